@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets up (packages, configure, build) and runs the whole test suite.
+# Usage: scripts/test.sh [--sanitize]   (--sanitize: one build with ASan and UBSan, in build-sanitize/)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build_dir="$here/build"
+setup_args=()
+if [ "${1:-}" = "--sanitize" ]; then
+  build_dir="$here/build-sanitize"
+  setup_args=(--sanitize)
+  # Any sanitizer report ends the test that made it, so the run fails.
+  export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+fi
+
+"$here/scripts/setup.sh" "${setup_args[@]}" --build-dir "$build_dir"
+cd "$build_dir"
+ctest --output-on-failure -j "$(nproc)"
