@@ -1,0 +1,103 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "engine/scene/FieldCodec.h"
+
+namespace Engine {
+
+class Component;
+
+// Which frame hooks a component type overrides, so the frame loop calls only those.
+enum ComponentHooks : uint8_t { HookUpdate = 1, HookLateUpdate = 2 };
+
+// A component type declares its fields once:
+//   static constexpr std::string_view TypeName = "Mover";
+//   template <class V> static void Fields(V& v) { v("speed", &Mover::speed); }
+// The same declaration serves documents, copies on instantiation and script bindings.
+struct ComponentType {
+  std::string name;
+  std::unique_ptr<Component> (*create)() = nullptr;
+  // Reads the named fields of a document; an unknown name or a bad value is an error.
+  void (*readFields)(Component& c, const nlohmann::json& fields, const FieldReadContext& ctx) = nullptr;
+  void (*copyFields)(const Component& from, Component& to, const FieldCopyContext& ctx) = nullptr;
+  uint8_t hooks = 0;
+
+  template <class T>
+  static const ComponentType& Of();
+};
+
+namespace ComponentTypeDetail {
+
+template <class T>
+struct ReadVisitor {
+  T& target;
+  const nlohmann::json& fields;
+  const FieldReadContext& ctx;
+  size_t matched = 0;
+  // C is T or a base whose Fields the type's own declaration calls.
+  template <class M, class C>
+  void operator()(std::string_view name, M C::*member) {
+    auto it = fields.find(std::string(name));
+    if (it == fields.end()) return;
+    ++matched;
+    FieldReadContext inner = ctx;
+    inner.path = ctx.path + "." + std::string(name);
+    FieldCodec<std::remove_cv_t<M>>::Read(*it, static_cast<C&>(target).*member, inner);
+  }
+};
+
+template <class T>
+struct CopyVisitor {
+  const T& from;
+  T& to;
+  const FieldCopyContext& ctx;
+  template <class M, class C>
+  void operator()(std::string_view, M C::*member) {
+    FieldCodec<std::remove_cv_t<M>>::Copy(static_cast<const C&>(from).*member, static_cast<C&>(to).*member, ctx);
+  }
+};
+
+struct NameVisitor {
+  const std::string& wanted;
+  bool found = false;
+  template <class M, class C>
+  void operator()(std::string_view name, M C::*) {
+    if (name == wanted) found = true;
+  }
+};
+
+template <class T>
+void ReadFields(Component& c, const nlohmann::json& fields, const FieldReadContext& ctx) {
+  if (!fields.is_object()) ctx.Fail("expected an object of fields");
+  if constexpr (requires(ReadVisitor<T>& v) { T::Fields(v); }) {
+    ReadVisitor<T> v{static_cast<T&>(c), fields, ctx};
+    T::Fields(v);
+    if (v.matched == fields.size()) return;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+      NameVisitor n{it.key()};
+      T::Fields(n);
+      if (!n.found) ctx.Fail("no field '" + it.key() + "' in " + std::string(T::TypeName));
+    }
+  } else if (!fields.empty()) {
+    ctx.Fail(std::string(T::TypeName) + " has no fields");
+  }
+}
+
+template <class T>
+void CopyFields(const Component& from, Component& to, const FieldCopyContext& ctx) {
+  if constexpr (requires(CopyVisitor<T>& v) { T::Fields(v); }) {
+    CopyVisitor<T> v{static_cast<const T&>(from), static_cast<T&>(to), ctx};
+    T::Fields(v);
+  }
+}
+
+}  // namespace ComponentTypeDetail
+
+}  // namespace Engine

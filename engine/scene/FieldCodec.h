@@ -1,0 +1,215 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Error.h"
+#include "engine/core/Ref.h"
+#include "engine/math/Color.h"
+#include "engine/math/Quaternion.h"
+#include "engine/math/Rect.h"
+#include "engine/math/Vector4.h"
+
+namespace Engine {
+
+// What a field reader needs from the document around it.
+struct FieldReadContext {
+  std::string document;  // the document's name, for errors
+  std::string path;      // where inside it, e.g. "objects[0].components[1].fields.speed"
+  // Objects and components of the document by their "id".
+  std::function<Object*(const std::string& id)> resolveReference;
+  // Assets by name; none when missing.
+  std::function<std::shared_ptr<Object>(const std::string& name)> resolveAsset;
+
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw DocumentError("document '" + document + "': " + path + ": " + what);
+  }
+};
+
+// Maps objects of a copied hierarchy to their copies; references outside it stay as they are.
+struct FieldCopyContext {
+  std::unordered_map<const Object*, Object*> copies;
+  Object* Map(Object* original) const {
+    auto it = copies.find(original);
+    return it == copies.end() ? original : it->second;
+  }
+};
+
+// How one field type is read from a document and copied on instantiation.
+template <class T, class Enable = void>
+struct FieldCodec;
+
+namespace FieldDetail {
+inline float Number(const nlohmann::json& j, const FieldReadContext& ctx) {
+  if (!j.is_number()) ctx.Fail("expected a number");
+  return j.get<float>();
+}
+inline std::vector<float> Floats(const nlohmann::json& j, const FieldReadContext& ctx, size_t lo, size_t hi) {
+  if (!j.is_array() || j.size() < lo || j.size() > hi)
+    ctx.Fail("expected an array of " + std::to_string(lo) + (lo == hi ? "" : " to " + std::to_string(hi)) + " numbers");
+  std::vector<float> out;
+  for (const auto& e : j) out.push_back(Number(e, ctx));
+  return out;
+}
+}  // namespace FieldDetail
+
+template <>
+struct FieldCodec<bool> {
+  static void Read(const nlohmann::json& j, bool& v, const FieldReadContext& ctx) {
+    if (!j.is_boolean()) ctx.Fail("expected true or false");
+    v = j.get<bool>();
+  }
+  static void Copy(const bool& s, bool& d, const FieldCopyContext&) { d = s; }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
+  static void Read(const nlohmann::json& j, T& v, const FieldReadContext& ctx) {
+    if constexpr (std::is_integral_v<T>) {
+      if (!j.is_number_integer()) ctx.Fail("expected a whole number");
+    } else if (!j.is_number()) {
+      ctx.Fail("expected a number");
+    }
+    v = j.get<T>();
+  }
+  static void Copy(const T& s, T& d, const FieldCopyContext&) { d = s; }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
+  static void Read(const nlohmann::json& j, T& v, const FieldReadContext& ctx) {
+    if (!j.is_number_integer()) ctx.Fail("expected a whole number");
+    v = static_cast<T>(j.get<int>());
+  }
+  static void Copy(const T& s, T& d, const FieldCopyContext&) { d = s; }
+};
+
+template <>
+struct FieldCodec<std::string> {
+  static void Read(const nlohmann::json& j, std::string& v, const FieldReadContext& ctx) {
+    if (!j.is_string()) ctx.Fail("expected a text");
+    v = j.get<std::string>();
+  }
+  static void Copy(const std::string& s, std::string& d, const FieldCopyContext&) { d = s; }
+};
+
+template <>
+struct FieldCodec<Vector2> {
+  static void Read(const nlohmann::json& j, Vector2& v, const FieldReadContext& ctx) {
+    auto f = FieldDetail::Floats(j, ctx, 2, 2);
+    v = {f[0], f[1]};
+  }
+  static void Copy(const Vector2& s, Vector2& d, const FieldCopyContext&) { d = s; }
+};
+
+template <>
+struct FieldCodec<Vector3> {
+  static void Read(const nlohmann::json& j, Vector3& v, const FieldReadContext& ctx) {
+    auto f = FieldDetail::Floats(j, ctx, 2, 3);
+    v = {f[0], f[1], f.size() > 2 ? f[2] : 0.0f};
+  }
+  static void Copy(const Vector3& s, Vector3& d, const FieldCopyContext&) { d = s; }
+};
+
+template <>
+struct FieldCodec<Vector4> {
+  static void Read(const nlohmann::json& j, Vector4& v, const FieldReadContext& ctx) {
+    auto f = FieldDetail::Floats(j, ctx, 4, 4);
+    v = {f[0], f[1], f[2], f[3]};
+  }
+  static void Copy(const Vector4& s, Vector4& d, const FieldCopyContext&) { d = s; }
+};
+
+// Three numbers are Euler angles in degrees; four are a quaternion.
+template <>
+struct FieldCodec<Quaternion> {
+  static void Read(const nlohmann::json& j, Quaternion& v, const FieldReadContext& ctx) {
+    auto f = FieldDetail::Floats(j, ctx, 3, 4);
+    v = f.size() == 3 ? Quaternion::Euler(f[0], f[1], f[2]) : Quaternion{f[0], f[1], f[2], f[3]};
+  }
+  static void Copy(const Quaternion& s, Quaternion& d, const FieldCopyContext&) { d = s; }
+};
+
+template <>
+struct FieldCodec<Color> {
+  static void Read(const nlohmann::json& j, Color& v, const FieldReadContext& ctx) {
+    auto f = FieldDetail::Floats(j, ctx, 3, 4);
+    v = {f[0], f[1], f[2], f.size() > 3 ? f[3] : 1.0f};
+  }
+  static void Copy(const Color& s, Color& d, const FieldCopyContext&) { d = s; }
+};
+
+template <>
+struct FieldCodec<Rect> {
+  static void Read(const nlohmann::json& j, Rect& v, const FieldReadContext& ctx) {
+    auto f = FieldDetail::Floats(j, ctx, 4, 4);
+    v = {f[0], f[1], f[2], f[3]};
+  }
+  static void Copy(const Rect& s, Rect& d, const FieldCopyContext&) { d = s; }
+};
+
+// {"ref": "<id>"} names an object or component of the same document; null is none.
+template <class T>
+struct FieldCodec<Ref<T>> {
+  static void Read(const nlohmann::json& j, Ref<T>& v, const FieldReadContext& ctx) {
+    if (j.is_null()) {
+      v = nullptr;
+      return;
+    }
+    if (!j.is_object() || !j.contains("ref") || !(j["ref"].is_string() || j["ref"].is_number_integer()))
+      ctx.Fail("expected a reference {\"ref\": id} or null");
+    std::string id = j["ref"].is_string() ? j["ref"].get<std::string>() : std::to_string(j["ref"].get<long long>());
+    Object* target = ctx.resolveReference ? ctx.resolveReference(id) : nullptr;
+    if (!target) ctx.Fail("reference to '" + id + "', which is not in the document");
+    T* typed = dynamic_cast<T*>(target);
+    if (!typed) ctx.Fail("reference to '" + id + "', which is of another type");
+    v = typed;
+  }
+  static void Copy(const Ref<T>& s, Ref<T>& d, const FieldCopyContext& ctx) {
+    T* original = s.Get();
+    d = original ? dynamic_cast<T*>(ctx.Map(original)) : nullptr;
+  }
+};
+
+// {"asset": "<name>"} names an asset; a missing asset is none.
+template <class T>
+struct FieldCodec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Object, T>>> {
+  static void Read(const nlohmann::json& j, std::shared_ptr<T>& v, const FieldReadContext& ctx) {
+    if (j.is_null()) {
+      v.reset();
+      return;
+    }
+    if (!j.is_object() || !j.contains("asset") || !j["asset"].is_string())
+      ctx.Fail("expected an asset {\"asset\": name} or null");
+    auto found = ctx.resolveAsset ? ctx.resolveAsset(j["asset"].get<std::string>()) : nullptr;
+    v = std::dynamic_pointer_cast<T>(found);
+  }
+  static void Copy(const std::shared_ptr<T>& s, std::shared_ptr<T>& d, const FieldCopyContext&) { d = s; }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+  static void Read(const nlohmann::json& j, std::vector<T>& v, const FieldReadContext& ctx) {
+    if (!j.is_array()) ctx.Fail("expected an array");
+    v.clear();
+    v.resize(j.size());
+    FieldReadContext inner = ctx;
+    for (size_t i = 0; i < j.size(); ++i) {
+      inner.path = ctx.path + "[" + std::to_string(i) + "]";
+      FieldCodec<T>::Read(j[i], v[i], inner);
+    }
+  }
+  static void Copy(const std::vector<T>& s, std::vector<T>& d, const FieldCopyContext& ctx) {
+    d.clear();
+    d.resize(s.size());
+    for (size_t i = 0; i < s.size(); ++i) FieldCodec<T>::Copy(s[i], d[i], ctx);
+  }
+};
+
+}  // namespace Engine

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Engine {
+
+class Behaviour;
+
+struct TimerState {
+  const Behaviour* owner = nullptr;
+  std::function<void()> callback;
+  double next = 0;
+  double period = 0;  // 0: fires once
+  bool cancelled = false;
+};
+
+class TimerHandle {
+ public:
+  TimerHandle() = default;
+  explicit TimerHandle(std::weak_ptr<TimerState> s) : state_(std::move(s)) {}
+  bool IsActive() const;
+  void Cancel();
+
+ private:
+  std::weak_ptr<TimerState> state_;
+};
+
+// Repeating and one-shot timers on the scaled frame clock, owned by behaviours.
+class TimerScheduler {
+ public:
+  TimerHandle Add(const Behaviour* owner, std::function<void()> callback, double firstDelay, double period);
+  // Fires every timer that is due; a repeating timer fires at most once per frame.
+  void FirePhase();
+  void CancelAll(const Behaviour* owner);
+  size_t Count() const { return timers_.size(); }
+
+ private:
+  std::vector<std::shared_ptr<TimerState>> timers_;
+};
+
+}  // namespace Engine

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/math/Matrix4x4.h"
+#include "engine/scene/Component.h"
+
+namespace Engine {
+
+// Placement of a scene object and its place in the hierarchy. A transform owns its children's
+// objects; root objects are owned by their scene.
+class Transform : public Component {
+ public:
+  static constexpr std::string_view TypeName = "Transform";
+  template <class V>
+  static void Fields(V& v) {
+    v("localPosition", &Transform::localPosition_);
+    v("localRotation", &Transform::localRotation_);
+    v("localScale", &Transform::localScale_);
+  }
+
+  ~Transform() override;
+
+  Transform* GetParent() const { return parent_; }
+  Transform* GetRoot();
+  // worldPositionStays keeps the world placement; otherwise the local values are kept.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  int GetChildCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int index) const;
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+  // A child by name, or a path of names "A/B/C" below this one; inactive ones included.
+  Transform* Find(std::string_view path) const;
+  bool IsChildOf(const Transform* ancestor) const;
+
+  Vector3 GetLocalPosition() const { return localPosition_; }
+  void SetLocalPosition(Vector3 p);
+  Quaternion GetLocalRotation() const { return localRotation_; }
+  void SetLocalRotation(Quaternion r);
+  Vector3 GetLocalEulerAngles() const { return localRotation_.eulerAngles(); }
+  void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
+  Vector3 GetLocalScale() const { return localScale_; }
+  void SetLocalScale(Vector3 s);
+
+  Vector3 GetPosition() const;
+  void SetPosition(Vector3 p);
+  Quaternion GetRotation() const;
+  void SetRotation(Quaternion r);
+  Vector3 GetEulerAngles() const { return GetRotation().eulerAngles(); }
+  void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
+  // World scale, as well as a scale can be read through rotations.
+  Vector3 GetLossyScale() const;
+
+  Matrix4x4 GetLocalToWorldMatrix() const;
+  Matrix4x4 GetWorldToLocalMatrix() const { return GetLocalToWorldMatrix().Inverse(); }
+  Vector3 TransformPoint(Vector3 p) const { return GetLocalToWorldMatrix().MultiplyPoint3x4(p); }
+  Vector3 InverseTransformPoint(Vector3 p) const { return GetWorldToLocalMatrix().MultiplyPoint3x4(p); }
+  Vector3 TransformDirection(Vector3 d) const { return GetRotation() * d; }
+
+  const std::vector<std::unique_ptr<SceneObject>>& Children() const { return children_; }
+
+ protected:
+  // Called after the local placement changed (UI rectangles recompute their layout).
+  virtual void OnPlacementChanged() {}
+
+ private:
+  friend class SceneObject;
+  friend class World;
+  Transform* parent_ = nullptr;
+  std::vector<std::unique_ptr<SceneObject>> children_;
+  Vector3 localPosition_;
+  Quaternion localRotation_;
+  Vector3 localScale_{1, 1, 1};
+};
+
+}  // namespace Engine

@@ -1,0 +1,659 @@
+#include "engine/scene/World.h"
+
+#include <algorithm>
+
+#include "engine/core/Error.h"
+#include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
+#include "engine/core/Time.h"
+
+namespace Engine {
+
+namespace {
+std::unique_ptr<World>& Instance() {
+  static std::unique_ptr<World> world;
+  return world;
+}
+
+const char* ObjectName(const Component* c) {
+  return c && c->GetSceneObject() ? c->GetSceneObject()->GetName().c_str() : "?";
+}
+
+// A hook that throws is logged and the frame goes on, as for any engine callback.
+template <class F>
+void Guarded(Component& c, const char* hook, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    Log::ErrorFormat("{0} of {1} on '{2}' failed: {3}", hook, c.GetType().name, ObjectName(&c), e.what());
+  }
+}
+}  // namespace
+
+World& World::Current() {
+  auto& world = Instance();
+  static bool registered = ResetRegistry::Add("World", [] {
+    // Destroy everything with its hooks while this world is still the current one.
+    if (auto& w = Instance()) {
+      auto gone = std::move(w);
+      gone.reset();
+    }
+  });
+  (void)registered;
+  if (!world) world = std::make_unique<World>();
+  return *world;
+}
+
+World::World() : clock_(std::make_unique<ManualClock>()) {
+  auto persistent = std::make_unique<Scene>("DontDestroyOnLoad");
+  persistent->loaded_ = true;
+  auto first = std::make_unique<Scene>("Untitled");
+  first->loaded_ = true;
+  active_ = first.get();
+  scenes_.push_back(std::move(persistent));
+  scenes_.push_back(std::move(first));
+  Time::state().deltaTime = Time::state().unscaledDeltaTime = static_cast<ManualClock&>(*clock_).Step();
+}
+
+World::~World() {
+  // Objects go without hooks: nothing may call back into a world that is going away.
+  updates_.clear();
+  lateUpdates_.clear();
+  startQueue_.clear();
+  destroyQueue_.clear();
+  scenes_.clear();
+}
+
+void World::SetClock(std::unique_ptr<Clock> clock) {
+  clock_ = std::move(clock);
+  auto* manual = dynamic_cast<ManualClock*>(clock_.get());
+  double step = manual ? manual->Step() : 0.0;
+  Time::state().unscaledDeltaTime = step;
+  Time::state().deltaTime = step * Time::state().timeScale;
+}
+
+void World::AddSystem(const std::string& key, FramePhase phase, std::function<void()> run) {
+  for (auto& s : systems_)
+    if (s.key == key) return;
+  systems_.push_back({key, phase, std::move(run)});
+}
+
+// ---- frame ----
+
+void World::Step() {
+  inFrame_ = true;
+  RunSystems(FramePhase::Input);
+  RunStarts();
+  RunUpdates(updates_, false);
+  routines_.ResumeFramePhase();
+  timers_.FirePhase();
+  RunSystems(FramePhase::Tweens);
+  RunUpdates(lateUpdates_, true);
+  RunSystems(FramePhase::Render);
+  routines_.ResumeEndOfFramePhase();
+  ProcessDestroyQueue();
+  if (sceneLoadPending_) {
+    sceneLoadPending_ = false;
+    std::string name = std::move(pendingScene_);
+    try {
+      if (!sceneSource_) throw Error("no scene source is set");
+      ReplaceScenes(name, sceneSource_(name));
+    } catch (const std::exception& e) {
+      Log::ErrorFormat("Scene '{0}' could not be loaded: {1}", name, e.what());
+    }
+  }
+  inFrame_ = false;
+  AdvanceClock();
+}
+
+void World::RunSystems(FramePhase phase) {
+  for (size_t i = 0; i < systems_.size(); ++i)
+    if (systems_[i].phase == phase) {
+      try {
+        systems_[i].run();
+      } catch (const std::exception& e) {
+        Log::ErrorFormat("Engine system '{0}' failed: {1}", systems_[i].key, e.what());
+      }
+    }
+}
+
+void World::RunStarts() {
+  auto queue = std::move(startQueue_);
+  startQueue_.clear();
+  for (auto& ref : queue) {
+    Component* c = ref.Get();
+    if (!c) continue;
+    c->startQueued_ = false;
+    if (!c->live_ || c->started_) continue;
+    c->started_ = true;
+    Guarded(*c, "Start", [&] { c->Start(); });
+    if (c->live_) {
+      if (c->type_->hooks & HookUpdate) {
+        c->updateSlot_ = static_cast<int32_t>(updates_.size());
+        updates_.push_back(c);
+      }
+      if (c->type_->hooks & HookLateUpdate) {
+        c->lateUpdateSlot_ = static_cast<int32_t>(lateUpdates_.size());
+        lateUpdates_.push_back(c);
+      }
+    }
+  }
+}
+
+void World::RunUpdates(std::vector<Component*>& list, bool late) {
+  // Components added while this runs wait for the next frame.
+  size_t n = list.size();
+  size_t i = 0;
+  while (i < n) {
+    try {
+      if (late) {
+        for (; i < n; ++i)
+          if (Component* c = list[i]) c->LateUpdate();
+      } else {
+        for (; i < n; ++i)
+          if (Component* c = list[i]) c->Update();
+      }
+    } catch (const std::exception& e) {
+      Component* c = list[i];
+      Log::ErrorFormat("{0} of {1} on '{2}' failed: {3}", late ? "LateUpdate" : "Update",
+                       c ? c->GetType().name : std::string("?"), ObjectName(c), e.what());
+      ++i;
+    }
+  }
+  Compact(list, late);
+}
+
+void World::Compact(std::vector<Component*>& list, bool late) {
+  bool& dirty = late ? lateUpdatesDirty_ : updatesDirty_;
+  if (!dirty) return;
+  dirty = false;
+  size_t out = 0;
+  for (Component* c : list) {
+    if (!c) continue;
+    (late ? c->lateUpdateSlot_ : c->updateSlot_) = static_cast<int32_t>(out);
+    list[out++] = c;
+  }
+  list.resize(out);
+}
+
+void World::RemoveFromLists(Component& c) {
+  if (c.updateSlot_ >= 0) {
+    updates_[c.updateSlot_] = nullptr;
+    c.updateSlot_ = -1;
+    updatesDirty_ = true;
+  }
+  if (c.lateUpdateSlot_ >= 0) {
+    lateUpdates_[c.lateUpdateSlot_] = nullptr;
+    c.lateUpdateSlot_ = -1;
+    lateUpdatesDirty_ = true;
+  }
+  if (!inFrame_) {
+    Compact(updates_, false);
+    Compact(lateUpdates_, true);
+  }
+}
+
+void World::AdvanceClock() {
+  auto& t = Time::state();
+  double unscaled = clock_->Advance();
+  t.unscaledDeltaTime = unscaled;
+  t.deltaTime = unscaled * t.timeScale;
+  t.time += t.deltaTime;
+  t.realtime = clock_->Realtime();
+  ++t.frameCount;
+}
+
+// ---- lifecycle ----
+
+bool World::ComputeActive(const SceneObject& o) const {
+  if (!o.activeSelf_ || !o.scene_ || !o.scene_->loaded_) return false;
+  Transform* parent = o.transform_->parent_;
+  return !parent || parent->GetSceneObject()->activeInHierarchy_;
+}
+
+void World::Refresh(SceneObject& o) {
+  bool now = ComputeActive(o);
+  if (now && !o.activeInHierarchy_)
+    Activate(o);
+  else if (!now && o.activeInHierarchy_)
+    Deactivate(o);
+}
+
+void World::Activate(SceneObject& o) {
+  o.activeInHierarchy_ = true;
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (c.destroyPending_) continue;
+    if (!c.awoken_) {
+      c.awoken_ = true;
+      Guarded(c, "Awake", [&] { c.Awake(); });
+    }
+    if (!o.activeInHierarchy_) return;  // a hook deactivated it
+    if (c.IsEnabledSelf() && !c.live_) EnableComponent(c);
+    if (!o.activeInHierarchy_) return;
+  }
+  auto& children = o.transform_->children_;
+  for (size_t i = 0; i < children.size(); ++i) {
+    SceneObject& child = *children[i];
+    if (!child.activeInHierarchy_ && ComputeActive(child)) Activate(child);
+    if (!o.activeInHierarchy_) return;
+  }
+}
+
+void World::Deactivate(SceneObject& o) {
+  o.activeInHierarchy_ = false;
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (c.live_) DisableComponent(c);
+  }
+  auto& children = o.transform_->children_;
+  for (size_t i = 0; i < children.size(); ++i)
+    if (children[i]->activeInHierarchy_) Deactivate(*children[i]);
+}
+
+void World::EnableComponent(Component& c) {
+  c.live_ = true;
+  Guarded(c, "OnEnable", [&] { c.OnEnable(); });
+  if (!c.live_) return;
+  if (!c.started_) {
+    if (!c.startQueued_) {
+      c.startQueued_ = true;
+      startQueue_.emplace_back(&c);
+    }
+    return;
+  }
+  if (c.type_->hooks & HookUpdate) {
+    c.updateSlot_ = static_cast<int32_t>(updates_.size());
+    updates_.push_back(&c);
+  }
+  if (c.type_->hooks & HookLateUpdate) {
+    c.lateUpdateSlot_ = static_cast<int32_t>(lateUpdates_.size());
+    lateUpdates_.push_back(&c);
+  }
+}
+
+void World::DisableComponent(Component& c) {
+  c.live_ = false;
+  RemoveFromLists(c);
+  Guarded(c, "OnDisable", [&] { c.OnDisable(); });
+  if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    routines_.StopAll(b);
+    timers_.CancelAll(b);
+  }
+}
+
+void World::OnAttached(Component& c) {
+  SceneObject& o = *c.object_;
+  if (!o.activeInHierarchy_) return;
+  c.awoken_ = true;
+  Guarded(c, "Awake", [&] { c.Awake(); });
+  if (o.activeInHierarchy_ && c.IsEnabledSelf() && !c.live_ && !c.destroyPending_) EnableComponent(c);
+}
+
+void World::OnEnabledChanged(Behaviour& b) {
+  if (!b.object_ || !b.object_->activeInHierarchy_ || b.destroyPending_) return;
+  if (b.enabled_ && !b.live_)
+    EnableComponent(b);
+  else if (!b.enabled_ && b.live_)
+    DisableComponent(b);
+}
+
+void World::OnActiveChanged(SceneObject& o) { Refresh(o); }
+
+void World::SetApplicationPaused(bool paused) {
+  for (Scene* s : LoadedScenes()) {
+    std::vector<Ref<Component>> live;
+    std::vector<SceneObject*> stack;
+    for (auto& r : s->roots_) stack.push_back(r.get());
+    while (!stack.empty()) {
+      SceneObject* o = stack.back();
+      stack.pop_back();
+      for (auto& c : o->components_)
+        if (c->live_) live.emplace_back(c.get());
+      for (auto& ch : o->transform_->children_) stack.push_back(ch.get());
+    }
+    for (auto& r : live)
+      if (Component* c = r.Get()) Guarded(*c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+  }
+}
+
+// ---- hierarchy ----
+
+std::vector<std::unique_ptr<SceneObject>>& World::SiblingsOf(const SceneObject& o) const {
+  if (Transform* p = o.transform_->parent_) return p->children_;
+  if (o.scene_) return o.scene_->roots_;
+  throw Error("'" + o.GetName() + "' is a detached root object: its owner holds it");
+}
+
+std::unique_ptr<SceneObject> World::Detach(SceneObject& o) {
+  auto& siblings = SiblingsOf(o);
+  auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& p) { return p.get() == &o; });
+  if (it == siblings.end()) throw Error("'" + o.GetName() + "' is not among its siblings");
+  auto owned = std::move(*it);
+  siblings.erase(it);
+  return owned;
+}
+
+void World::SetScene(SceneObject& o, Scene* scene) {
+  o.scene_ = scene;
+  for (auto& child : o.transform_->children_) SetScene(*child, scene);
+}
+
+SceneObject* World::PlaceNew(std::unique_ptr<SceneObject> o, Transform* parent) {
+  SceneObject* raw = o.get();
+  if (parent) {
+    raw->transform_->parent_ = parent;
+    SetScene(*raw, parent->GetSceneObject()->scene_);
+    parent->children_.push_back(std::move(o));
+  } else {
+    raw->transform_->parent_ = nullptr;
+    SetScene(*raw, active_);
+    active_->roots_.push_back(std::move(o));
+  }
+  Refresh(*raw);
+  return raw;
+}
+
+SceneObject* World::Adopt(std::unique_ptr<SceneObject> object, Transform* parent) {
+  return object ? PlaceNew(std::move(object), parent) : nullptr;
+}
+
+void World::Reparent(SceneObject& o, Transform* parent, bool worldPositionStays) {
+  Transform& t = *o.transform_;
+  if (parent == t.parent_) return;
+  if (parent && parent->IsChildOf(&t)) {
+    Log::ErrorFormat("Cannot put '{0}' under '{1}', which is inside it", o.GetName(), parent->GetSceneObject()->GetName());
+    return;
+  }
+  if (!t.parent_ && !o.scene_) {
+    Log::ErrorFormat("Cannot re-parent the detached root '{0}'; place it with Adopt", o.GetName());
+    return;
+  }
+  Vector3 position = t.GetPosition();
+  Quaternion rotation = t.GetRotation();
+  Vector3 scale = t.GetLossyScale();
+  Scene* scene = o.scene_ ? o.scene_ : active_;
+  auto owned = Detach(o);
+  t.parent_ = parent;
+  if (parent) {
+    SetScene(o, parent->GetSceneObject()->scene_);
+    parent->children_.push_back(std::move(owned));
+  } else {
+    SetScene(o, scene);
+    scene->roots_.push_back(std::move(owned));
+  }
+  if (worldPositionStays) {
+    if (parent) {
+      Vector3 ps = parent->GetLossyScale();
+      auto safe = [](float v, float d) { return std::fabs(d) > Mathf::Epsilon ? v / d : v; };
+      t.localScale_ = {safe(scale.x, ps.x), safe(scale.y, ps.y), safe(scale.z, ps.z)};
+    } else {
+      t.localScale_ = scale;
+    }
+    t.SetRotation(rotation);
+    t.SetPosition(position);
+  }
+  std::vector<Ref<Component>> notify;
+  for (auto& c : o.components_) notify.emplace_back(c.get());
+  for (auto& r : notify)
+    if (Component* c = r.Get(); c && c->live_) Guarded(*c, "OnTransformParentChanged", [&] { c->OnTransformParentChanged(); });
+  Refresh(o);
+}
+
+int World::SiblingIndex(const SceneObject& o) const {
+  if (!o.transform_->parent_ && !o.scene_) return 0;
+  auto& siblings = SiblingsOf(o);
+  for (size_t i = 0; i < siblings.size(); ++i)
+    if (siblings[i].get() == &o) return static_cast<int>(i);
+  return -1;
+}
+
+void World::SetSiblingIndex(SceneObject& o, int index) {
+  if (!o.transform_->parent_ && !o.scene_) return;
+  auto& siblings = SiblingsOf(o);
+  int from = SiblingIndex(o);
+  int to = std::clamp(index, 0, static_cast<int>(siblings.size()) - 1);
+  if (from < 0 || from == to) return;
+  auto owned = std::move(siblings[from]);
+  siblings.erase(siblings.begin() + from);
+  siblings.insert(siblings.begin() + to, std::move(owned));
+}
+
+// ---- destruction ----
+
+void World::Destroy(Object* object) {
+  if (!object) return;
+  if (auto* o = dynamic_cast<SceneObject*>(object)) {
+    if (o->destroyPending_) return;
+    o->destroyPending_ = true;
+  } else if (auto* c = dynamic_cast<Component*>(object)) {
+    if (dynamic_cast<Transform*>(c) && c->GetSceneObject() && c->GetSceneObject()->transform_ == c) {
+      Log::ErrorFormat("The transform of '{0}' cannot be destroyed; destroy the object", ObjectName(c));
+      return;
+    }
+    if (c->destroyPending_) return;
+    c->destroyPending_ = true;
+  } else {
+    Log::WarningFormat("'{0}' is not a scene object or component; its owner frees it", object->GetName());
+    return;
+  }
+  if (inFrame_)
+    destroyQueue_.emplace_back(object);
+  else
+    DestroyImmediate(object);
+}
+
+void World::DestroyImmediate(Object* object) {
+  if (!object) return;
+  if (auto* o = dynamic_cast<SceneObject*>(object))
+    DestroyObjectNow(*o);
+  else if (auto* c = dynamic_cast<Component*>(object))
+    DestroyComponentNow(*c);
+}
+
+void World::CallDestroyHooks(SceneObject& o) {
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (c.awoken_) Guarded(c, "OnDestroy", [&] { c.OnDestroy(); });
+    c.awoken_ = false;
+  }
+  auto& children = o.transform_->children_;
+  for (size_t i = 0; i < children.size(); ++i) CallDestroyHooks(*children[i]);
+}
+
+void World::DestroyObjectNow(SceneObject& o) {
+  if (!o.transform_->parent_ && !o.scene_) {
+    Log::ErrorFormat("Cannot destroy the detached root '{0}'; its owner frees it", o.GetName());
+    return;
+  }
+  o.destroyPending_ = true;
+  Ref<SceneObject> alive(&o);
+  if (o.activeInHierarchy_) Deactivate(o);
+  if (!alive) return;
+  CallDestroyHooks(o);
+  if (!alive) return;
+  auto owned = Detach(o);
+  owned.reset();
+}
+
+void World::DestroyComponentNow(Component& c) {
+  SceneObject* o = c.object_;
+  Ref<Component> alive(&c);
+  if (c.live_) DisableComponent(c);
+  if (alive && c.awoken_) Guarded(c, "OnDestroy", [&] { c.OnDestroy(); });
+  if (!alive) return;
+  RemoveFromLists(c);
+  auto& list = o->components_;
+  auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
+  if (it != list.end()) list.erase(it);
+}
+
+void World::ProcessDestroyQueue() {
+  while (!destroyQueue_.empty()) {
+    auto queue = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    for (auto& ref : queue)
+      if (Object* o = ref.Get()) DestroyImmediate(o);
+  }
+}
+
+// ---- scenes ----
+
+Scene& World::ActiveScene() { return *active_; }
+Scene& World::PersistentScene() { return *scenes_[0]; }
+
+std::vector<Scene*> World::LoadedScenes() {
+  std::vector<Scene*> out;
+  for (auto& s : scenes_)
+    if (s->loaded_) out.push_back(s.get());
+  return out;
+}
+
+void World::DontDestroyOnLoad(SceneObject& object) {
+  if (object.transform_->parent_) {
+    Log::WarningFormat("DontDestroyOnLoad works on root objects only; '{0}' has a parent", object.GetName());
+    return;
+  }
+  if (!object.scene_ || object.scene_ == scenes_[0].get()) return;
+  auto owned = Detach(object);
+  SetScene(object, scenes_[0].get());
+  scenes_[0]->roots_.push_back(std::move(owned));
+}
+
+void World::LoadScene(const std::string& name) {
+  if (inFrame_) {
+    pendingScene_ = name;
+    sceneLoadPending_ = true;
+    return;
+  }
+  try {
+    LoadSceneNow(name);
+  } catch (const std::exception& e) {
+    Log::ErrorFormat("Scene '{0}' could not be loaded: {1}", name, e.what());
+  }
+}
+
+void World::LoadSceneNow(const std::string& name) {
+  if (inFrame_) throw Error("LoadSceneNow cannot run during a frame; use LoadScene");
+  if (!sceneSource_) throw Error("no scene source is set");
+  ReplaceScenes(name, sceneSource_(name));
+}
+
+void World::ReplaceScenes(const std::string& name, std::vector<std::unique_ptr<SceneObject>> roots) {
+  // Unload every scene but the persistent one, with hooks.
+  while (scenes_.size() > 1) {
+    Scene& old = *scenes_.back();
+    while (!old.roots_.empty()) {
+      SceneObject* root = old.roots_.back().get();
+      DestroyObjectNow(*root);
+      if (!old.roots_.empty() && old.roots_.back().get() == root) old.roots_.pop_back();
+    }
+    scenes_.pop_back();
+  }
+  auto scene = std::make_unique<Scene>(name);
+  active_ = scene.get();
+  scenes_.push_back(std::move(scene));
+  for (auto& r : roots) {
+    SceneObject* raw = r.get();
+    raw->transform_->parent_ = nullptr;
+    SetScene(*raw, active_);
+    active_->roots_.push_back(std::move(r));
+  }
+  active_->loaded_ = true;
+  for (size_t i = 0; i < active_->roots_.size(); ++i) Refresh(*active_->roots_[i]);
+}
+
+SceneObject* World::Find(std::string_view path) {
+  if (path.empty()) return nullptr;
+  bool rooted = path.front() == '/';
+  if (rooted) path.remove_prefix(1);
+  size_t slash = path.find('/');
+  if (slash == std::string_view::npos && !rooted) {
+    // Any active object of that name, depth first through the loaded scenes.
+    std::vector<SceneObject*> stack;
+    for (Scene* s : LoadedScenes())
+      for (auto it = s->roots_.rbegin(); it != s->roots_.rend(); ++it) stack.push_back(it->get());
+    std::reverse(stack.begin(), stack.end());
+    for (size_t i = 0; i < stack.size(); ++i) {
+      SceneObject* o = stack[i];
+      if (!o->activeInHierarchy_) continue;
+      if (o->GetName() == path) return o;
+    }
+    for (SceneObject* root : stack) {
+      std::vector<SceneObject*> todo{root};
+      while (!todo.empty()) {
+        SceneObject* o = todo.back();
+        todo.pop_back();
+        if (!o->activeInHierarchy_) continue;
+        if (o->GetName() == path) return o;
+        auto& ch = o->transform_->children_;
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) todo.push_back(it->get());
+      }
+    }
+    return nullptr;
+  }
+  std::string_view rootName = path.substr(0, slash);
+  std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  for (Scene* s : LoadedScenes())
+    for (auto& r : s->roots_) {
+      if (!r->activeInHierarchy_ || r->GetName() != rootName) continue;
+      if (rest.empty()) return r.get();
+      if (Transform* t = r->transform_->Find(rest); t && t->GetSceneObject()->activeInHierarchy_)
+        return t->GetSceneObject();
+    }
+  return nullptr;
+}
+
+// ---- instantiation ----
+
+namespace {
+std::unique_ptr<SceneObject> CloneTree(const SceneObject& src, FieldCopyContext& ctx,
+                                       std::vector<std::pair<const Component*, Component*>>& pairs) {
+  const Transform* st = src.GetTransform();
+  std::unique_ptr<Component> made = st->GetType().create ? st->GetType().create() : nullptr;
+  std::unique_ptr<Transform> t(dynamic_cast<Transform*>(made.get()));
+  if (t) made.release();
+  auto o = std::make_unique<SceneObject>(src.GetName(), std::move(t));
+  o->SetActive(src.IsActive());
+  o->SetLayer(src.GetLayer());
+  o->hideFlags = src.hideFlags;
+  ctx.copies[&src] = o.get();
+  ctx.copies[st] = o->GetTransform();
+  pairs.emplace_back(st, o->GetTransform());
+  for (auto& c : src.Components()) {
+    if (c.get() == st || c->IsDestroyPending()) continue;
+    Component* copy = c->GetType().create ? o->AddComponent(c->GetType()) : nullptr;
+    if (!copy) {
+      Log::ErrorFormat("{0} on '{1}' cannot be copied: it has no default constructor", c->GetType().name, src.GetName());
+      continue;
+    }
+    if (auto* b = dynamic_cast<const Behaviour*>(c.get())) static_cast<Behaviour*>(copy)->SetEnabled(b->IsEnabled());
+    ctx.copies[c.get()] = copy;
+    pairs.emplace_back(c.get(), copy);
+  }
+  for (auto& child : st->Children()) {
+    auto copy = CloneTree(*child, ctx, pairs);
+    World::Current().Adopt(std::move(copy), o->GetTransform());
+  }
+  return o;
+}
+}  // namespace
+
+SceneObject* World::Instantiate(const SceneObject& original, Transform* parent, bool worldPositionStays) {
+  FieldCopyContext ctx;
+  std::vector<std::pair<const Component*, Component*>> pairs;
+  auto copy = CloneTree(original, ctx, pairs);
+  for (auto& [from, to] : pairs) from->GetType().copyFields(*from, *to, ctx);
+  if (parent && worldPositionStays) {
+    Transform* t = copy->GetTransform();
+    Vector3 p = original.GetTransform()->GetPosition();
+    Quaternion r = original.GetTransform()->GetRotation();
+    SceneObject* placed = PlaceNew(std::move(copy), parent);
+    t->SetRotation(r);
+    t->SetPosition(p);
+    return placed;
+  }
+  return PlaceNew(std::move(copy), parent);
+}
+
+}  // namespace Engine

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/core/Log.h"
+#include "engine/scene/World.h"
+#include "tests/engine/scene/Recorder.h"
+
+using namespace Engine;
+using Testing::Journal;
+using Testing::Recorder;
+
+namespace {
+
+Recorder* AddRecorder(SceneObject* o, const std::string& tag) {
+  auto* r = o->AddComponent<Recorder>();
+  r->tag = tag;
+  return r;
+}
+
+struct LifecycleCase {
+  const char* name;
+  std::function<void()> act;
+  std::vector<std::string> expected;
+};
+
+class LifecycleTest : public testing::TestWithParam<LifecycleCase> {
+ protected:
+  void SetUp() override { Journal().clear(); }
+};
+
+TEST_P(LifecycleTest, HooksRunInOrder) {
+  GetParam().act();
+  EXPECT_EQ(Journal(), GetParam().expected);
+}
+
+// Tags are set after AddComponent, so the Awake/OnEnable of added components are noted as "r".
+std::vector<LifecycleCase> Cases() {
+  return {
+      {"AddThenTwoFrames",
+       [] {
+         auto* o = SceneObject::Create("a");
+         AddRecorder(o, "a");
+         Journal().clear();
+         World::Current().Run(2);
+       },
+       {"a.Start", "a.Update", "a.LateUpdate", "a.Update", "a.LateUpdate"}},
+      {"AddRunsAwakeAndEnableAtOnce",
+       [] { SceneObject::Create("a")->AddComponent<Recorder>(); },
+       {"r.Awake", "r.OnEnable"}},
+      {"AddToInactiveWaitsForActivation",
+       [] {
+         auto* o = SceneObject::Create("a");
+         o->SetActive(false);
+         AddRecorder(o, "a");
+         Journal().push_back("activate");
+         o->SetActive(true);
+         World::Current().Step();
+       },
+       {"activate", "a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}},
+      {"DisableStopsUpdatesEnableResumes",
+       [] {
+         auto* r = AddRecorder(SceneObject::Create("a"), "a");
+         World::Current().Step();
+         Journal().clear();
+         r->SetEnabled(false);
+         World::Current().Step();
+         r->SetEnabled(true);
+         World::Current().Step();
+       },
+       {"a.OnDisable", "a.OnEnable", "a.Update", "a.LateUpdate"}},
+      {"DeactivateParentDisablesChildren",
+       [] {
+         auto* p = SceneObject::Create("p");
+         auto* c = SceneObject::Create("c", p->GetTransform());
+         AddRecorder(p, "p");
+         AddRecorder(c, "c");
+         World::Current().Step();
+         Journal().clear();
+         p->SetActive(false);
+         World::Current().Step();
+         Journal().push_back("-");
+         p->SetActive(true);
+       },
+       {"p.OnDisable", "c.OnDisable", "-", "p.OnEnable", "c.OnEnable"}},
+      {"DestroyDuringUpdateIsDeferredToEndOfFrame",
+       [] {
+         auto* a = AddRecorder(SceneObject::Create("a"), "a");
+         AddRecorder(SceneObject::Create("b"), "b");
+         World::Current().Step();
+         Journal().clear();
+         a->onUpdate = [](Recorder& self) { Destroy(self.GetSceneObject()); };
+         World::Current().Step();
+         World::Current().Step();
+       },
+       {"a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate", "a.OnDisable", "a.OnDestroy",
+        "b.Update", "b.LateUpdate"}},
+      {"DestroyParentTakesChildren",
+       [] {
+         auto* p = SceneObject::Create("p");
+         auto* c = SceneObject::Create("c", p->GetTransform());
+         AddRecorder(p, "p");
+         AddRecorder(c, "c");
+         Journal().clear();
+         Destroy(p);
+         World::Current().Step();
+       },
+       {"p.OnDisable", "c.OnDisable", "p.OnDestroy", "c.OnDestroy"}},
+      {"DestroyBeforeStartSkipsStartAndUpdate",
+       [] {
+         auto* o = SceneObject::Create("a");
+         AddRecorder(o, "a");
+         Journal().clear();
+         World::Current().DestroyImmediate(o);
+         World::Current().Step();
+       },
+       {"a.OnDisable", "a.OnDestroy"}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LifecycleTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<LifecycleCase>& i) { return std::string(i.param.name); });
+
+TEST(Lifecycle, HandlesReadAsNoneAfterDeferredDestruction) {
+  auto* o = SceneObject::Create("a");
+  auto* r = o->AddComponent<Recorder>();
+  Ref<SceneObject> ro(o);
+  Ref<Recorder> rr(r);
+  World::Current().Step();
+  r->onUpdate = [](Recorder& self) { Destroy(self.GetSceneObject()); };
+  World::Current().Step();
+  EXPECT_FALSE(ro);
+  EXPECT_FALSE(rr);
+}
+
+TEST(Lifecycle, AHookThatThrowsIsLoggedAndTheFrameGoesOn) {
+  ScopedLogCapture log;
+  auto* a = AddRecorder(SceneObject::Create("a"), "a");
+  AddRecorder(SceneObject::Create("b"), "b");
+  World::Current().Step();
+  Journal().clear();
+  a->onUpdate = [](Recorder&) { throw std::runtime_error("boom"); };
+  World::Current().Step();
+  EXPECT_TRUE(log->Contains(LogLevel::Error, "Update of Recorder on 'a' failed: boom")) << log->All();
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
+}
+
+struct Plain : Behaviour {
+  static constexpr std::string_view TypeName = "Plain";
+};
+
+TEST(Lifecycle, OnlyOverriddenFrameHooksAreCalled) {
+  EXPECT_EQ(ComponentType::Of<Plain>().hooks, 0);
+  EXPECT_EQ(ComponentType::Of<Recorder>().hooks, HookUpdate | HookLateUpdate);
+}
+
+}  // namespace
