@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "engine/document/Document.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "tests/support/TempDir.h"
+
+using namespace Engine;
+
+namespace {
+
+class Spinner : public Behaviour {
+ public:
+  static constexpr std::string_view TypeName = "Spinner";
+  template <class V>
+  static void Fields(V& v) {
+    v("speed", &Spinner::speed);
+    v("count", &Spinner::count);
+    v("label", &Spinner::label);
+    v("tint", &Spinner::tint);
+    v("target", &Spinner::target);
+    v("partner", &Spinner::partner);
+    v("icon", &Spinner::icon);
+  }
+  float speed = 0;
+  int count = 0;
+  std::string label;
+  Color tint;
+  Ref<SceneObject> target;
+  Ref<Spinner> partner;
+  std::shared_ptr<Object> icon;
+};
+
+class DocumentTest : public testing::Test {
+ protected:
+  void SetUp() override { ComponentRegistry::Register<Spinner>(); }
+};
+
+const char* kScene = R"({"objects": [
+  {"name": "Main", "id": "main", "layer": 5,
+   "transform": {"localPosition": [1, 2, 3], "localRotation": [0, 90, 0], "localScale": [2, 2, 2]},
+   "components": [{"type": "Spinner", "id": "s1", "fields": {
+       "speed": 1.5, "count": 3, "label": "hi", "tint": [1, 0, 0],
+       "target": {"ref": "kid"}, "partner": {"ref": "s2"}, "icon": {"asset": "Assets/icon.png"}}}],
+   "children": [
+     {"name": "Kid", "id": "kid", "active": false,
+      "components": [{"type": "Spinner", "id": "s2", "enabled": false, "fields": {"partner": {"ref": "s1"}}}]}
+   ]}
+]})";
+
+TEST_F(DocumentTest, ReadsObjectsFieldsReferencesAndAssets) {
+  auto icon = std::make_shared<Object>("icon");
+  auto roots = Document::ParseObjects(kScene, "main.json", [&](const std::string& name) {
+    return name == "Assets/icon.png" ? icon : nullptr;
+  });
+  ASSERT_EQ(roots.size(), 1u);
+  SceneObject* main = roots[0].get();
+  EXPECT_EQ(main->GetLayer(), 5);
+  EXPECT_EQ(main->GetTransform()->GetLocalPosition(), (Vector3{1, 2, 3}));
+  EXPECT_NEAR(main->GetTransform()->GetLocalEulerAngles().y, 90, 1e-3);
+  auto* s1 = main->GetComponent<Spinner>();
+  ASSERT_NE(s1, nullptr);
+  Transform* kid = main->GetTransform()->Find("Kid");
+  ASSERT_NE(kid, nullptr);
+  EXPECT_FALSE(kid->GetSceneObject()->IsActive());
+  auto* s2 = kid->GetSceneObject()->GetComponent<Spinner>();
+  EXPECT_EQ(s1->speed, 1.5f);
+  EXPECT_EQ(s1->count, 3);
+  EXPECT_EQ(s1->label, "hi");
+  EXPECT_EQ(s1->tint, (Color{1, 0, 0, 1}));
+  EXPECT_EQ(s1->target.Get(), kid->GetSceneObject());
+  EXPECT_EQ(s1->partner.Get(), s2);
+  EXPECT_EQ(s2->partner.Get(), s1);
+  EXPECT_FALSE(s2->IsEnabled());
+  EXPECT_EQ(s1->icon, icon);
+  // Built detached: no hooks until placed.
+  EXPECT_FALSE(s1->HasAwoken());
+  World::Current().Adopt(std::move(roots[0]));
+  EXPECT_TRUE(s1->HasAwoken());
+  EXPECT_FALSE(s2->HasAwoken());
+}
+
+TEST_F(DocumentTest, MissingAssetIsNone) {
+  auto roots = Document::ParseObjects(kScene, "main.json");
+  EXPECT_EQ(roots[0]->GetComponent<Spinner>()->icon, nullptr);
+}
+
+TEST_F(DocumentTest, BadDocumentsNameTheDocumentAndThePlace) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"{", "document 'd.json': not JSON"},
+      {R"({"objects": {}})", "document 'd.json': objects: expected an array"},
+      {R"({"objects": [{"active": true}]})", "objects[0].name: expected the object's name"},
+      {R"({"objects": [{"name": "a", "components": [{"type": "Nope"}]}]})",
+       "objects[0].components[0].type: unknown component type 'Nope'"},
+      {R"({"objects": [{"name": "a", "components": [{"type": "Spinner", "fields": {"speed": "fast"}}]}]})",
+       "objects[0].components[0].fields.speed: expected a number"},
+      {R"({"objects": [{"name": "a", "components": [{"type": "Spinner", "fields": {"count": 1.5}}]}]})",
+       "fields.count: expected a whole number"},
+      {R"({"objects": [{"name": "a", "components": [{"type": "Spinner", "fields": {"sped": 1}}]}]})",
+       "fields: no field 'sped' in Spinner"},
+      {R"({"objects": [{"name": "a", "children": [{"name": "b", "components": [{"type": "Spinner", "fields": {"target": {"ref": "x"}}}]}]}]})",
+       "objects[0].children[0].components[0].fields.target: reference to 'x', which is not in the document"},
+      {R"({"objects": [{"name": "a", "id": "a", "components": [{"type": "Spinner", "fields": {"partner": {"ref": "a"}}}]}]})",
+       "fields.partner: reference to 'a', which is of another type"},
+      {R"({"objects": [{"name": "a", "id": 1}, {"name": "b", "id": 1}]})", "objects[1].id: the id '1' is used twice"},
+      {R"({"objects": [{"name": "a", "layer": 40}]})", "objects[0].layer: expected a layer from 0 to 31"},
+      {R"({"objects": [{"name": "a", "transform": {"localPosition": [1]}}]})",
+       "objects[0].transform.localPosition: expected an array of 2 to 3 numbers"},
+      {R"({"objects": [{"name": "a", "colour": 1}]})", "objects[0].colour: unknown member"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Document::ParseObjects(c.text, "d.json");
+      ADD_FAILURE() << "no error for " << c.text;
+    } catch (const DocumentError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what() << "\nwanted: " << c.message;
+    }
+  }
+}
+
+TEST_F(DocumentTest, TemplateHoldsExactlyOneObject) {
+  auto two = nlohmann::json::parse(R"({"objects": [{"name": "a"}, {"name": "b"}]})");
+  EXPECT_THROW(Document::ReadTemplate(two, "t.json"), DocumentError);
+  auto one = nlohmann::json::parse(R"({"objects": [{"name": "a"}]})");
+  EXPECT_EQ(Document::ReadTemplate(one, "t.json")->GetName(), "a");
+}
+
+TEST_F(DocumentTest, SceneFolderLoadsByNameAndRefusesPaths) {
+  Testing::TempDir dir;
+  dir.Write("scenes/Game.json", kScene);
+  World::Current().SetSceneSource(Document::SceneFolder(dir / "scenes"));
+  World::Current().LoadSceneNow("Game");
+  EXPECT_NE(SceneObject::Find("Main"), nullptr);
+  EXPECT_THROW(World::Current().LoadSceneNow("../scenes/Game"), Error);
+  EXPECT_THROW(World::Current().LoadSceneNow("Missing"), Error);
+}
+
+}  // namespace
