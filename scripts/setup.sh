@@ -18,6 +18,7 @@ done
 packages=(
   cmake ninja-build g++ pkg-config ccache
   liblua5.4-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libzip-dev libstb-dev
+  libvorbis-dev
   libfmt-dev libcli11-dev libcpp-httplib-dev libsdl2-dev default-jdk-headless
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core curl unzip zip
 )

@@ -1,0 +1,7 @@
+#include "host/ShellTypes.h"
+
+namespace Host {
+
+void RegisterShellTypes() {}
+
+}  // namespace Host
