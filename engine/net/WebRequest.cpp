@@ -1,0 +1,356 @@
+#include "engine/net/WebRequest.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <system_error>
+
+#include "engine/core/Error.h"
+#include "engine/core/ResetRegistry.h"
+#include "engine/net/Url.h"
+
+namespace Engine {
+
+// The curl handles of a request in flight; released as soon as it ends.
+struct WebRequest::Transfer {
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  curl_mime* mime = nullptr;
+  std::FILE* file = nullptr;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+namespace {
+
+struct MultiState {
+  CURLM* multi = nullptr;
+  std::vector<WebRequest*> inFlight;
+};
+
+MultiState& Multi() {
+  static MultiState state;
+  return state;
+}
+
+void Forget(WebRequest* request) {
+  auto& list = Multi().inFlight;
+  list.erase(std::remove(list.begin(), list.end(), request), list.end());
+}
+
+std::string TrimLineEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+  return std::string(line);
+}
+
+std::filesystem::path PartFileFor(const std::filesystem::path& target) {
+  static uint64_t counter = 0;
+  auto name = target.filename().string() + "." + std::to_string(++counter) + ".part";
+  return target.parent_path() / name;
+}
+
+// Loopback downloads run far faster with a larger receive buffer than curl's 16 KiB.
+constexpr long kReceiveBufferBytes = 256 * 1024;
+constexpr long kMaxRedirects = 32;
+const char kEmptyBody[] = "";
+
+}  // namespace
+
+WebRequest::WebRequest(std::string method, std::string url)
+    : method_(std::move(method)), url_(Url::FromPathOrAddress(url)) {}
+
+WebRequest::~WebRequest() {
+  if (transfer_) {
+    Forget(this);
+    ReleaseTransfer();
+    std::error_code ec;
+    if (!partFile_.empty()) std::filesystem::remove(partFile_, ec);
+  }
+}
+
+std::unique_ptr<WebRequest> WebRequest::Get(std::string url) {
+  return std::make_unique<WebRequest>("GET", std::move(url));
+}
+
+std::unique_ptr<WebRequest> WebRequest::Post(std::string url, std::vector<uint8_t> body, std::string contentType) {
+  auto request = std::make_unique<WebRequest>("POST", std::move(url));
+  request->SetBody(std::move(body));
+  if (!contentType.empty()) request->SetRequestHeader("Content-Type", std::move(contentType));
+  return request;
+}
+
+std::unique_ptr<WebRequest> WebRequest::Post(std::string url) {
+  return std::make_unique<WebRequest>("POST", std::move(url));
+}
+
+std::unique_ptr<WebRequest> WebRequest::PostForm(std::string url, std::vector<FormSection> sections) {
+  auto request = std::make_unique<WebRequest>("POST", std::move(url));
+  for (auto& section : sections) request->AddFormSection(std::move(section));
+  return request;
+}
+
+void WebRequest::CheckNotSent() const {
+  if (sent_) throw Error("WebRequest " + url_ + ": settings cannot change after Send");
+}
+
+void WebRequest::SetRequestHeader(std::string name, std::string value) {
+  CheckNotSent();
+  for (auto& header : headers_) {
+    if (strcasecmp(header.first.c_str(), name.c_str()) == 0) {
+      header.second = std::move(value);
+      return;
+    }
+  }
+  headers_.emplace_back(std::move(name), std::move(value));
+}
+
+void WebRequest::SetBody(std::vector<uint8_t> body) {
+  CheckNotSent();
+  body_ = std::move(body);
+}
+
+void WebRequest::AddFormSection(FormSection section) {
+  CheckNotSent();
+  form_.push_back(std::move(section));
+}
+
+void WebRequest::SetTimeout(int seconds) {
+  CheckNotSent();
+  timeout_ = std::max(seconds, 0);
+}
+
+void WebRequest::SetDownloadFile(std::filesystem::path path) {
+  CheckNotSent();
+  downloadFile_ = std::move(path);
+}
+
+void WebRequest::Send() {
+  if (sent_) throw Error("WebRequest " + url_ + ": already sent");
+  sent_ = true;
+  transfer_ = std::make_unique<Transfer>();
+  if (!Configure()) return;
+  if (curl_multi_add_handle(SharedMulti(), transfer_->easy) != CURLM_OK) {
+    Fail("cannot start the transfer of " + url_);
+    return;
+  }
+  Multi().inFlight.push_back(this);
+}
+
+bool WebRequest::Configure() {
+  auto& t = *transfer_;
+  t.easy = curl_easy_init();
+  if (!t.easy) {
+    Fail("cannot start the transfer of " + url_);
+    return false;
+  }
+  if (!downloadFile_.empty()) {
+    std::error_code ec;
+    if (downloadFile_.has_parent_path()) std::filesystem::create_directories(downloadFile_.parent_path(), ec);
+    partFile_ = PartFileFor(downloadFile_);
+    t.file = std::fopen(partFile_.c_str(), "wb");
+    if (!t.file) {
+      Fail("cannot write " + downloadFile_.string() + ": " + std::strerror(errno));
+      partFile_.clear();
+      return false;
+    }
+  }
+
+  CURL* e = t.easy;
+  curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
+  curl_easy_setopt(e, CURLOPT_PRIVATE, this);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(timeout_));
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WebRequest::OnBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &WebRequest::OnHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+
+  if (method_ == "GET") {
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  } else if (method_ == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else {
+    if (!form_.empty()) {
+      t.mime = curl_mime_init(e);
+      for (const auto& section : form_) {
+        curl_mimepart* part = curl_mime_addpart(t.mime);
+        curl_mime_name(part, section.name.c_str());
+        curl_mime_data(part, reinterpret_cast<const char*>(section.data.data()), section.data.size());
+        if (!section.fileName.empty()) curl_mime_filename(part, section.fileName.c_str());
+        if (!section.contentType.empty()) curl_mime_type(part, section.contentType.c_str());
+      }
+      curl_easy_setopt(e, CURLOPT_MIMEPOST, t.mime);
+    } else {
+      // Never a null body: curl would read one from standard input.
+      const char* body = body_.empty() ? kEmptyBody : reinterpret_cast<const char*>(body_.data());
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, body);
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+    }
+    if (method_ != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_.c_str());
+  }
+
+  // No "Expect: 100-continue" round trip before bodies.
+  t.headers = curl_slist_append(t.headers, "Expect:");
+  for (const auto& [name, value] : headers_) {
+    t.headers = curl_slist_append(t.headers, (name + ": " + value).c_str());
+  }
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+  return true;
+}
+
+size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* self) {
+  auto* request = static_cast<WebRequest*>(self);
+  size_t bytes = size * count;
+  auto& t = *request->transfer_;
+  if (t.file) {
+    if (std::fwrite(data, 1, bytes, t.file) != bytes) {
+      request->writeError_ = "cannot write " + request->downloadFile_.string() + ": " + std::strerror(errno);
+      return 0;
+    }
+  } else {
+    if (request->data_.empty()) {
+      curl_off_t length = -1;
+      if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
+        request->data_.reserve(static_cast<size_t>(length));
+      }
+    }
+    request->data_.insert(request->data_.end(), data, data + bytes);
+  }
+  request->received_ += bytes;
+  return bytes;
+}
+
+size_t WebRequest::OnHeader(char* data, size_t size, size_t count, void* self) {
+  auto* request = static_cast<WebRequest*>(self);
+  size_t bytes = size * count;
+  std::string_view line(data, bytes);
+  // Each response (redirects, "100 Continue") starts with its status line; the last one counts.
+  if (line.starts_with("HTTP/")) {
+    request->statusLine_ = TrimLineEnd(line);
+  }
+  return bytes;
+}
+
+float WebRequest::GetDownloadProgress() const {
+  if (done_) return 1.0f;
+  if (!transfer_ || !transfer_->easy) return 0.0f;
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(transfer_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) {
+    return 0.0f;
+  }
+  return std::min(1.0f, static_cast<float>(static_cast<double>(received_) / static_cast<double>(length)));
+}
+
+void WebRequest::Complete(int curlCode) {
+  auto& t = *transfer_;
+  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &responseCode_);
+  std::string transferError = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(static_cast<CURLcode>(curlCode));
+  Forget(this);
+  if (t.file) {
+    if (std::fclose(t.file) != 0 && curlCode == CURLE_OK) {
+      writeError_ = "cannot write " + downloadFile_.string() + ": " + std::strerror(errno);
+    }
+    t.file = nullptr;
+  }
+  ReleaseTransfer();
+
+  if (!writeError_.empty()) {
+    networkError_ = true;
+    error_ = writeError_;
+  } else if (curlCode != CURLE_OK) {
+    networkError_ = true;
+    error_ = transferError;
+  } else if (responseCode_ >= 400) {
+    httpError_ = true;
+    error_ = statusLine_.empty() ? "HTTP " + std::to_string(responseCode_) : statusLine_;
+  }
+
+  if (!partFile_.empty()) {
+    std::error_code ec;
+    if (!networkError_ && !httpError_) {
+      std::filesystem::rename(partFile_, downloadFile_, ec);
+      if (ec) {
+        networkError_ = true;
+        error_ = "cannot write " + downloadFile_.string() + ": " + ec.message();
+      }
+    }
+    if (networkError_ || httpError_) std::filesystem::remove(partFile_, ec);
+    partFile_.clear();
+  }
+  done_ = true;
+}
+
+void WebRequest::Fail(std::string error) {
+  ReleaseTransfer();
+  networkError_ = true;
+  error_ = std::move(error);
+  done_ = true;
+}
+
+void WebRequest::ReleaseTransfer() {
+  if (!transfer_) return;
+  auto& t = *transfer_;
+  if (t.easy) {
+    if (Multi().multi) curl_multi_remove_handle(Multi().multi, t.easy);
+    curl_easy_cleanup(t.easy);
+  }
+  if (t.mime) curl_mime_free(t.mime);
+  if (t.headers) curl_slist_free_all(t.headers);
+  if (t.file) std::fclose(t.file);
+  transfer_.reset();
+}
+
+void* WebRequest::SharedMulti() {
+  static bool ready = [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    return ResetRegistry::Add("WebRequest", &WebRequest::ResetClassState);
+  }();
+  (void)ready;
+  auto& state = Multi();
+  if (!state.multi) state.multi = curl_multi_init();
+  return state.multi;
+}
+
+void WebRequest::PollAll() {
+  auto& state = Multi();
+  if (!state.multi || state.inFlight.empty()) return;
+  int running = 0;
+  curl_multi_perform(state.multi, &running);
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(state.multi, &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    CURLcode code = message->data.result;
+    char* owner = nullptr;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+    if (owner) reinterpret_cast<WebRequest*>(owner)->Complete(code);
+  }
+}
+
+size_t WebRequest::InFlightCount() { return Multi().inFlight.size(); }
+
+void WebRequest::ResetClassState() {
+  auto& state = Multi();
+  auto inFlight = state.inFlight;
+  for (WebRequest* request : inFlight) {
+    Forget(request);
+    std::error_code ec;
+    if (!request->partFile_.empty()) std::filesystem::remove(request->partFile_, ec);
+    request->partFile_.clear();
+    request->Fail("the request was aborted");
+  }
+  if (state.multi) curl_multi_cleanup(state.multi);
+  state = MultiState{};
+}
+
+}  // namespace Engine

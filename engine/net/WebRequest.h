@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/AsyncOperation.h"
+
+namespace Engine {
+
+// One section of a multipart form: a plain field (no file name) or a file.
+struct FormSection {
+  std::string name;
+  std::vector<uint8_t> data;
+  std::string fileName;     // empty: a plain field
+  std::string contentType;  // empty: no content type is sent for the section
+};
+
+// An HTTP(S) or file request driven by the frame loop. Send() only starts it; PollAll() moves
+// every request in flight forward without ever waiting, so the frame loop calls it once per
+// frame and a request is done on some later frame. Plain paths are fetched as file addresses.
+//
+// A POST whose caller gives no "Content-Type" is sent as "application/x-www-form-urlencoded";
+// the plain POST (no data) is such an empty form. Certificates are always checked. Redirects
+// are followed (up to 32, to http and https addresses only).
+class WebRequest : public AsyncOperation {
+ public:
+  WebRequest(std::string method, std::string url);
+  ~WebRequest() override;
+  WebRequest(const WebRequest&) = delete;
+  WebRequest& operator=(const WebRequest&) = delete;
+
+  static std::unique_ptr<WebRequest> Get(std::string url);
+  // POST of raw bytes with the given content type (empty: none set).
+  static std::unique_ptr<WebRequest> Post(std::string url, std::vector<uint8_t> body, std::string contentType);
+  // POST without data.
+  static std::unique_ptr<WebRequest> Post(std::string url);
+  // POST of a multipart form.
+  static std::unique_ptr<WebRequest> PostForm(std::string url, std::vector<FormSection> sections);
+
+  // Settings; they may only change before Send().
+  void SetRequestHeader(std::string name, std::string value);
+  void SetBody(std::vector<uint8_t> body);
+  void AddFormSection(FormSection section);
+  // Seconds for the whole transfer; 0: no time-out.
+  void SetTimeout(int seconds);
+  int GetTimeout() const { return timeout_; }
+  // Saves the body into this file instead of memory. It is written under a temporary name next
+  // to it and only takes the final name when the whole body arrived without an error.
+  void SetDownloadFile(std::filesystem::path path);
+
+  // Starts the transfer; throws Engine::Error when called twice.
+  void Send();
+  bool IsSent() const { return sent_; }
+
+  bool IsDone() const override { return done_; }
+  float GetProgress() const override { return GetDownloadProgress(); }
+
+  // No answer (no connection, time-out, cut short, unreadable file and the like).
+  bool IsNetworkError() const { return networkError_; }
+  // An answer with status 400 or above.
+  bool IsHttpError() const { return httpError_; }
+  // Why the request failed: the transfer's error, or the status line ("HTTP/1.1 404 Not Found").
+  // Empty when it did not fail.
+  const std::string& GetError() const { return error_; }
+  // HTTP status; 0 before an answer and for file addresses.
+  long GetResponseCode() const { return responseCode_; }
+  // Body bytes received so far (also when they go to a file).
+  uint64_t GetDownloadedBytes() const { return received_; }
+  // 0 to 1: received bytes over the announced length (0 while it is unknown), 1 once done.
+  float GetDownloadProgress() const;
+  const std::vector<uint8_t>& GetData() const { return data_; }
+  // The body bytes as they came (UTF-8 expected; a byte-order mark is kept).
+  std::string GetText() const { return std::string(data_.begin(), data_.end()); }
+  const std::string& GetMethod() const { return method_; }
+  // The address as sent: a plain path in its file URI form.
+  const std::string& GetUrl() const { return url_; }
+
+  // Moves every request in flight forward; never waits. Requests that ended are done on return.
+  static void PollAll();
+  static size_t InFlightCount();
+
+ private:
+  struct Transfer;
+
+  void CheckNotSent() const;
+  bool Configure();
+  void Complete(int curlCode);
+  void Fail(std::string error);
+  void ReleaseTransfer();
+  static size_t OnBody(char* data, size_t size, size_t count, void* self);
+  static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+  static void ResetClassState();
+  // The one curl multi handle (a CURLM*), made on first use.
+  static void* SharedMulti();
+
+  std::string method_;
+  std::string url_;
+  std::vector<std::pair<std::string, std::string>> headers_;
+  std::vector<uint8_t> body_;
+  std::vector<FormSection> form_;
+  int timeout_ = 0;
+  std::filesystem::path downloadFile_;
+  std::filesystem::path partFile_;
+
+  bool sent_ = false;
+  bool done_ = false;
+  bool networkError_ = false;
+  bool httpError_ = false;
+  std::string error_;
+  long responseCode_ = 0;
+  uint64_t received_ = 0;
+  std::vector<uint8_t> data_;
+  std::string statusLine_;
+  std::string writeError_;
+
+  std::unique_ptr<Transfer> transfer_;
+};
+
+}  // namespace Engine
