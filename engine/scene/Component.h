@@ -75,6 +75,8 @@ const ComponentType& ComponentType::Of() {
     t.copyFields = &ComponentTypeDetail::CopyFields<T>;
     if (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) t.hooks |= HookUpdate;
     if (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) t.hooks |= HookLateUpdate;
+    t.update = [](Component& c) { static_cast<T&>(c).T::Update(); };
+    t.lateUpdate = [](Component& c) { static_cast<T&>(c).T::LateUpdate(); };
     return t;
   }();
   return type;

@@ -28,6 +28,10 @@ struct ComponentType {
   void (*readFields)(Component& c, const nlohmann::json& fields, const FieldReadContext& ctx) = nullptr;
   void (*copyFields)(const Component& from, Component& to, const FieldCopyContext& ctx) = nullptr;
   uint8_t hooks = 0;
+  // Direct (non-virtual) calls of the type's own Update and LateUpdate, so the frame loop walks
+  // a packed list without touching each component's vtable.
+  void (*update)(Component& c) = nullptr;
+  void (*lateUpdate)(Component& c) = nullptr;
 
   template <class T>
   static const ComponentType& Of();

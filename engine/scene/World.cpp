@@ -127,34 +127,22 @@ void World::RunStarts() {
     if (!c->live_ || c->started_) continue;
     c->started_ = true;
     Guarded(*c, "Start", [&] { c->Start(); });
-    if (c->live_) {
-      if (c->type_->hooks & HookUpdate) {
-        c->updateSlot_ = static_cast<int32_t>(updates_.size());
-        updates_.push_back(c);
-      }
-      if (c->type_->hooks & HookLateUpdate) {
-        c->lateUpdateSlot_ = static_cast<int32_t>(lateUpdates_.size());
-        lateUpdates_.push_back(c);
-      }
-    }
+    if (c->live_) AddToLists(*c);
   }
 }
 
-void World::RunUpdates(std::vector<Component*>& list, bool late) {
+void World::RunUpdates(std::vector<UpdateEntry>& list, bool late) {
   // Components added while this runs wait for the next frame.
   size_t n = list.size();
   size_t i = 0;
   while (i < n) {
     try {
-      if (late) {
-        for (; i < n; ++i)
-          if (Component* c = list[i]) c->LateUpdate();
-      } else {
-        for (; i < n; ++i)
-          if (Component* c = list[i]) c->Update();
+      for (; i < n; ++i) {
+        const UpdateEntry& e = list[i];
+        if (e.component) e.call(*e.component);
       }
     } catch (const std::exception& e) {
-      Component* c = list[i];
+      Component* c = list[i].component;
       Log::ErrorFormat("{0} of {1} on '{2}' failed: {3}", late ? "LateUpdate" : "Update",
                        c ? c->GetType().name : std::string("?"), ObjectName(c), e.what());
       ++i;
@@ -163,27 +151,27 @@ void World::RunUpdates(std::vector<Component*>& list, bool late) {
   Compact(list, late);
 }
 
-void World::Compact(std::vector<Component*>& list, bool late) {
+void World::Compact(std::vector<UpdateEntry>& list, bool late) {
   bool& dirty = late ? lateUpdatesDirty_ : updatesDirty_;
   if (!dirty) return;
   dirty = false;
   size_t out = 0;
-  for (Component* c : list) {
-    if (!c) continue;
-    (late ? c->lateUpdateSlot_ : c->updateSlot_) = static_cast<int32_t>(out);
-    list[out++] = c;
+  for (const UpdateEntry& e : list) {
+    if (!e.component) continue;
+    (late ? e.component->lateUpdateSlot_ : e.component->updateSlot_) = static_cast<int32_t>(out);
+    list[out++] = e;
   }
   list.resize(out);
 }
 
 void World::RemoveFromLists(Component& c) {
   if (c.updateSlot_ >= 0) {
-    updates_[c.updateSlot_] = nullptr;
+    updates_[c.updateSlot_].component = nullptr;
     c.updateSlot_ = -1;
     updatesDirty_ = true;
   }
   if (c.lateUpdateSlot_ >= 0) {
-    lateUpdates_[c.lateUpdateSlot_] = nullptr;
+    lateUpdates_[c.lateUpdateSlot_].component = nullptr;
     c.lateUpdateSlot_ = -1;
     lateUpdatesDirty_ = true;
   }
@@ -262,13 +250,17 @@ void World::EnableComponent(Component& c) {
     }
     return;
   }
+  AddToLists(c);
+}
+
+void World::AddToLists(Component& c) {
   if (c.type_->hooks & HookUpdate) {
     c.updateSlot_ = static_cast<int32_t>(updates_.size());
-    updates_.push_back(&c);
+    updates_.push_back({&c, c.type_->update});
   }
   if (c.type_->hooks & HookLateUpdate) {
     c.lateUpdateSlot_ = static_cast<int32_t>(lateUpdates_.size());
-    lateUpdates_.push_back(&c);
+    lateUpdates_.push_back({&c, c.type_->lateUpdate});
   }
 }
 

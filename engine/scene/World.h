@@ -103,8 +103,13 @@ class World {
   void DestroyComponentNow(Component& c);
   void RunSystems(FramePhase phase);
   void RunStarts();
-  void RunUpdates(std::vector<Component*>& list, bool late);
-  void Compact(std::vector<Component*>& list, bool late);
+  struct UpdateEntry {
+    Component* component;  // none once removed; compacted after the phase
+    void (*call)(Component&);
+  };
+  void RunUpdates(std::vector<UpdateEntry>& list, bool late);
+  void Compact(std::vector<UpdateEntry>& list, bool late);
+  void AddToLists(Component& c);
   void RemoveFromLists(Component& c);
   void ProcessDestroyQueue();
   void ReplaceScenes(const std::string& name, std::vector<std::unique_ptr<SceneObject>> roots);
@@ -118,8 +123,8 @@ class World {
   bool sceneLoadPending_ = false;
   std::vector<System> systems_;
   std::vector<Ref<Component>> startQueue_;
-  std::vector<Component*> updates_;
-  std::vector<Component*> lateUpdates_;
+  std::vector<UpdateEntry> updates_;
+  std::vector<UpdateEntry> lateUpdates_;
   bool updatesDirty_ = false;
   bool lateUpdatesDirty_ = false;
   std::vector<Ref<Object>> destroyQueue_;
