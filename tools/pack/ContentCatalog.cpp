@@ -1,0 +1,197 @@
+#include "tools/pack/ContentCatalog.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/AssetName.h"
+#include "engine/core/Log.h"
+#include "tools/pack/DocumentReferences.h"
+#include "tools/pack/PackError.h"
+#include "tools/pack/SourceImporter.h"
+
+namespace Vestan::Pack {
+
+namespace fs = std::filesystem;
+using Engine::AssetKind;
+using Engine::AssetName;
+
+namespace {
+
+std::string ReadFile(const fs::path& file, const std::string& displayPath) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw PackError(displayPath + ": cannot read the source file");
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) throw PackError(displayPath + ": cannot read the source file");
+  return bytes.str();
+}
+
+// Every file below Assets/, "/"-separated and relative to it, in byte order. Names that start
+// with "." (editor and system files) are left out, folders included.
+std::vector<std::string> ListSources(const fs::path& assetsDir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(assetsDir, ec), end;
+  if (ec) throw PackError(assetsDir.string() + ": cannot list the content folder: " + ec.message());
+  for (; it != end; it.increment(ec)) {
+    if (ec) throw PackError(assetsDir.string() + ": cannot list the content folder: " + ec.message());
+    std::string leaf = it->path().filename().string();
+    if (!leaf.empty() && leaf[0] == '.') {
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file()) out.push_back(fs::relative(it->path(), assetsDir).generic_string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string FileStem(const std::string& path) {
+  std::string leaf = path.substr(path.rfind('/') + 1);
+  auto dot = leaf.rfind('.');
+  return dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
+}
+
+}  // namespace
+
+std::optional<std::string> ContentCatalog::ResolveBundle(const std::string& relativePath,
+                                                         const std::set<std::string>& bundleNames) {
+  std::string name = PackConfig::BundleNameOfFile(relativePath);
+  while (!bundleNames.count(name)) {
+    auto slash = name.rfind('/');
+    if (slash == std::string::npos || slash == 0) return std::nullopt;
+    name.erase(slash);
+  }
+  return name;
+}
+
+ContentCatalog ContentCatalog::Scan(const fs::path& contentDir, const PackConfig& config) {
+  const fs::path assetsDir = contentDir / "Assets";
+  if (!fs::is_directory(assetsDir)) throw PackError(assetsDir.string() + ": the content folder has no Assets folder");
+  std::set<std::string> bundleNames;
+  for (const auto& b : config.bundles) bundleNames.insert(b.name);
+
+  ContentCatalog catalog;
+  std::vector<std::string> homeless;
+  auto add = [&](CatalogAsset asset) {
+    auto [it, fresh] = catalog.byName_.emplace(asset.name, catalog.assets_.size());
+    if (!fresh)
+      throw PackError(asset.displayPath + " and " + catalog.assets_[it->second].displayPath +
+                      " have the same asset name \"" + asset.name + "\" (names are compared in lower case)");
+    catalog.assets_.push_back(std::move(asset));
+  };
+  for (const std::string& rel : ListSources(assetsDir)) {
+    std::string displayPath = "Assets/" + rel;
+    auto kind = SourceImporter::KindOf(rel);
+    if (!kind)
+      throw PackError(displayPath + ": no importer for this extension (known: " + SourceImporter::KnownExtensions() +
+                      ")");
+    auto bundle = ResolveBundle(rel, bundleNames);
+    if (!bundle) {
+      homeless.push_back(displayPath);
+      continue;
+    }
+    fs::path file = assetsDir / fs::path(rel);
+    SourceImporter::CheckFormat(file, displayPath, *kind);
+    CatalogAsset asset{AssetName::Lower(displayPath), displayPath, file, *kind, *bundle, std::nullopt, {}};
+    if (*kind == AssetKind::Texture2D && config.FindBundle(*bundle)->sprites) {
+      // Stored as a sprite over the whole picture, under the picture's own name, so that
+      // LoadSprite(name, ".png") finds it; the texture itself stays beside it.
+      CatalogAsset texture = asset;
+      texture.name += TextureSuffix;
+      asset.kind = AssetKind::Sprite;
+      nlohmann::ordered_json sprite = {{"name", FileStem(rel)}, {"texture", texture.name}};
+      asset.payload = sprite.dump();
+      asset.references.push_back(texture.name);
+      add(std::move(asset));
+      add(std::move(texture));
+      continue;
+    }
+    add(std::move(asset));
+  }
+  if (!homeless.empty()) {
+    std::string list;
+    for (size_t i = 0; i < homeless.size() && i < 10; ++i) list += "\n  " + homeless[i];
+    if (homeless.size() > 10) list += "\n  ... and " + std::to_string(homeless.size() - 10) + " more";
+    throw PackError(std::to_string(homeless.size()) +
+                    (homeless.size() == 1 ? " asset is" : " assets are") +
+                    " in no bundle; declare a bundle for one of the folders above each:" + list);
+  }
+  catalog.ReadDocuments();
+  return catalog;
+}
+
+void ContentCatalog::ReadDocuments() {
+  for (auto& asset : assets_) {
+    if (asset.payload) continue;  // made by the packer
+    bool jsonText = asset.kind == AssetKind::Text && SourceImporter::IsJsonText(asset.displayPath);
+    if (!SourceImporter::IsDocument(asset.kind) && !jsonText) continue;
+    std::string text = ReadFile(asset.file, asset.displayPath);
+    nlohmann::ordered_json document;
+    try {
+      document = nlohmann::ordered_json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+      throw PackError(asset.displayPath + ": not valid JSON: " + e.what());
+    }
+    if (jsonText) continue;  // checked only; stored byte for byte
+    DocumentReferences::Visit(asset.kind, document, asset.displayPath,
+                              [&](std::string& reference, std::optional<AssetKind> expected, const std::string& where) {
+                                std::string name = AssetName::Lower(reference);
+                                if (name.rfind("assets/", 0) != 0) {
+                                  Engine::Log::WarningFormat(
+                                      "{0}: {1}: \"{2}\" is not a path below Assets/; left as written",
+                                      asset.displayPath, where, reference);
+                                  return;
+                                }
+                                const CatalogAsset* target = Find(name);
+                                if (!target)
+                                  throw PackError(asset.displayPath + ": " + where + ": refers to \"" + reference +
+                                                  "\", which is not in the content");
+                                // A texture reference to a picture stored as a sprite means its texture.
+                                if (expected == AssetKind::Texture2D && target->kind == AssetKind::Sprite) {
+                                  if (const CatalogAsset* texture = Find(name + TextureSuffix)) target = texture;
+                                }
+                                if (expected && target->kind != *expected)
+                                  throw PackError(asset.displayPath + ": " + where + ": \"" + reference + "\" is a " +
+                                                  std::string(Engine::AssetKindName(target->kind)) + ", not a " +
+                                                  std::string(Engine::AssetKindName(*expected)));
+                                reference = target->name;
+                                asset.references.push_back(target->name);
+                              });
+    asset.payload = document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::strict);
+  }
+}
+
+std::vector<const CatalogAsset*> ContentCatalog::AssetsOf(const std::string& bundle) const {
+  std::vector<const CatalogAsset*> out;
+  for (const auto& a : assets_)
+    if (a.bundle == bundle) out.push_back(&a);
+  std::sort(out.begin(), out.end(), [](const CatalogAsset* a, const CatalogAsset* b) { return a->name < b->name; });
+  return out;
+}
+
+std::string ContentCatalog::PayloadOf(const CatalogAsset& asset) {
+  return asset.payload ? *asset.payload : ReadFile(asset.file, asset.displayPath);
+}
+
+const CatalogAsset* ContentCatalog::Find(const std::string& name) const {
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : &assets_[it->second];
+}
+
+std::map<std::string, std::map<std::string, std::string>> ContentCatalog::Dependencies() const {
+  std::map<std::string, std::map<std::string, std::string>> deps;
+  for (const auto& a : assets_) {
+    auto& mine = deps[a.bundle];
+    for (const auto& r : a.references) {
+      const CatalogAsset* target = Find(r);
+      if (target && target->bundle != a.bundle) mine.emplace(target->bundle, a.displayPath + " refers to " + r);
+    }
+  }
+  return deps;
+}
+
+}  // namespace Vestan::Pack

@@ -1,0 +1,57 @@
+#include "tools/pack/PackSummary.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace Vestan::Pack {
+
+std::string PackSummary::Bytes(uint64_t bytes) {
+  if (bytes < 1024) return fmt::format("{} B", bytes);
+  if (bytes < 1024 * 1024) return fmt::format("{:.1f} KiB", static_cast<double>(bytes) / 1024);
+  if (bytes < 1024ull * 1024 * 1024) return fmt::format("{:.1f} MiB", static_cast<double>(bytes) / (1024 * 1024));
+  return fmt::format("{:.2f} GiB", static_cast<double>(bytes) / (1024.0 * 1024 * 1024));
+}
+
+std::string PackSummary::Format() const {
+  constexpr size_t kMaxPackLines = 12;
+  constexpr size_t kLargest = 5;
+  uint64_t packBytes = 0;
+  size_t shippedPacks = 0;
+  for (const auto& p : packs) {
+    packBytes += p.bytes;
+    if (p.shipped) ++shippedPacks;
+  }
+  std::string out = fmt::format("Packed {} assets into {} bundles, {} packs ({}), {} web files\n", assets,
+                                bundles.size(), packs.size(), Bytes(packBytes), webFiles);
+  size_t width = 4;
+  for (const auto& p : packs) width = std::max(width, p.file.size());
+  width = std::min<size_t>(width, 40);
+  out += fmt::format("  {:<{}}  {:<9} {:<8} {:>7}  {:>10}\n", "pack", width, "ver", "shipped", "bundles", "bytes");
+  for (size_t i = 0; i < packs.size() && i < kMaxPackLines; ++i) {
+    const auto& p = packs[i];
+    out += fmt::format("  {:<{}}  {:<9} {:<8} {:>7}  {:>10}\n", p.file, width, p.ver, p.shipped ? "yes" : "no",
+                       p.bundles.size(), Bytes(p.bytes));
+  }
+  if (packs.size() > kMaxPackLines) out += fmt::format("  ... and {} more packs\n", packs.size() - kMaxPackLines);
+
+  std::vector<const Bundle*> largest;
+  for (const auto& b : bundles) largest.push_back(&b);
+  std::sort(largest.begin(), largest.end(), [](const Bundle* a, const Bundle* b) {
+    return a->bytes != b->bytes ? a->bytes > b->bytes : a->name < b->name;
+  });
+  if (!largest.empty()) {
+    out += "  largest bundles:";
+    for (size_t i = 0; i < largest.size() && i < kLargest; ++i)
+      out += fmt::format("{} {} ({})", i ? "," : "", largest[i]->name, Bytes(largest[i]->bytes));
+    out += "\n";
+  }
+  out += fmt::format("  shipped: {} (version {}, {} packs{})\n", (outputDir / "shipped").string(), shippedVersion,
+                     shippedPacks, shippedFiles ? fmt::format(", {} other files", shippedFiles) : "");
+  out += fmt::format("  remote:  {} (version {}, {} packs)\n", (outputDir / "remote").string(), version,
+                     packs.size());
+  if (webFiles) out += fmt::format("  web:     {}\n", (outputDir / "web").string());
+  return out;
+}
+
+}  // namespace Vestan::Pack

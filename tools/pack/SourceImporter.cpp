@@ -1,0 +1,108 @@
+#include "tools/pack/SourceImporter.h"
+
+#include <array>
+#include <fstream>
+#include <utility>
+
+#include "engine/assets/AssetName.h"
+#include "tools/pack/PackError.h"
+
+namespace Vestan::Pack {
+
+using Engine::AssetKind;
+
+namespace {
+
+constexpr std::array<std::pair<const char*, AssetKind>, 22> kExtensions{{
+    {".txt", AssetKind::Text},
+    {".json", AssetKind::Text},
+    {".lua", AssetKind::Text},
+    {".bytes", AssetKind::Text},
+    {".bin", AssetKind::Text},
+    {".csv", AssetKind::Text},
+    {".xml", AssetKind::Text},
+    {".png", AssetKind::Texture2D},
+    {".jpg", AssetKind::Texture2D},
+    {".jpeg", AssetKind::Texture2D},
+    {".wav", AssetKind::AudioClip},
+    {".ogg", AssetKind::AudioClip},
+    {".ttf", AssetKind::Font},
+    {".otf", AssetKind::Font},
+    {".prefab", AssetKind::ObjectTemplate},
+    {".mat", AssetKind::Material},
+    {".sprite", AssetKind::Sprite},
+    {".spriteatlas", AssetKind::SpriteAtlas},
+    {".shader", AssetKind::Shader},
+    {".rendertexture", AssetKind::RenderTexture},
+    {".controller", AssetKind::AnimatorController},
+    {".skeleton", AssetKind::SkeletonData},
+}};
+
+std::string Extension(const std::string& fileName) {
+  auto dot = fileName.rfind('.');
+  if (dot == std::string::npos || dot == 0) return "";
+  return Engine::AssetName::Lower(fileName.substr(dot));
+}
+
+bool StartsWith(const std::string& bytes, std::string_view prefix) {
+  return bytes.size() >= prefix.size() && std::string_view(bytes).substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+std::optional<AssetKind> SourceImporter::KindOf(const std::string& fileName) {
+  std::string ext = Extension(fileName);
+  for (const auto& [e, kind] : kExtensions)
+    if (ext == e) return kind;
+  return std::nullopt;
+}
+
+std::string SourceImporter::KnownExtensions() {
+  std::string out;
+  for (const auto& [e, kind] : kExtensions) out += std::string(out.empty() ? "" : " ") + e;
+  return out;
+}
+
+bool SourceImporter::IsDocument(AssetKind kind) {
+  switch (kind) {
+    case AssetKind::Text:
+    case AssetKind::Texture2D:
+    case AssetKind::AudioClip:
+    case AssetKind::Font:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool SourceImporter::IsJsonText(const std::string& fileName) { return Extension(fileName) == ".json"; }
+
+void SourceImporter::CheckFormat(const std::filesystem::path& file, const std::string& displayPath, AssetKind kind) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw PackError(displayPath + ": cannot read the source file");
+  std::string head(12, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  std::string ext = Extension(displayPath);
+  auto fail = [&](const char* what) { throw PackError(displayPath + ": not " + std::string(what) + " file"); };
+  switch (kind) {
+    case AssetKind::Texture2D:
+      if (ext == ".png" && !StartsWith(head, "\x89PNG\r\n\x1a\n")) fail("a PNG");
+      if (ext != ".png" && !StartsWith(head, "\xFF\xD8\xFF")) fail("a JPEG");
+      break;
+    case AssetKind::AudioClip:
+      if (ext == ".wav" && !(StartsWith(head, "RIFF") && head.size() >= 12 && head.substr(8, 4) == "WAVE"))
+        fail("a WAV");
+      if (ext == ".ogg" && !StartsWith(head, "OggS")) fail("an Ogg");
+      break;
+    case AssetKind::Font:
+      if (!StartsWith(head, std::string_view("\x00\x01\x00\x00", 4)) && !StartsWith(head, "OTTO") &&
+          !StartsWith(head, "true") && !StartsWith(head, "ttcf"))
+        fail("a TrueType or OpenType");
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace Vestan::Pack

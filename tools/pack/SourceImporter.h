@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/assets/AssetKind.h"
+
+namespace Vestan::Pack {
+
+// Which asset kind a source file becomes, by its extension, and whether its bytes look like
+// that format (so a mislabelled file is caught when packing, not on a player's phone).
+class SourceImporter {
+ public:
+  // The kind for a file name ("x.png"), none for an extension the packer does not know.
+  static std::optional<Engine::AssetKind> KindOf(const std::string& fileName);
+  // Throws PackError naming displayPath when the file cannot be read or is not of its format.
+  static void CheckFormat(const std::filesystem::path& file, const std::string& displayPath, Engine::AssetKind kind);
+  // The extensions the packer knows, for error messages.
+  static std::string KnownExtensions();
+  // Whether the payload is a JSON document the packer reads (and rewrites references in).
+  static bool IsDocument(Engine::AssetKind kind);
+  static bool IsJsonText(const std::string& fileName);
+};
+
+}  // namespace Vestan::Pack
