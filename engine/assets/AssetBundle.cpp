@@ -196,21 +196,15 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view assetName, AssetK
   const Entry* e = FindEntry(name);
   if (!e || e->kind != kind) return nullptr;
   if (auto cached = Cached(name)) return cached;
-  if (loading_.count(name)) {
-    ErrorLoading(*e, "it refers to itself through its references");
-    return nullptr;
-  }
   auto bytes = LoadAssetBytes(name);
   if (!bytes) return nullptr;
 
-  loading_.insert(name);
   std::string error;
   const Entry entry = *e;
   auto resolve = [this, &entry](std::string_view ref, AssetKind refKind) {
     return ResolveReference(entry, ref, refKind);
   };
   auto asset = AssetDecoder::Decode(kind, ObjectName(name), std::move(*bytes), resolve, error);
-  loading_.erase(name);
   if (!asset) {
     ErrorLoading(entry, error);
     return nullptr;

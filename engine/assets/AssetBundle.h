@@ -88,7 +88,6 @@ class AssetBundle : public Object {
   std::vector<Entry> entries_;
   std::unordered_map<std::string, size_t> index_;
   std::unordered_map<std::string, std::weak_ptr<Asset>> loaded_;
-  std::unordered_set<std::string> loading_;  // guards against reference cycles
 };
 
 }  // namespace Engine

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/assets/Asset.h"
+
+namespace Engine {
+
+// A TrueType (or OpenType with TrueType outlines) font, kept as its file's bytes for the text
+// renderer.
+class Font : public Asset {
+ public:
+  static constexpr AssetKind kKind = AssetKind::Font;
+  Font(std::string name, std::vector<uint8_t> bytes);
+  AssetKind Kind() const override { return kKind; }
+
+  // Whether bytes hold a font stb_truetype can read; the reason in error when not.
+  static bool IsValidFont(std::span<const uint8_t> bytes, std::string& error);
+
+  std::span<const uint8_t> bytes() const { return bytes_; }
+
+ protected:
+  void ReleaseData() override {
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace Engine

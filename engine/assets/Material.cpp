@@ -1,0 +1,38 @@
+#include "engine/assets/Material.h"
+
+namespace Engine {
+
+Material::Material(std::string name, std::string shaderName)
+    : Asset(std::move(name)), shaderName_(std::move(shaderName)) {}
+
+std::shared_ptr<Material> Material::Copy() const {
+  auto copy = std::make_shared<Material>(GetName(), shaderName_);
+  copy->floats_ = floats_;
+  copy->colors_ = colors_;
+  copy->textures_ = textures_;
+  return copy;
+}
+
+float Material::GetFloat(std::string_view name) const {
+  auto it = floats_.find(std::string(name));
+  return it == floats_.end() ? 0.0f : it->second;
+}
+
+Color Material::GetColor(std::string_view name) const {
+  auto it = colors_.find(std::string(name));
+  return it == colors_.end() ? Color::white() : it->second;
+}
+
+std::shared_ptr<Texture2D> Material::GetTexture(std::string_view name) const {
+  auto it = textures_.find(std::string(name));
+  return it == textures_.end() ? nullptr : it->second;
+}
+
+void Material::SetTexture(std::string_view name, std::shared_ptr<Texture2D> texture) {
+  if (texture)
+    textures_[std::string(name)] = std::move(texture);
+  else
+    textures_.erase(std::string(name));
+}
+
+}  // namespace Engine

@@ -1,0 +1,192 @@
+#include "engine/assets/Texture2D.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
+
+namespace Engine {
+
+namespace {
+// Decoded pixels, rows flipped to bottom-up, converted to the wanted format.
+struct Picture {
+  int width = 0, height = 0;
+  int channels = 0;  // in the file
+  std::vector<uint8_t> rgba;
+};
+
+bool DecodePicture(std::span<const uint8_t> bytes, Picture& out, std::string& error) {
+  if (bytes.empty()) {
+    error = "no picture bytes";
+    return false;
+  }
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
+    error = "picture larger than 2 GiB";
+    return false;
+  }
+  int w = 0, h = 0, n = 0;
+  int len = static_cast<int>(bytes.size());
+  if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &n)) {
+    error = Log::Format("not a PNG or JPEG picture ({0})", stbi_failure_reason());
+    return false;
+  }
+  if (w <= 0 || h <= 0 || w > Texture2D::kMaxSize || h > Texture2D::kMaxSize) {
+    error = Log::Format("picture size {0}x{1} is outside 1-{2}", w, h, Texture2D::kMaxSize);
+    return false;
+  }
+  unsigned char* pixels = stbi_load_from_memory(bytes.data(), len, &w, &h, &n, 4);
+  if (!pixels) {
+    error = Log::Format("the picture does not decode ({0})", stbi_failure_reason());
+    return false;
+  }
+  out.width = w;
+  out.height = h;
+  out.channels = n;
+  size_t row = static_cast<size_t>(w) * 4;
+  out.rgba.resize(row * static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) std::memcpy(out.rgba.data() + row * (h - 1 - y), pixels + row * y, row);
+  stbi_image_free(pixels);
+  return true;
+}
+
+std::vector<uint8_t> Convert(const std::vector<uint8_t>& rgba, TextureFormat format) {
+  int bpp = BytesPerPixel(format);
+  size_t count = rgba.size() / 4;
+  std::vector<uint8_t> out(count * bpp);
+  for (size_t i = 0; i < count; ++i)
+    for (int c = 0; c < bpp; ++c) out[i * bpp + c] = rgba[i * 4 + c];
+  return out;
+}
+
+void WriteToVector(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(context);
+  auto* bytes = static_cast<const uint8_t*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+}
+}  // namespace
+
+Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain)
+    : format_(format), mipChain_(mipChain) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  Reset(width, height, format,
+        std::vector<uint8_t>(static_cast<size_t>(width) * height * BytesPerPixel(format), 0));
+}
+
+void Texture2D::Reset(int width, int height, TextureFormat format, std::vector<uint8_t> data) {
+  width_ = width;
+  height_ = height;
+  format_ = format;
+  data_ = std::move(data);
+}
+
+std::shared_ptr<Texture2D> Texture2D::Decode(std::string name, std::span<const uint8_t> bytes, std::string& error) {
+  Picture picture;
+  if (!DecodePicture(bytes, picture, error)) return nullptr;
+  TextureFormat format = picture.channels == 1   ? TextureFormat::R8
+                         : picture.channels == 3 ? TextureFormat::RGB24
+                                                 : TextureFormat::RGBA32;
+  auto texture = std::make_shared<Texture2D>(0, 0, format);
+  texture->SetName(std::move(name));
+  texture->Reset(picture.width, picture.height, format, Convert(picture.rgba, format));
+  return texture;
+}
+
+bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {
+  Picture picture;
+  std::string error;
+  if (!DecodePicture(bytes, picture, error)) return false;
+  Reset(picture.width, picture.height, format_, Convert(picture.rgba, format_));
+  Apply();
+  return true;
+}
+
+std::shared_ptr<Texture2D> Texture2D::whiteTexture() {
+  static std::shared_ptr<Texture2D> white;
+  static bool registered = ResetRegistry::Add("Texture2D.whiteTexture", [] { white.reset(); });
+  (void)registered;
+  if (!white) {
+    white = std::make_shared<Texture2D>(4, 4);
+    white->SetName("white");
+    white->hideFlags = HideFlags::DontUnloadUnusedAsset;
+    std::fill(white->data_.begin(), white->data_.end(), uint8_t{255});
+    white->Apply();
+  }
+  return white;
+}
+
+int Texture2D::WrapX(int x) const {
+  if (wrapMode == TextureWrapMode::Clamp) return std::clamp(x, 0, width_ - 1);
+  int m = x % width_;
+  return m < 0 ? m + width_ : m;
+}
+
+int Texture2D::WrapY(int y) const {
+  if (wrapMode == TextureWrapMode::Clamp) return std::clamp(y, 0, height_ - 1);
+  int m = y % height_;
+  return m < 0 ? m + height_ : m;
+}
+
+Color Texture2D::GetPixel(int x, int y) const {
+  if (width_ == 0 || height_ == 0 || data_.empty()) return Color::clear();
+  int bpp = BytesPerPixel(format_);
+  const uint8_t* p = &data_[(static_cast<size_t>(WrapY(y)) * width_ + WrapX(x)) * bpp];
+  switch (format_) {
+    case TextureFormat::RGBA32: return Color::FromBytes(p[0], p[1], p[2], p[3]);
+    case TextureFormat::RGB24: return Color::FromBytes(p[0], p[1], p[2]);
+    case TextureFormat::R8: return Color::FromBytes(p[0], 0, 0);
+  }
+  return Color::clear();
+}
+
+void Texture2D::SetPixel(int x, int y, Color c) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_ || data_.empty()) return;
+  int bpp = BytesPerPixel(format_);
+  uint8_t* p = &data_[(static_cast<size_t>(y) * width_ + x) * bpp];
+  uint8_t channels[4] = {Color::ToByte(c.r), Color::ToByte(c.g), Color::ToByte(c.b), Color::ToByte(c.a)};
+  std::memcpy(p, channels, bpp);
+}
+
+Color Texture2D::GetPixelBilinear(float u, float v) const {
+  if (width_ == 0 || height_ == 0 || data_.empty()) return Color::clear();
+  float x = u * width_ - 0.5f;
+  float y = v * height_ - 0.5f;
+  if (!std::isfinite(x) || !std::isfinite(y)) return Color::clear();
+  float fx = std::floor(x), fy = std::floor(y);
+  float tx = x - fx, ty = y - fy;
+  // Bring far-off coordinates near the texture before converting to int; the wrap mode does
+  // the rest.
+  auto near = [this](float f, int size) {
+    if (wrapMode == TextureWrapMode::Repeat) return static_cast<int>(f - size * std::floor(f / size));
+    return static_cast<int>(std::clamp(f, -1.0f, static_cast<float>(size)));
+  };
+  int x0 = near(fx, width_), y0 = near(fy, height_);
+  Color bottom = Color::Lerp(GetPixel(x0, y0), GetPixel(x0 + 1, y0), tx);
+  Color top = Color::Lerp(GetPixel(x0, y0 + 1), GetPixel(x0 + 1, y0 + 1), tx);
+  return Color::Lerp(bottom, top, ty);
+}
+
+std::vector<uint8_t> Texture2D::EncodeToPNG() const {
+  std::vector<uint8_t> png;
+  if (width_ == 0 || height_ == 0 || data_.empty()) return png;
+  int bpp = BytesPerPixel(format_);
+  size_t stride = static_cast<size_t>(width_) * bpp;
+  // PNG rows run top-down.
+  std::vector<uint8_t> rows(data_.size());
+  for (int y = 0; y < height_; ++y)
+    std::memcpy(rows.data() + stride * (height_ - 1 - y), data_.data() + stride * y, stride);
+  stbi_write_png_to_func(WriteToVector, &png, width_, height_, bpp, rows.data(), static_cast<int>(stride));
+  return png;
+}
+
+void Texture2D::ReleaseData() {
+  data_.clear();
+  data_.shrink_to_fit();
+}
+
+}  // namespace Engine
