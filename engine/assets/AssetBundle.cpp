@@ -87,13 +87,13 @@ Ref<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path, ui
 
   std::vector<Entry> entries;
   entries.reserve(count);
-  std::unordered_set<std::string> seen;
   for (uint64_t i = 0; i < count; ++i) {
     if (!in.Has(2)) return fail(Log::Format("truncated table at entry {0}", i));
     size_t length = in.Take(2);
     if (!in.Has(length + 1 + 8 + 8)) return fail(Log::Format("truncated table at entry {0}", i));
     Entry e;
-    e.name = AssetName::Lower(in.TakeString(length));
+    e.name = in.TakeString(length);
+    AssetName::LowerInPlace(e.name);
     uint8_t kind = static_cast<uint8_t>(in.Take(1));
     e.kind = static_cast<AssetKind>(kind);
     e.offset = in.Take(8);
@@ -103,27 +103,31 @@ Ref<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path, ui
     if (e.length > bundleLength || e.offset > bundleLength - e.length)
       return fail(Log::Format("asset '{0}' points outside the bundle (offset {1}, length {2}, bundle length {3})",
                               e.name, e.offset, e.length, bundleLength));
-    if (!seen.insert(e.name).second) return fail(Log::Format("asset '{0}' appears twice in the table", e.name));
     entries.push_back(std::move(e));
   }
+  // The keys view the entries' names; moving the vector into the bundle keeps its storage.
+  Index index;
+  index.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (!index.emplace(entries[i].name, i).second)
+      return fail(Log::Format("asset '{0}' appears twice in the table", entries[i].name));
 
   if (Find(bundleName))
     return fail(Log::Format("another open bundle is already named '{0}'", bundleName));
   auto& open = OpenBundles();
   open.push_back(std::unique_ptr<AssetBundle>(
-      new AssetBundle(std::move(bundleName), path, offset, std::move(file), std::move(entries))));
+      new AssetBundle(std::move(bundleName), path, offset, std::move(file), std::move(entries), std::move(index))));
   return Ref<AssetBundle>(open.back().get());
 }
 
 AssetBundle::AssetBundle(std::string name, std::filesystem::path path, uint64_t offset,
-                         std::unique_ptr<BundleFile> file, std::vector<Entry> entries)
+                         std::unique_ptr<BundleFile> file, std::vector<Entry> entries, Index index)
     : Object(std::move(name)),
       path_(std::move(path)),
       offset_(offset),
       file_(std::move(file)),
-      entries_(std::move(entries)) {
-  for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].name, i);
-}
+      entries_(std::move(entries)),
+      index_(std::move(index)) {}
 
 AssetBundle::~AssetBundle() = default;
 
@@ -153,7 +157,7 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
 }
 
 const AssetBundle::Entry* AssetBundle::FindEntry(std::string_view lowerName) const {
-  auto it = index_.find(std::string(lowerName));
+  auto it = index_.find(lowerName);
   return it == index_.end() ? nullptr : &entries_[it->second];
 }
 

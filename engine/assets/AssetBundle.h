@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/assets/Asset.h"
@@ -74,8 +73,10 @@ class AssetBundle : public Object {
     uint64_t offset;  // from the bundle's first byte
     uint64_t length;
   };
+  using Index = std::unordered_map<std::string_view, size_t>;  // keys view entries_' names
+
   AssetBundle(std::string name, std::filesystem::path path, uint64_t offset, std::unique_ptr<BundleFile> file,
-              std::vector<Entry> entries);
+              std::vector<Entry> entries, Index index);
   const Entry* FindEntry(std::string_view lowerName) const;
   std::shared_ptr<Asset> Cached(const std::string& lowerName) const;
   void ErrorLoading(const Entry& entry, std::string_view reason) const;
@@ -86,7 +87,7 @@ class AssetBundle : public Object {
   uint64_t offset_;
   std::unique_ptr<BundleFile> file_;
   std::vector<Entry> entries_;
-  std::unordered_map<std::string, size_t> index_;
+  Index index_;
   std::unordered_map<std::string, std::weak_ptr<Asset>> loaded_;
 };
 

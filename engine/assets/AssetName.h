@@ -11,9 +11,12 @@ class AssetName {
  public:
   static std::string Lower(std::string_view name) {
     std::string out(name);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    LowerInPlace(out);
     return out;
+  }
+  static void LowerInPlace(std::string& name) {
+    for (char& c : name)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
 };
 

@@ -1,0 +1,122 @@
+// Opening a bundle inside a large pack must cost the same as inside a small one (only the
+// table is read), and loading many small assets must read little more than their payloads.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/BundleFile.h"
+#include "engine/assets/BundleWriter.h"
+#include "engine/assets/Resources.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/core/Log.h"
+
+using namespace Engine;
+
+namespace {
+std::filesystem::path TempPath(const std::string& name) {
+  std::random_device rd;
+  return std::filesystem::temp_directory_path() / ("vestan-bench-" + std::to_string(rd()) + "-" + name);
+}
+
+// A typical UI bundle: 200 assets of 2 KiB.
+BundleWriter UiBundle() {
+  BundleWriter writer("app/ui");
+  std::string payload(2048, 'p');
+  for (int i = 0; i < 200; ++i) writer.Add("assets/app/ui/item" + std::to_string(i) + ".txt", AssetKind::Text, payload);
+  return writer;
+}
+
+// A pack file of packSize bytes, all hole but the bundle at its end; returns the bundle's offset.
+uint64_t WritePack(const std::filesystem::path& path, uint64_t packSize, const BundleWriter& writer) {
+  uint64_t offset = packSize - writer.Size();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.seekp(static_cast<std::streamoff>(offset));
+  writer.WriteTo(out);
+  return offset;
+}
+
+void OpenBundleInPack(benchmark::State& state) {
+  uint64_t packSize = static_cast<uint64_t>(state.range(0));
+  auto path = TempPath("pack.bin");
+  uint64_t offset = WritePack(path, packSize, UiBundle());
+  BundleFile::ResetBytesRead();
+  for (auto _ : state) {
+    auto bundle = AssetBundle::LoadFromFile(path, offset);
+    if (!bundle) {
+      state.SkipWithError("bundle did not open");
+      break;
+    }
+    bundle->Unload(false);
+  }
+  state.counters["pack_bytes"] = static_cast<double>(packSize);
+  state.counters["bytes_read_per_open"] =
+      static_cast<double>(BundleFile::BytesRead()) / static_cast<double>(state.iterations());
+  std::filesystem::remove(path);
+}
+BENCHMARK(OpenBundleInPack)->Arg(1 << 20)->Arg(int64_t{1} << 30)->Unit(benchmark::kMicrosecond);
+
+void LoadManySmallTexts(benchmark::State& state) {
+  const int count = 10000;
+  BundleWriter writer("app/configs");
+  uint64_t payloadBytes = 0;
+  for (int i = 0; i < count; ++i) {
+    std::string text = "{\"id\": " + std::to_string(i) + ", \"name\": \"item " + std::to_string(i) + "\"}";
+    payloadBytes += text.size();
+    writer.Add("assets/app/configs/c" + std::to_string(i) + ".json", AssetKind::Text, text);
+  }
+  auto path = TempPath("texts.bundle");
+  writer.WriteToFile(path);
+  auto bundle = AssetBundle::LoadFromFile(path);
+  std::vector<std::string> names = bundle->GetAllAssetNames();
+
+  uint64_t loadBytes = 0;
+  for (auto _ : state) {
+    uint64_t before = BundleFile::BytesRead();
+    for (const auto& name : names) benchmark::DoNotOptimize(bundle->LoadAsset<TextAsset>(name));
+    loadBytes += BundleFile::BytesRead() - before;
+    state.PauseTiming();
+    Resources::UnloadUnusedAssets();  // the next round reads everything again
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.counters["payload_bytes_per_asset"] = static_cast<double>(payloadBytes) / count;
+  state.counters["read_over_payload"] =
+      static_cast<double>(loadBytes) / static_cast<double>(payloadBytes * state.iterations());
+  bundle->Unload(true);
+  std::filesystem::remove(path);
+}
+BENCHMARK(LoadManySmallTexts)->Unit(benchmark::kMillisecond);
+
+// The design choice behind loads: keep the bundle's file open, or open it for every read.
+void ReadSmallPayload(benchmark::State& state) {
+  bool reopen = state.range(0) != 0;
+  auto path = TempPath("reads.bin");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(1 << 20, 'r');
+  }
+  std::string error;
+  auto kept = BundleFile::Open(path, error);
+  char buffer[64];
+  uint64_t offset = 0;
+  for (auto _ : state) {
+    offset = (offset + 4096 + 64) % ((1 << 20) - 64);
+    if (reopen) {
+      auto file = BundleFile::Open(path, error);
+      file->ReadAt(offset, buffer, sizeof buffer, error);
+    } else {
+      kept->ReadAt(offset, buffer, sizeof buffer, error);
+    }
+    benchmark::DoNotOptimize(buffer);
+  }
+  state.SetLabel(reopen ? "open per read" : "kept handle");
+  std::filesystem::remove(path);
+}
+BENCHMARK(ReadSmallPayload)->Arg(0)->Arg(1);
+}  // namespace
+
+BENCHMARK_MAIN();
