@@ -6,6 +6,10 @@
 
 namespace Vestan::Pack {
 
+namespace {
+std::string Count(size_t n, const char* word) { return fmt::format("{} {}{}", n, word, n == 1 ? "" : "s"); }
+}  // namespace
+
 std::string PackSummary::Bytes(uint64_t bytes) {
   if (bytes < 1024) return fmt::format("{} B", bytes);
   if (bytes < 1024 * 1024) return fmt::format("{:.1f} KiB", static_cast<double>(bytes) / 1024);
@@ -22,8 +26,9 @@ std::string PackSummary::Format() const {
     packBytes += p.bytes;
     if (p.shipped) ++shippedPacks;
   }
-  std::string out = fmt::format("Packed {} assets into {} bundles, {} packs ({}), {} web files\n", assets,
-                                bundles.size(), packs.size(), Bytes(packBytes), webFiles);
+  std::string out = fmt::format("Packed {} into {}, {} ({}), {}\n", Count(assets, "asset"),
+                                Count(bundles.size(), "bundle"), Count(packs.size(), "pack"), Bytes(packBytes),
+                                Count(webFiles, "web file"));
   size_t width = 4;
   for (const auto& p : packs) width = std::max(width, p.file.size());
   width = std::min<size_t>(width, 40);
@@ -46,10 +51,10 @@ std::string PackSummary::Format() const {
       out += fmt::format("{} {} ({})", i ? "," : "", largest[i]->name, Bytes(largest[i]->bytes));
     out += "\n";
   }
-  out += fmt::format("  shipped: {} (version {}, {} packs{})\n", (outputDir / "shipped").string(), shippedVersion,
-                     shippedPacks, shippedFiles ? fmt::format(", {} other files", shippedFiles) : "");
-  out += fmt::format("  remote:  {} (version {}, {} packs)\n", (outputDir / "remote").string(), version,
-                     packs.size());
+  out += fmt::format("  shipped: {} (version {}, {}{})\n", (outputDir / "shipped").string(), shippedVersion,
+                     Count(shippedPacks, "pack"), shippedFiles ? ", " + Count(shippedFiles, "other file") : "");
+  out += fmt::format("  remote:  {} (version {}, {})\n", (outputDir / "remote").string(), version,
+                     Count(packs.size(), "pack"));
   if (webFiles) out += fmt::format("  web:     {}\n", (outputDir / "web").string());
   return out;
 }

@@ -152,7 +152,7 @@ PackSummary Packer::Run() {
     throw PackError(std::string("describe key: ") + e.what());
   }
   const fs::path contentDir = options_.contentDir;
-  const fs::path outDir = fs::absolute(options_.outputDir);
+  const fs::path outDir = fs::absolute(options_.outputDir).lexically_normal();
   fs::path configFile = options_.configFile.empty() ? contentDir / "pack.json" : options_.configFile;
   PackConfig config = PackConfig::Load(configFile, contentDir);
   int keyLength = options_.fileKeyLength.value_or(config.fileKeyLength);
@@ -174,6 +174,19 @@ PackSummary Packer::Run() {
       Log::WarningFormat("web bundle {0} depends on other bundles; a single-bundle file does not open them, so "
                          "they must be open already when it is loaded",
                          b.name);
+  }
+
+  {
+    // Until the first update the app has only the shipped packs.
+    std::set<std::string> shippedBundles;
+    for (const auto& p : config.packs)
+      if (p.shipped) shippedBundles.insert(p.bundles.begin(), p.bundles.end());
+    for (const auto& name : shippedBundles)
+      for (const auto& dep : graph.DependenciesOf(name))
+        if (!shippedBundles.count(dep))
+          Log::WarningFormat("shipped bundle {0} depends on {1}, which no shipped pack holds; it opens only after "
+                             "an update brought {1}",
+                             name, dep);
   }
 
   const fs::path shippedSource = contentDir / "Shipped";

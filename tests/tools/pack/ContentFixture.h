@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Log.h"
 #include "tests/support/TempDir.h"
 #include "tools/pack/Packer.h"
 
@@ -37,6 +38,7 @@ class ContentFixture {
   static std::string Wav(int samples);
 
   nlohmann::ordered_json config;
+  Engine::ScopedLogCapture log;  // keeps the packer's warnings off the console
   const TempDir& dir() const { return dir_; }
 
  private:
