@@ -218,15 +218,26 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view assetName, AssetK
   return asset;
 }
 
+AssetBundle* AssetBundle::Holder(const std::string& lowerName, std::optional<AssetKind> kind) {
+  auto holds = [&](const AssetBundle& b) {
+    const Entry* e = b.FindEntry(lowerName);
+    return e && (!kind || e->kind == *kind);
+  };
+  if (holds(*this)) return this;
+  for (auto& other : OpenBundles())
+    if (holds(*other)) return other.get();
+  return nullptr;
+}
+
+std::shared_ptr<Asset> AssetBundle::ResolveAsset(std::string_view assetName) {
+  std::string lower = AssetName::Lower(assetName);
+  AssetBundle* holder = Holder(lower, std::nullopt);
+  return holder ? holder->LoadAsset(lower, *holder->GetAssetKind(lower)) : nullptr;
+}
+
 std::shared_ptr<Asset> AssetBundle::ResolveReference(const Entry& from, std::string_view name, AssetKind kind) {
   std::string lower = AssetName::Lower(name);
-  const Entry* own = FindEntry(lower);
-  if (own && own->kind == kind) return LoadAsset(lower, kind);
-  for (auto& other : OpenBundles()) {
-    if (other.get() == this) continue;
-    const Entry* e = other->FindEntry(lower);
-    if (e && e->kind == kind) return other->LoadAsset(lower, kind);
-  }
+  if (AssetBundle* holder = Holder(lower, kind)) return holder->LoadAsset(lower, kind);
   Log::WarningFormat("Asset '{0}' of bundle '{1}' refers to {2} '{3}', which no open bundle holds", from.name,
                      GetName(), AssetKindName(kind), lower);
   return nullptr;

@@ -52,6 +52,10 @@ class AssetBundle : public Object {
   std::shared_ptr<T> LoadAsset(std::string_view assetName) {
     return std::static_pointer_cast<T>(LoadAsset(assetName, T::kKind));
   }
+  // An asset of any kind by name, from this bundle or else the first other open bundle that
+  // holds it; none when no open bundle does. Documents loaded from this bundle resolve their
+  // asset references with it.
+  std::shared_ptr<Asset> ResolveAsset(std::string_view assetName);
   // Starts a load that completes on a later frame; the bytes are read then.
   std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string_view assetName, AssetKind kind);
 
@@ -80,6 +84,8 @@ class AssetBundle : public Object {
   const Entry* FindEntry(std::string_view lowerName) const;
   std::shared_ptr<Asset> Cached(const std::string& lowerName) const;
   void ErrorLoading(const Entry& entry, std::string_view reason) const;
+  // The bundle (this one first) holding the name, of the kind if given.
+  AssetBundle* Holder(const std::string& lowerName, std::optional<AssetKind> kind);
   std::shared_ptr<Asset> ResolveReference(const Entry& from, std::string_view name, AssetKind kind);
   void DestroyLoadedAssets();
 

@@ -237,6 +237,28 @@ TEST_F(BundleRoundTrip, SpritesAndAtlasesFindTheirTexturesInTheSameOrAnotherOpen
   EXPECT_EQ(log->Count(LogLevel::Error), 0u) << log->All();
 }
 
+TEST_F(BundleRoundTrip, ResolveAssetFindsAnyKindInThisBundleFirstThenInOtherOpenBundles) {
+  BundleWriter first("first");
+  first.Add("shared.txt", AssetKind::Text, std::string_view("from first"));
+  first.Add("only.txt", AssetKind::Text, std::string_view("only in first"));
+  auto a = Open(first);
+  BundleWriter second("second");
+  second.Add("shared.txt", AssetKind::Text, std::string_view("from second"));
+  second.Add("pic.png", AssetKind::Texture2D, AssetFixtures::Png(2, 2));
+  auto b = Open(second);
+  ASSERT_TRUE(a && b);
+  auto own = std::static_pointer_cast<TextAsset>(b->ResolveAsset("Shared.txt"));
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->text(), "from second");
+  auto elsewhere = std::static_pointer_cast<TextAsset>(b->ResolveAsset("only.txt"));
+  ASSERT_TRUE(elsewhere);
+  EXPECT_EQ(elsewhere, a->LoadAsset<TextAsset>("only.txt"));
+  auto pic = b->ResolveAsset("pic.png");
+  ASSERT_TRUE(pic);
+  EXPECT_EQ(pic->Kind(), AssetKind::Texture2D);
+  EXPECT_EQ(b->ResolveAsset("nowhere.txt"), nullptr);
+}
+
 TEST_F(BundleRoundTrip, AMissingReferenceWarnsAndLeavesItEmpty) {
   BundleWriter writer("ui");
   writer.Add("lost.sprite", AssetKind::Sprite, std::string_view(R"({"texture": "nowhere.png"})"));
