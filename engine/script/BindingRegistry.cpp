@@ -1,0 +1,428 @@
+#include "engine/script/BindingRegistry.h"
+
+#include <new>
+
+#include "engine/script/ScriptDomain.h"
+#include "engine/script/ScriptError.h"
+#include "engine/script/ScriptTypeName.h"
+
+namespace Engine {
+
+namespace {
+// Key of a metatable's field that names its bound class; a light userdata nobody else owns.
+const char kBindingKey = 0;
+
+constexpr MemberTable kChained[] = {MemberTable::Members,       MemberTable::Getters,
+                                    MemberTable::Setters,       MemberTable::Statics,
+                                    MemberTable::StaticGetters, MemberTable::StaticSetters};
+
+// The functions below run as metamethods. They hold no C++ object while they call Lua, so a
+// Lua error may jump over them.
+const ClassBinding* UpvalueClass(lua_State* L) {
+  return static_cast<const ClassBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+int DestroyedError(lua_State* L, const ClassBinding* cls) {
+  return luaL_error(L, "attempt to use a destroyed %s", cls->name.c_str());
+}
+
+int NotMemberError(lua_State* L, const ClassBinding* cls, int key) {
+  return luaL_error(L, "'%s' is not a member of %s", luaL_tolstring(L, key, nullptr), cls->name.c_str());
+}
+
+bool IsDead(lua_State* L, const ClassBinding* cls, int index) {
+  if (!cls->isObject) return false;
+  auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
+  return !box || !box->ref.Get();
+}
+
+// Instance __index: upvalues (class, members, getters).
+int InstanceIndex(lua_State* L) {
+  const ClassBinding* cls = UpvalueClass(L);
+  if (IsDead(L, cls, 1)) return DestroyedError(L, cls);
+  lua_pushvalue(L, 2);
+  if (lua_gettable(L, lua_upvalueindex(2)) != LUA_TNIL) return 1;
+  lua_pushvalue(L, 2);
+  if (lua_gettable(L, lua_upvalueindex(3)) != LUA_TNIL) {
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 1);
+    return 1;
+  }
+  return NotMemberError(L, cls, 2);
+}
+
+// Instance __newindex: upvalues (class, setters, members, getters).
+int InstanceNewIndex(lua_State* L) {
+  const ClassBinding* cls = UpvalueClass(L);
+  if (IsDead(L, cls, 1)) return DestroyedError(L, cls);
+  lua_pushvalue(L, 2);
+  if (lua_gettable(L, lua_upvalueindex(2)) != LUA_TNIL) {
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 3);
+    lua_call(L, 2, 0);
+    return 0;
+  }
+  for (int up : {3, 4}) {
+    lua_pushvalue(L, 2);
+    if (lua_gettable(L, lua_upvalueindex(up)) != LUA_TNIL) {
+      return luaL_error(L, "'%s' of %s cannot be set", luaL_tolstring(L, 2, nullptr), cls->name.c_str());
+    }
+  }
+  return NotMemberError(L, cls, 2);
+}
+
+// Class table __index: upvalues (class, statics, static getters, constructors).
+int StaticIndex(lua_State* L) {
+  const ClassBinding* cls = UpvalueClass(L);
+  lua_pushvalue(L, 2);
+  if (lua_rawget(L, lua_upvalueindex(4)) != LUA_TNIL) return 1;
+  lua_pushvalue(L, 2);
+  if (lua_gettable(L, lua_upvalueindex(2)) != LUA_TNIL) return 1;
+  lua_pushvalue(L, 2);
+  if (lua_gettable(L, lua_upvalueindex(3)) != LUA_TNIL) {
+    lua_call(L, 0, 1);
+    return 1;
+  }
+  return NotMemberError(L, cls, 2);
+}
+
+// Class table __newindex: upvalues (class, static setters, statics, static getters).
+int StaticNewIndex(lua_State* L) {
+  const ClassBinding* cls = UpvalueClass(L);
+  lua_pushvalue(L, 2);
+  if (lua_gettable(L, lua_upvalueindex(2)) != LUA_TNIL) {
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 3);
+    lua_call(L, 2, 0);
+    return 0;
+  }
+  for (int up : {3, 4}) {
+    lua_pushvalue(L, 2);
+    if (lua_gettable(L, lua_upvalueindex(up)) != LUA_TNIL) {
+      return luaL_error(L, "'%s' of %s cannot be set", luaL_tolstring(L, 2, nullptr), cls->name.c_str());
+    }
+  }
+  return NotMemberError(L, cls, 2);
+}
+
+// Class table __call: constructs through "new". Upvalues (class, constructors).
+int StaticCall(lua_State* L) {
+  const ClassBinding* cls = UpvalueClass(L);
+  lua_pushliteral(L, "new");
+  if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TNIL) {
+    return luaL_error(L, "%s has no constructor", cls->name.c_str());
+  }
+  lua_replace(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+int ObjectGc(lua_State* L) {
+  static_cast<ObjectBox*>(lua_touserdata(L, 1))->~ObjectBox();
+  return 0;
+}
+
+// Upvalue (class).
+int ObjectToString(lua_State* L) {
+  const ClassBinding* cls = UpvalueClass(L);
+  Object* object = static_cast<ObjectBox*>(lua_touserdata(L, 1))->ref.Get();
+  if (!object) {
+    lua_pushliteral(L, "null");
+  } else {
+    lua_pushfstring(L, "%s (%s)", object->GetName().c_str(), cls->name.c_str());
+  }
+  return 1;
+}
+
+// Upvalue (class).
+int ValueToString(lua_State* L) {
+  lua_pushstring(L, UpvalueClass(L)->name.c_str());
+  return 1;
+}
+
+int IsNull(lua_State* L) {
+  if (lua_isnoneornil(L, 1)) {
+    lua_pushboolean(L, 1);
+  } else {
+    ObjectBox* box = BindingRegistry::ObjectAt(L, 1);
+    lua_pushboolean(L, box && !box->ref.Get());
+  }
+  return 1;
+}
+
+void SetLockedMetatable(lua_State* L) {
+  lua_pushliteral(L, "locked");
+  lua_setfield(L, -2, "__metatable");
+}
+}  // namespace
+
+BindingRegistry::BindingRegistry(lua_State* L) : L_(L) {
+  lua_newtable(L);
+  lua_createtable(L, 0, 1);
+  lua_pushliteral(L, "v");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+  handlesRef_ = luaL_ref(L, LUA_REGISTRYINDEX);
+
+  lua_pushcfunction(L, IsNull);
+  lua_setglobal(L, "IsNull");
+}
+
+ClassBinding& BindingRegistry::AddClass(std::string name, std::type_index type, bool isObject,
+                                        bool (*isInstance)(Object*), lua_CFunction destroyValue) {
+  if (byName_.count(name)) throw ScriptError("'" + name + "' is bound already");
+  if (auto it = byType_.find(type); it != byType_.end()) {
+    throw ScriptError(ScriptTypeName::Demangle(type.name()) + " is bound already as '" + it->second->name + "'");
+  }
+  auto owned = std::make_unique<ClassBinding>();
+  ClassBinding* cls = owned.get();
+  cls->name = std::move(name);
+  cls->type = type;
+  cls->isObject = isObject;
+  cls->isInstance = isInstance;
+
+  lua_State* L = L_;
+  for (MemberTable t : kChained) {
+    lua_newtable(L);
+    cls->tables[static_cast<int>(t)] = luaL_ref(L, LUA_REGISTRYINDEX);
+  }
+  lua_newtable(L);
+  cls->tables[static_cast<int>(MemberTable::Constructors)] = luaL_ref(L, LUA_REGISTRYINDEX);
+  auto pushTable = [&](MemberTable t) { lua_rawgeti(L, LUA_REGISTRYINDEX, cls->Table(t)); };
+
+  // The metatable of the class's userdata.
+  lua_newtable(L);
+  lua_pushlightuserdata(L, cls);
+  lua_rawsetp(L, -2, &kBindingKey);
+  lua_pushlightuserdata(L, cls);
+  pushTable(MemberTable::Members);
+  pushTable(MemberTable::Getters);
+  lua_pushcclosure(L, InstanceIndex, 3);
+  lua_setfield(L, -2, "__index");
+  lua_pushlightuserdata(L, cls);
+  pushTable(MemberTable::Setters);
+  pushTable(MemberTable::Members);
+  pushTable(MemberTable::Getters);
+  lua_pushcclosure(L, InstanceNewIndex, 4);
+  lua_setfield(L, -2, "__newindex");
+  if (isObject || destroyValue) {
+    lua_pushcfunction(L, isObject ? ObjectGc : destroyValue);
+    lua_setfield(L, -2, "__gc");
+  }
+  lua_pushlightuserdata(L, cls);
+  lua_pushcclosure(L, isObject ? ObjectToString : ValueToString, 1);
+  lua_setfield(L, -2, "__tostring");
+  lua_pushstring(L, cls->name.c_str());
+  lua_setfield(L, -2, "__name");
+  SetLockedMetatable(L);
+  cls->tables[static_cast<int>(MemberTable::Meta)] = luaL_ref(L, LUA_REGISTRYINDEX);
+
+  // The class table: class-wide members through its metatable.
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_pushlightuserdata(L, cls);
+  pushTable(MemberTable::Statics);
+  pushTable(MemberTable::StaticGetters);
+  pushTable(MemberTable::Constructors);
+  lua_pushcclosure(L, StaticIndex, 4);
+  lua_setfield(L, -2, "__index");
+  lua_pushlightuserdata(L, cls);
+  pushTable(MemberTable::StaticSetters);
+  pushTable(MemberTable::Statics);
+  pushTable(MemberTable::StaticGetters);
+  lua_pushcclosure(L, StaticNewIndex, 4);
+  lua_setfield(L, -2, "__newindex");
+  lua_pushlightuserdata(L, cls);
+  pushTable(MemberTable::Constructors);
+  lua_pushcclosure(L, StaticCall, 2);
+  lua_setfield(L, -2, "__call");
+  SetLockedMetatable(L);
+  lua_setmetatable(L, -2);
+  lua_pushvalue(L, -1);
+  cls->classTable = luaL_ref(L, LUA_REGISTRYINDEX);
+  PlaceClassTable(cls->name);
+
+  byName_[cls->name] = cls;
+  byType_[type] = cls;
+  resolved_.clear();
+  classes_.push_back(std::move(owned));
+  return *cls;
+}
+
+void BindingRegistry::PlaceClassTable(const std::string& name) {
+  lua_State* L = L_;
+  int classTable = lua_gettop(L);
+  lua_pushglobaltable(L);
+  size_t start = 0;
+  for (size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', start)) {
+    std::string part = name.substr(start, dot - start);
+    lua_pushlstring(L, part.data(), part.size());
+    int type = lua_rawget(L, -2);
+    if (type == LUA_TNIL) {
+      lua_pop(L, 1);
+      lua_newtable(L);
+      lua_pushlstring(L, part.data(), part.size());
+      lua_pushvalue(L, -2);
+      lua_rawset(L, -4);
+    } else if (type != LUA_TTABLE) {
+      lua_settop(L, classTable - 1);
+      throw ScriptError("cannot bind '" + name + "': '" + part + "' is taken by a " + lua_typename(L, type));
+    }
+    lua_remove(L, -2);
+    start = dot + 1;
+  }
+  std::string last = name.substr(start);
+  lua_pushlstring(L, last.data(), last.size());
+  lua_pushvalue(L, classTable);
+  lua_rawset(L, -3);
+  lua_settop(L, classTable - 1);
+}
+
+void BindingRegistry::SetBase(ClassBinding& cls, const ClassBinding& base) {
+  lua_State* L = L_;
+  for (MemberTable t : kChained) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.Table(t));
+    lua_createtable(L, 0, 1);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, base.Table(t));
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+  }
+  cls.base = &base;
+  resolved_.clear();
+}
+
+void BindingRegistry::AddFunction(ClassBinding& cls, MemberTable table, const std::string& name,
+                                  NativeFunction::Kind kind, int arity, NativeFunction::Body body) {
+  if (table == MemberTable::Meta) {
+    for (const char* reserved : {"__index", "__newindex", "__gc", "__metatable", "__name", "__mode", "__close"}) {
+      if (name == reserved) throw ScriptError("'" + name + "' of " + cls.name + " is kept by the bindings");
+    }
+  }
+  auto& natives = cls.natives[static_cast<int>(table)];
+  if (auto it = natives.find(name); it != natives.end()) {
+    it->second->AddOverload(arity, std::move(body));
+    return;
+  }
+  auto function = std::make_shared<NativeFunction>(name, kind);
+  function->AddOverload(arity, std::move(body));
+  natives[name] = function;
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, cls.Table(table));
+  lua_pushlstring(L_, name.data(), name.size());
+  NativeFunction::Push(L_, std::move(function));
+  lua_rawset(L_, -3);
+  lua_pop(L_, 1);
+}
+
+void BindingRegistry::SetAccessor(ClassBinding& cls, MemberTable table, const std::string& name,
+                                  NativeFunction::Kind kind, NativeFunction::Body body) {
+  cls.natives[static_cast<int>(table)].erase(name);
+  AddFunction(cls, table, name, kind, -1, std::move(body));
+}
+
+int BindingRegistry::AddEventMeta(const std::string& name, NativeFunction::Body add, NativeFunction::Body remove) {
+  lua_State* L = L_;
+  lua_newtable(L);
+  lua_createtable(L, 0, 2);
+  auto addFn = std::make_shared<NativeFunction>(name + ":Add", NativeFunction::Kind::Method);
+  addFn->AddOverload(2, std::move(add));
+  NativeFunction::Push(L, std::move(addFn));
+  lua_setfield(L, -2, "Add");
+  auto removeFn = std::make_shared<NativeFunction>(name + ":Remove", NativeFunction::Kind::Method);
+  removeFn->AddOverload(2, std::move(remove));
+  NativeFunction::Push(L, std::move(removeFn));
+  lua_setfield(L, -2, "Remove");
+  lua_setfield(L, -2, "__index");
+  SetLockedMetatable(L);
+  return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+ClassBinding* BindingRegistry::Find(std::type_index type) {
+  auto it = byType_.find(type);
+  return it == byType_.end() ? nullptr : it->second;
+}
+
+const ClassBinding* BindingRegistry::Find(std::string_view name) const {
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : it->second;
+}
+
+const ClassBinding& BindingRegistry::ObjectBinding(Object* object) {
+  std::type_index type = typeid(*object);
+  if (auto it = resolved_.find(type); it != resolved_.end()) return *it->second;
+  const ClassBinding* best = nullptr;
+  if (auto it = byType_.find(type); it != byType_.end() && it->second->isObject) {
+    best = it->second;
+  } else {
+    for (const auto& cls : classes_) {
+      if (cls->isObject && cls->isInstance(object) && (!best || cls->Depth() > best->Depth())) best = cls.get();
+    }
+  }
+  if (!best) throw ScriptError("no script binding for " + ScriptTypeName::Demangle(type.name()));
+  resolved_[type] = best;
+  return *best;
+}
+
+void BindingRegistry::PushObject(lua_State* L, Object* object) {
+  if (!object) {
+    lua_pushnil(L);
+    return;
+  }
+  BindingRegistry& registry = ScriptDomain::From(L).Bindings();
+  lua_rawgeti(L, LUA_REGISTRYINDEX, registry.handlesRef_);
+  if (lua_rawgeti(L, -1, object->GetInstanceID()) == LUA_TUSERDATA) {
+    lua_remove(L, -2);
+    return;
+  }
+  lua_pop(L, 2);
+  const ClassBinding& cls = registry.ObjectBinding(object);
+  new (lua_newuserdatauv(L, sizeof(ObjectBox), 0)) ObjectBox{Ref<Object>(object)};
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.Table(MemberTable::Meta));
+  lua_setmetatable(L, -2);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, registry.handlesRef_);
+  lua_pushvalue(L, -2);
+  lua_rawseti(L, -2, object->GetInstanceID());
+  lua_pop(L, 1);
+}
+
+const ClassBinding* BindingRegistry::BindingAt(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
+  lua_rawgetp(L, -1, &kBindingKey);
+  auto* cls = static_cast<const ClassBinding*>(lua_touserdata(L, -1));
+  lua_pop(L, 2);
+  return cls;
+}
+
+ObjectBox* BindingRegistry::ObjectAt(lua_State* L, int index) {
+  const ClassBinding* cls = BindingAt(L, index);
+  return cls && cls->isObject ? static_cast<ObjectBox*>(lua_touserdata(L, index)) : nullptr;
+}
+
+const ClassBinding& BindingRegistry::ValueBinding(lua_State* L, std::type_index type) {
+  const ClassBinding* cls = ScriptDomain::From(L).Bindings().Find(type);
+  if (!cls || cls->isObject) throw ScriptError("no script binding for " + ScriptTypeName::Demangle(type.name()));
+  return *cls;
+}
+
+void BindingRegistry::SetValueMetatable(lua_State* L, const ClassBinding& cls) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.Table(MemberTable::Meta));
+  lua_setmetatable(L, -2);
+}
+
+void* BindingRegistry::ValueAt(lua_State* L, int index, std::type_index type) {
+  const ClassBinding* cls = BindingAt(L, index);
+  if (!cls || cls->type != type) throw ScriptTypeError(NameOf(L, type) + " expected, got " + TypeNameAt(L, index));
+  return lua_touserdata(L, index);
+}
+
+std::string BindingRegistry::TypeNameAt(lua_State* L, int index) {
+  if (const ClassBinding* cls = BindingAt(L, index)) return cls->name;
+  return luaL_typename(L, index);
+}
+
+std::string BindingRegistry::NameOf(lua_State* L, std::type_index type) {
+  if (const ClassBinding* cls = ScriptDomain::From(L).Bindings().Find(type)) return cls->name;
+  return ScriptTypeName::Demangle(type.name());
+}
+
+}  // namespace Engine

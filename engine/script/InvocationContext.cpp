@@ -1,0 +1,61 @@
+#include "engine/script/InvocationContext.h"
+
+#include "engine/script/NativeFunction.h"
+
+namespace Engine {
+
+InvocationContext::InvocationContext(const LuaValue& function) {
+  L_ = function.State();
+  if (!L_) throw ScriptError(function.IsNone() ? "cannot call none" : "cannot call into a closed script domain");
+  base_ = lua_gettop(L_);
+  if (!lua_checkstack(L_, 8)) throw ScriptError("Lua stack overflow");
+  lua_pushcfunction(L_, MessageHandler);
+  function.Push(L_);
+}
+
+int InvocationContext::MessageHandler(lua_State* L) {
+  if (lua_type(L, 1) != LUA_TSTRING) {
+    if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) {
+      lua_replace(L, 1);
+    } else {
+      lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+      lua_replace(L, 1);
+    }
+  }
+  lua_settop(L, 1);
+  lua_createtable(L, 0, 3);
+  lua_pushvalue(L, 1);
+  lua_setfield(L, -2, "message");
+  NativeFunction::PushWhere(L);
+  lua_setfield(L, -2, "location");
+  luaL_traceback(L, L, nullptr, 1);
+  lua_setfield(L, -2, "traceback");
+  return 1;
+}
+
+void InvocationContext::ThrowError(int status) { ThrowError(L_, status); }
+
+void InvocationContext::ThrowError(lua_State* L, int status) {
+  std::string message, location, traceback;
+  auto field = [&](const char* name) {
+    lua_getfield(L, -1, name);
+    size_t size = 0;
+    const char* text = lua_tolstring(L, -1, &size);
+    std::string value = text ? std::string(text, size) : std::string();
+    lua_pop(L, 1);
+    return value;
+  };
+  if (lua_type(L, -1) == LUA_TTABLE) {
+    message = field("message");
+    location = field("location");
+    traceback = field("traceback");
+  } else if (const char* text = lua_tostring(L, -1)) {
+    message = text;  // memory errors and errors in the handler skip it
+  } else {
+    message = status == LUA_ERRMEM ? "not enough memory" : "unknown script error";
+  }
+  lua_pop(L, 1);
+  throw ScriptError::FromScript(message, location, std::move(traceback));
+}
+
+}  // namespace Engine

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <lua.hpp>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+
+class BindingRegistry;
+class DelegateRegistry;
+class LuaValue;
+class ScriptType;
+
+// What holders of script values keep of their domain: the state, null once it is closed.
+struct ScriptLife {
+  lua_State* state = nullptr;
+};
+
+// One Lua state with a sandboxed standard library, the types of the code images loaded into
+// it, its bindings of engine members and its registry of callback shapes.
+class ScriptDomain {
+ public:
+  ScriptDomain();
+  ~ScriptDomain();
+  ScriptDomain(const ScriptDomain&) = delete;
+  ScriptDomain& operator=(const ScriptDomain&) = delete;
+
+  // The domain made last and still open, or null.
+  static ScriptDomain* Current();
+  // The domain a state (or a coroutine of it) belongs to.
+  static ScriptDomain& From(lua_State* L) { return **static_cast<ScriptDomain**>(lua_getextraspace(L)); }
+
+  lua_State* State() const { return life_->state; }
+  bool IsOpen() const { return life_->state != nullptr; }
+  const std::shared_ptr<ScriptLife>& Life() const { return life_; }
+  // Closes the state; held script values and callbacks go dead. Safe to call twice.
+  void Close();
+
+  // Runs a code image: Lua source text returning a table from full type names to class
+  // tables, which join the domain's types. Precompiled chunks are refused.
+  void LoadImage(std::string_view bytes, std::string_view name);
+  // The loaded type of that full name, or none.
+  ScriptType GetType(std::string_view fullName) const;
+  std::vector<std::string> TypeNames() const;
+
+  // Runs a Lua text chunk and returns its first result.
+  LuaValue Run(std::string_view code, std::string_view chunkName);
+
+  BindingRegistry& Bindings() { return *bindings_; }
+  DelegateRegistry& Delegates() { return *delegates_; }
+
+ private:
+  // Compiles source text onto the stack, or throws naming the chunk and the reason.
+  void LoadText(std::string_view bytes, std::string_view name);
+
+  std::shared_ptr<ScriptLife> life_;
+  std::unique_ptr<BindingRegistry> bindings_;
+  std::unique_ptr<DelegateRegistry> delegates_;
+  int typesRef_ = LUA_NOREF;
+};
+
+}  // namespace Engine

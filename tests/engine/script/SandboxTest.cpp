@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "engine/script/ScriptDomain.h"
+#include "engine/script/ScriptError.h"
+#include "tests/engine/script/ScriptTestSupport.h"
+
+using namespace Engine;
+using Testing::Eval;
+
+TEST(ScriptSandbox, OffersNothingThatReachesFilesProcessesOrCModules) {
+  ScriptDomain domain;
+  for (const char* absent :
+       {"io", "package", "require", "dofile", "loadfile", "os.execute", "os.getenv", "os.remove", "os.rename",
+        "os.exit", "os.tmpname", "os.setlocale", "debug.getinfo", "debug.sethook", "debug.getregistry",
+        "debug.setmetatable", "debug.getupvalue", "debug.setupvalue", "debug.getlocal", "debug.upvalueid"}) {
+    EXPECT_TRUE(Eval<bool>(domain, std::string(absent) + " == nil")) << absent;
+  }
+  for (const char* present : {"os.time", "os.clock", "os.date", "debug.traceback", "string.format", "table.concat",
+                              "math.floor", "utf8.char", "coroutine.wrap", "load", "pcall", "setmetatable"}) {
+    EXPECT_EQ(Eval<std::string>(domain, "type(" + std::string(present) + ")"), "function") << present;
+  }
+}
+
+TEST(ScriptSandbox, TheKeptPartsWork) {
+  ScriptDomain domain;
+  EXPECT_EQ(Eval<std::string>(domain, "('abc'):upper()"), "ABC");
+  EXPECT_GT(Eval<int64_t>(domain, "os.time()"), 1600000000);
+  EXPECT_EQ(Eval<std::string>(domain, "os.date('!%Y', 0)"), "1970");
+  EXPECT_TRUE(Eval<bool>(domain, "debug.traceback('x'):find('stack traceback') ~= nil"));
+  EXPECT_EQ(Eval<int>(domain, "load('return 1 + 2')()"), 3);
+  EXPECT_EQ(Eval<int>(domain, "load('return x', 'chunk', 't', { x = 7 })()"), 7);
+}
+
+TEST(ScriptSandbox, LoadRefusesBinaryChunksWhateverModeIsAsked) {
+  ScriptDomain domain;
+  for (const char* call : {"load(string.dump(function() return 1 end))",
+                           "load(string.dump(function() return 1 end), 'x', 'b')",
+                           "load(string.dump(function() return 1 end), 'x', 'bt')"}) {
+    auto message = Eval<std::string>(domain, "select(2, " + std::string(call) + ")");
+    EXPECT_NE(message.find("binary chunk"), std::string::npos) << call << ": " << message;
+  }
+  // A reader function cannot sneak the bytes in piece by piece either.
+  auto message = Eval<std::string>(domain,
+                                   "select(2, load(coroutine.wrap(function() "
+                                   "coroutine.yield(string.dump(function() end)) end)))");
+  EXPECT_NE(message.find("binary chunk"), std::string::npos) << message;
+}
+
+TEST(ScriptSandbox, PrintWritesToTheEngineLog) {
+  ScopedLogCapture log;
+  ScriptDomain domain;
+  domain.Run("print('hello', 1, nil, true)", "p");
+  EXPECT_TRUE(log->Contains(LogLevel::Info, "hello\t1\tnil\ttrue")) << log->All();
+}
+
+TEST(ScriptSandbox, ClosingTheDomainClosesTheState) {
+  auto domain = std::make_unique<ScriptDomain>();
+  EXPECT_EQ(ScriptDomain::Current(), domain.get());
+  LuaValue held = domain->Run("return {}", "t");
+  domain->Close();
+  EXPECT_FALSE(domain->IsOpen());
+  EXPECT_EQ(ScriptDomain::Current(), nullptr);
+  EXPECT_FALSE(held.IsAlive());
+  EXPECT_THROW(domain->Run("return 1", "x"), ScriptError);
+  domain->Close();  // twice is fine
+  domain.reset();
+}
