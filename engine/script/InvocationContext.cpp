@@ -4,13 +4,8 @@
 
 namespace Engine {
 
-InvocationContext::InvocationContext(const LuaValue& function) {
-  L_ = function.State();
-  if (!L_) throw ScriptError(function.IsNone() ? "cannot call none" : "cannot call into a closed script domain");
-  base_ = lua_gettop(L_);
-  if (!lua_checkstack(L_, 8)) throw ScriptError("Lua stack overflow");
-  lua_pushcfunction(L_, MessageHandler);
-  function.Push(L_);
+void InvocationContext::ThrowUnusable(bool closed) {
+  throw ScriptError(closed ? "cannot call into a closed script domain" : "cannot call none");
 }
 
 int InvocationContext::MessageHandler(lua_State* L) {

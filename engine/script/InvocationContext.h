@@ -16,26 +16,36 @@ namespace Engine {
 class InvocationContext {
  public:
   // Pushes the function; throws when it is none or its domain is closed.
-  explicit InvocationContext(const LuaValue& function);
+  explicit InvocationContext(const LuaValue& function) {
+    // Kept inline and lean: this is the path of every call into the script.
+    const LuaValue::Slot* slot = function.slot_.get();
+    L_ = slot ? slot->life->state : nullptr;
+    if (!L_) ThrowUnusable(slot != nullptr);
+    base_ = lua_gettop(L_);
+    lua_pushcfunction(L_, MessageHandler);
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, slot->ref);
+  }
   ~InvocationContext() { lua_settop(L_, base_); }
   InvocationContext(const InvocationContext&) = delete;
   InvocationContext& operator=(const InvocationContext&) = delete;
 
   template <class T>
   InvocationContext& Push(const T& value) {
-    if (!lua_checkstack(L_, 4)) throw ScriptError("Lua stack overflow");
+    Reserve();
     ScriptValue<std::decay_t<T>>::Push(L_, value);
+    ++arguments_;
     return *this;
   }
   InvocationContext& Push(const char* value) {
+    Reserve();
     ScriptValue<const char*>::Push(L_, value);
+    ++arguments_;
     return *this;
   }
 
   // Calls with the pushed arguments; results: how many to keep, or LUA_MULTRET for all.
   void Invoke(int results = LUA_MULTRET) {
-    int arguments = lua_gettop(L_) - base_ - 2;
-    int status = lua_pcall(L_, arguments, results, base_ + 1);
+    int status = lua_pcall(L_, arguments_, results, base_ + 1);
     if (status != LUA_OK) ThrowError(status);
   }
 
@@ -64,10 +74,22 @@ class InvocationContext {
   [[noreturn]] static void ThrowError(lua_State* L, int status);
 
  private:
+  // Lua promises LUA_MINSTACK free slots to the host and to each C function; a context uses
+  // two, and each argument one plus a few while it is pushed. Past that it asks for more.
+  static constexpr int kFreeSlots = 12;
+  void Reserve() {
+    if (arguments_ + 6 > reserved_) {
+      if (!lua_checkstack(L_, 16)) throw ScriptError("Lua stack overflow");
+      reserved_ = arguments_ + 16;
+    }
+  }
   [[noreturn]] void ThrowError(int status);
+  [[noreturn]] static void ThrowUnusable(bool closed);
 
   lua_State* L_;
   int base_;
+  int arguments_ = 0;
+  int reserved_ = kFreeSlots;
 };
 
 }  // namespace Engine

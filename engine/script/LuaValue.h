@@ -43,6 +43,7 @@ class LuaValue {
   friend bool operator==(const LuaValue& a, const LuaValue& b);
 
  private:
+  friend class InvocationContext;
   struct Slot {
     std::shared_ptr<ScriptLife> life;
     int ref = LUA_NOREF;

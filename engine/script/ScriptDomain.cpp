@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/script/BindingRegistry.h"
 #include "engine/script/DelegateRegistry.h"
@@ -20,6 +21,13 @@ ScriptDomain*& CurrentDomain() {
   static bool registered = ResetRegistry::Add("ScriptDomain", [] { CurrentDomain() = nullptr; });
   (void)registered;
   return current;
+}
+
+// An error outside any protected call cannot be recovered from; say what it was before Lua aborts.
+int Panic(lua_State* L) {
+  const char* message = lua_tostring(L, -1);
+  Log::ErrorFormat("unprotected Lua error: {0}", message ? message : "(not a string)");
+  return 0;
 }
 
 lua_State* RequireOpen(const ScriptDomain& domain) {
@@ -44,6 +52,7 @@ ScriptDomain::ScriptDomain() : life_(std::make_shared<ScriptLife>()) {
   lua_State* L = luaL_newstate();
   if (!L) throw ScriptError("cannot create a Lua state: not enough memory");
   life_->state = L;
+  lua_atpanic(L, Panic);
   *static_cast<ScriptDomain**>(lua_getextraspace(L)) = this;
   try {
     ScriptSandbox::Open(L);
@@ -61,13 +70,23 @@ ScriptDomain::ScriptDomain() : life_(std::make_shared<ScriptLife>()) {
   CurrentDomain() = this;
 }
 
-ScriptDomain::~ScriptDomain() { Close(); }
+ScriptDomain::~ScriptDomain() {
+  try {
+    Close();
+  } catch (const ScriptError& e) {
+    // Destroyed from inside its own script call: the state cannot go under the running call.
+    life_->state = nullptr;
+    Log::Error(e.what());
+  }
+}
 
 ScriptDomain* ScriptDomain::Current() { return CurrentDomain(); }
 
 void ScriptDomain::Close() {
   lua_State* L = life_->state;
   if (!L) return;
+  lua_Debug running;
+  if (lua_getstack(L, 0, &running)) throw ScriptError("cannot close the script domain from inside a script call");
   // Held values see the domain gone before the state goes, so none of them touches it.
   life_->state = nullptr;
   lua_close(L);

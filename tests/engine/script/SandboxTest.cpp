@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/script/ClassBuilder.h"
 #include "engine/script/ScriptDomain.h"
 #include "engine/script/ScriptError.h"
 #include "tests/engine/script/ScriptTestSupport.h"
@@ -65,4 +67,17 @@ TEST(ScriptSandbox, ClosingTheDomainClosesTheState) {
   EXPECT_THROW(domain->Run("return 1", "x"), ScriptError);
   domain->Close();  // twice is fine
   domain.reset();
+}
+
+TEST(ScriptSandbox, TheDomainCannotBeClosedUnderARunningCall) {
+  struct Closer : Object {};
+  ScriptDomain domain;
+  ClassBuilder<Closer>(domain, "Test.Closer").StaticMethod("Close", [&domain] { domain.Close(); });
+  try {
+    domain.Run("Test.Closer.Close()", "c.lua");
+    FAIL() << "expected an error";
+  } catch (const ScriptError& e) {
+    EXPECT_STREQ(e.what(), "c.lua:1: cannot close the script domain from inside a script call");
+  }
+  EXPECT_TRUE(domain.IsOpen());
 }
