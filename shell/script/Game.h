@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Ref.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/script/ScriptDomain.h"
+#include "engine/script/ScriptMethod.h"
+
+namespace Engine {
+class SceneObject;
+}
+
+namespace Vestan {
+
+// The bridge between the engine's lifecycle and the script's entry class `project` + ".Game":
+// creation, throttled frames, destruction, pause, view announcements, native messages and the
+// script's global error handler. One per process, on the persistent object "Game".
+class Game : public Engine::Behaviour {
+ public:
+  static constexpr std::string_view TypeName = "Game";
+  template <class V>
+  static void Fields(V& v) {
+    v("interval", &Game::interval);
+  }
+
+  static inline std::string version = "1.0.1";
+  static inline std::string project = "TavroProject";
+  // Set at creation and never cleared; reads as none once the bridge is destroyed.
+  static inline Engine::Ref<Game> sharedGame;
+  // Set by boot before the bridge is made; while none, every call into the script is skipped.
+  static inline std::shared_ptr<Engine::ScriptDomain> appdomain;
+
+  float interval = 0.033f;
+  float _lastUpdate = 0;
+
+  void Awake() override;
+  void Update() override;
+  void OnDestroy() override;
+  void OnApplicationPause(bool paused) override;
+
+  // A view of kind Bind announces itself: its component's instance id, its name, its object.
+  void StartView(int viewId, const std::string& viewName, Engine::SceneObject* viewObject);
+  void CloseView(int viewId, const std::string& viewName);
+  void DispatchMessage(const std::string& json);
+  void DispatchGlobalException(const std::string& eType, const std::string& eData);
+  static void Quit();
+
+  // Puts the class-wide state back (tests, a new process).
+  static void ResetClassState();
+
+ private:
+  // The one place where script errors are caught: logged, and with a tag also dispatched to
+  // the script's "OnGlobalException".
+  template <class... A>
+  void Invoke(const Engine::ScriptMethod& method, const std::string* tag, const A&... args);
+
+  Engine::ScriptMethod _methodUpdate, _methodOnDestroy, _methodOnApplicationPause, _methodStartView, _methodCloseView,
+      _methodOnMessage, _methodOnGlobalException;
+};
+
+}  // namespace Vestan
