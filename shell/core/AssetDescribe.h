@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "shell/core/AssetDescribeItem.h"
+
+namespace Vestan::Core {
+
+// One parsed description file: which bundles its pack serves and where.
+struct AssetDescribe {
+  std::string filename;                                     // the pack file path as listed
+  std::vector<uint8_t> key;                                 // the file key; its length is the pack prefix's
+  std::unordered_map<std::string, AssetDescribeItem> items;  // entries by bundle key
+  int priority = 0;                                         // position in the start-up list
+};
+
+}  // namespace Vestan::Core

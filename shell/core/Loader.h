@@ -1,0 +1,157 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/assets/Asset.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleRequest.h"
+#include "engine/assets/Sprite.h"
+#include "engine/assets/SpriteAtlas.h"
+#include "engine/assets/SpriteAtlasManager.h"
+#include "engine/core/Error.h"
+#include "engine/core/Ref.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Routine.h"
+
+namespace Vestan::Core {
+
+// A load that cannot be made as asked (no bundle can be derived from the path, no Loader
+// component for an asynchronous load, an address without a path).
+class LoaderError : public Engine::Error {
+ public:
+  using Engine::Error::Error;
+};
+
+// The asset facade: loads assets by short relative paths through the content store. All loads
+// are class-wide; the component (on the persistent object "Game") closes idle bundles and
+// sweeps unused assets on two repeating timers, and hosts the asynchronous loads.
+//
+// A path such as "Configs/notes.txt" becomes the bundle request AssetBundlePrefix + the path
+// without its extension, other dots as "_" ("app/Configs/notes"), and the asset name
+// AssetRoot + path in lower case ("assets/app/configs/notes.txt").
+class Loader : public Engine::Behaviour {
+ public:
+  static constexpr std::string_view TypeName = "Loader";
+  template <class V>
+  static void Fields(V& v) {
+    v("intervalOfUnloadBundle", &Loader::intervalOfUnloadBundle);
+    v("intervalOfUnloadAssets", &Loader::intervalOfUnloadAssets);
+    v("useGC", &Loader::useGC);
+  }
+
+  // Configuration; the script may replace any of it at run time.
+  static std::string AssetBundlePrefix;  // "app/"
+  static std::string AssetRoot;          // "Assets/App/"
+  static std::string PathOfPrefab;       // "Prefabs/"
+  static std::string PathOfText;         // "Configs/"
+  static std::string PathOfBinary;       // "Configs/"
+  static std::string PathOfFont;         // "Fonts/"
+  static std::string PathOfAudio;        // "Audios/"
+  static std::string PathOfMaterial;     // "Publics/Materials/"
+  static std::string PathOfSpriteAtlas;  // "Atlas/"
+  static std::string PathOfSprite;       // "Arts/"
+  static std::string PathOfTexture2D;    // "Arts/"
+  static std::string WebCache;           // "WebCache", inside the data folder
+
+  // Object templates and audio clips by relative path, until the unused-asset sweep.
+  static std::unordered_map<std::string, std::shared_ptr<Engine::Asset>> tempCache;
+  // Sprite atlases by atlas name, for the whole run.
+  static std::unordered_map<std::string, std::shared_ptr<Engine::SpriteAtlas>> cacheSpriteAtlas;
+  // The shared placeholder sprite, made when first needed.
+  static std::shared_ptr<Engine::Sprite> emptySprite;
+  // Runs a full collection of the script heap; set by the script host (nothing to collect
+  // before a script domain exists).
+  static std::function<void()> collectGarbage;
+
+  // Component settings: the periods of the two timers in seconds (0 or less: off), read when
+  // the component is enabled; useGC runs GC after each unused-asset sweep.
+  float intervalOfUnloadBundle = 3;
+  float intervalOfUnloadAssets = 60;
+  bool useGC = false;
+
+  // One-time set-up: registers the sprite-atlas request handler and makes the web cache folder.
+  static void Init();
+  // The platform name of the build, also the key of the platform's manifest bundle.
+  static std::string GetPlatform() { return "Android"; }
+
+  // Loads the asset of type T at the relative path (extension included). The bundle is
+  // assetBundleName when given, else derived from the path. Without async: the asset, or none
+  // when the store is not in use, the bundle cannot be opened or it has no such T. With async:
+  // none at once, and async is called on a later frame with the asset or none (never when the
+  // bundle cannot be opened). Throws LoaderError when the path has no "." and no bundle name
+  // is given, or async is given while no Loader component is alive.
+  template <class T>
+  static std::shared_ptr<T> Load(const std::string& path, const std::optional<std::string>& assetBundleName = std::nullopt,
+                                 std::function<void(std::shared_ptr<T>)> async = nullptr) {
+    std::string assetName;
+    Engine::Ref<Engine::AssetBundle> bundle = OpenBundleOf(path, assetBundleName, async != nullptr, assetName);
+    if (!bundle) return nullptr;
+    if (!async) return bundle->template LoadAsset<T>(assetName);
+    Loader* inst = _inst.Get();
+    inst->StartRoutine(inst->LoadAsset<T>(bundle, std::move(assetName), std::move(async)));
+    return nullptr;
+  }
+
+  // The frame routine of an asynchronous load: waits for the engine's load of the asset, then
+  // calls callback once with it if it is a T, otherwise with none.
+  template <class T>
+  Engine::Routine LoadAsset(Engine::Ref<Engine::AssetBundle> bundle, std::string assetName,
+                            std::function<void(std::shared_ptr<T>)> callback) {
+    std::shared_ptr<T> asset;
+    if (bundle) {
+      std::shared_ptr<Engine::AssetBundleRequest> request = bundle->LoadAssetAsync(assetName, T::kKind);
+      co_await *request;
+      asset = request->template GetAsset<T>();
+    }
+    if (callback) callback(std::move(asset));
+  }
+
+  // The text asset at PathOfText + name + extension: its text, or none.
+  static std::optional<std::string> LoadText(const std::string& name, const std::string& extension);
+  // The text asset at PathOfBinary + name + extension: its raw bytes, or none.
+  static std::optional<std::vector<uint8_t>> LoadBinary(const std::string& name, const std::string& extension);
+
+  // The web cache file of an address: the data folder, WebCache, and the address from the
+  // first "/" at or after index 8 (its path and query) URL-escaped into one file name (as
+  // Engine::Url::Escape: "/" and the other reserved characters as "%" and two lower-case hex
+  // digits, a blank as "+"). The host is not part of it. Throws LoaderError when there is no
+  // such "/".
+  static std::string ToPath(const std::string& uri);
+
+  // Closes every open bundle (keeping the assets loaded from them) when the store is in use
+  // and no bundle was opened in the last keepTime seconds.
+  static void Free(float keepTime);
+  // A full garbage collection of the script heap.
+  void GC();
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ private:
+  // The bundle for a load, opened through the store, and the asset name to load from it.
+  static Engine::Ref<Engine::AssetBundle> OpenBundleOf(const std::string& path,
+                                                       const std::optional<std::string>& assetBundleName,
+                                                       bool needsComponent, std::string& assetName);
+  // The engine asks for an atlas that sprites name but that is not loaded.
+  static void AtlasRequested(const std::string& tag, Engine::SpriteAtlasManager::AtlasCallback callback);
+
+  // The two timer actions.
+  void UnloadAssetBundles();
+  void UnloadUnusedAssets();
+
+  static Engine::Ref<Loader> _inst;  // the live component, if any
+  static bool _inited;
+  static const bool _registered;
+  Engine::TimerHandle _unloadBundleTimer;
+  Engine::TimerHandle _unloadAssetsTimer;
+};
+
+}  // namespace Vestan::Core
