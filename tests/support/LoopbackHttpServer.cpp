@@ -133,6 +133,11 @@ void LoopbackHttpServer::Run() {
     throw std::runtime_error("loopback server: cannot bind to 127.0.0.1");
   }
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop() before the accept loop runs is lost and the loop then waits forever.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void LoopbackHttpServer::Stop() {

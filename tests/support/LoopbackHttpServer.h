@@ -47,7 +47,7 @@ class LoopbackHttpServer {
     std::string path;
     std::multimap<std::string, std::string> headers;  // names as sent
     std::multimap<std::string, std::string> params;   // query parameters and form fields
-    std::string body;                                 // empty for multipart forms: see files
+    std::string body;                                 // multipart forms: see files
     std::vector<FilePart> files;                      // multipart sections
     std::string Header(const std::string& name) const;  // first value, name in any case
   };
