@@ -7,6 +7,7 @@
 #include "engine/script/BindingRegistry.h"
 #include "engine/script/DelegateRegistry.h"
 #include "engine/script/EngineBindings.h"
+#include "engine/script/SceneBindings.h"
 #include "engine/script/InvocationContext.h"
 #include "engine/script/LuaValue.h"
 #include "engine/script/ScriptError.h"
@@ -63,6 +64,7 @@ ScriptDomain::ScriptDomain() : life_(std::make_shared<ScriptLife>()) {
     // The callback without arguments is always there.
     delegates_->AddMethodAdapter<>();
     EngineBindings::Install(*this);
+    SceneBindings::Install(*this);
   } catch (...) {
     Close();
     throw;

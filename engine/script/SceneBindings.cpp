@@ -1,0 +1,74 @@
+#include "engine/script/SceneBindings.h"
+
+#include "engine/core/Time.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/World.h"
+#include "engine/script/ClassBuilder.h"
+
+namespace Engine {
+
+void SceneBindings::Install(ScriptDomain& domain) {
+  ClassBuilder<SceneObject>(domain, "Engine.SceneObject")
+      .Constructor([](std::string name) { return SceneObject::Create(std::move(name)); })
+      .Property("transform", &SceneObject::GetTransform)
+      .Property("activeSelf", &SceneObject::IsActive)
+      .Property("activeInHierarchy", &SceneObject::IsActiveInHierarchy)
+      .Property("layer", &SceneObject::GetLayer, &SceneObject::SetLayer)
+      .Method("SetActive", &SceneObject::SetActive)
+      .Method("GetComponent", [](SceneObject& o, const std::string& type) { return o.GetComponent(type); })
+      .Method("AddComponent",
+              [](SceneObject& o, const std::string& type) -> Component* {
+                const ComponentType* t = ComponentRegistry::Find(type);
+                if (!t) throw ScriptError("no component type '" + type + "'");
+                return o.AddComponent(*t);
+              })
+      .StaticMethod("Find", [](const std::string& path) { return SceneObject::Find(path); });
+
+  ClassBuilder<Component>(domain, "Engine.Component")
+      .Property("gameObject", &Component::GetSceneObject)
+      .Property("transform", &Component::GetTransform)
+      .Property("isActiveAndEnabled", &Component::IsActiveAndEnabled)
+      .Method("GetComponent", [](Component& c, const std::string& type) {
+        return c.GetSceneObject() ? c.GetSceneObject()->GetComponent(type) : nullptr;
+      });
+
+  ClassBuilder<Behaviour>(domain, "Engine.Behaviour")
+      .Base<Component>()
+      .Property("enabled", &Behaviour::IsEnabled, &Behaviour::SetEnabled);
+
+  ClassBuilder<Transform>(domain, "Engine.Transform")
+      .Base<Component>()
+      .Property("parent", &Transform::GetParent)
+      .Property("childCount", &Transform::GetChildCount)
+      .Property("localPosition", &Transform::GetLocalPosition, &Transform::SetLocalPosition)
+      .Property("position", &Transform::GetPosition, &Transform::SetPosition)
+      .Property("localScale", &Transform::GetLocalScale, &Transform::SetLocalScale)
+      .Property("localEulerAngles", &Transform::GetLocalEulerAngles, &Transform::SetLocalEulerAngles)
+      .Property("eulerAngles", &Transform::GetEulerAngles, &Transform::SetEulerAngles)
+      .Method("SetParent", [](Transform& t, Transform* parent) { t.SetParent(parent); })
+      .Method("SetParent", [](Transform& t, Transform* parent, bool worldPositionStays) { t.SetParent(parent, worldPositionStays); })
+      .Method("GetChild", &Transform::GetChild)
+      .Method("Find", [](Transform& t, const std::string& path) { return t.Find(path); })
+      .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
+      .Method("SetSiblingIndex", &Transform::SetSiblingIndex);
+
+  ClassBuilder<World>(domain, "Engine.World")
+      .StaticMethod("Destroy", [](Object* o) { World::Current().Destroy(o); })
+      .StaticMethod("Instantiate", [](SceneObject* original, Transform* parent) -> SceneObject* {
+        if (!original) throw ScriptError("Instantiate needs an object");
+        return World::Current().Instantiate(*original, parent);
+      })
+      .StaticMethod("DontDestroyOnLoad", [](SceneObject* o) {
+        if (o) World::Current().DontDestroyOnLoad(*o);
+      })
+      .StaticMethod("LoadScene", [](const std::string& name) { World::Current().LoadScene(name); });
+
+  ClassBuilder<Time>(domain, "Engine.Time")
+      .StaticProperty("time", [] { return Time::time(); })
+      .StaticProperty("deltaTime", [] { return Time::deltaTime(); })
+      .StaticProperty("frameCount", [] { return Time::frameCount(); })
+      .StaticProperty("realtimeSinceStartup", [] { return Time::realtimeSinceStartup(); })
+      .StaticProperty("timeScale", [] { return Time::timeScale(); }, [](float s) { Time::SetTimeScale(s); });
+}
+
+}  // namespace Engine
