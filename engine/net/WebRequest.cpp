@@ -1,5 +1,7 @@
 #include "engine/net/WebRequest.h"
 
+#include "engine/scene/World.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -137,6 +139,8 @@ void WebRequest::Send() {
     return;
   }
   Multi().inFlight.push_back(this);
+  // The frame loop moves every request on once a frame, before the frame's routines wait on them.
+  World::Current().AddSystem("web-requests", FramePhase::Input, &WebRequest::PollAll);
 }
 
 bool WebRequest::Configure() {

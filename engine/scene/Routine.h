@@ -3,6 +3,7 @@
 #include <coroutine>
 #include <exception>
 #include <memory>
+#include <type_traits>
 
 #include "engine/core/AsyncOperation.h"
 
@@ -86,7 +87,16 @@ struct OperationAwaiter {
 };
 
 inline OperationAwaiter operator co_await(const AsyncOperation& op) { return {&op}; }
-inline OperationAwaiter operator co_await(const std::shared_ptr<AsyncOperation>& op) { return {op.get()}; }
+template <class T>
+  requires std::is_base_of_v<AsyncOperation, T>
+OperationAwaiter operator co_await(const std::shared_ptr<T>& op) {
+  return {op.get()};
+}
+template <class T>
+  requires std::is_base_of_v<AsyncOperation, T>
+OperationAwaiter operator co_await(const std::unique_ptr<T>& op) {
+  return {op.get()};
+}
 
 // A handle to a running routine; stopping a finished or stopped routine does nothing.
 class RoutineHandle {
