@@ -1,0 +1,23 @@
+// Sanitizer settings for this test program alone, which runs a Java VM. They apply however the
+// program is started (ctest or by hand); ASAN_OPTIONS and LSAN_OPTIONS still override them.
+//
+// Compiled Java finds null references and reaches safepoints through memory faults, so the VM
+// must be allowed to install its own fault handler over the sanitizer's. The VM also keeps
+// references to its native allocations where the leak checker cannot see them; its libraries
+// are not ours to check.
+#if defined(__SANITIZE_ADDRESS__)
+#define VESTAN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESTAN_ASAN 1
+#endif
+#endif
+
+#ifdef VESTAN_ASAN
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+  return "allow_user_segv_handler=1";
+}
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libjvm.so\nleak:libjava.so\n";
+}
+#endif
