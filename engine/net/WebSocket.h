@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <string>
 
@@ -14,10 +13,20 @@ namespace Engine {
 // them yet.
 class WebSocket : public Object {
  public:
-  using OpenedHandler = std::function<void(WebSocket&)>;
-  using MessageHandler = std::function<void(WebSocket&, const std::string& message)>;
-  using ErrorHandler = std::function<void(WebSocket&, const std::exception& error)>;
-  using ClosedHandler = std::function<void(WebSocket&, uint16_t code, const std::string& message)>;
+  // Types of their own, so the script's callbacks are converted to them rather than passed as
+  // plain callbacks of the same arguments. An error reaches the script as its message.
+  struct OpenedHandler : std::function<void(WebSocket*)> {
+    using std::function<void(WebSocket*)>::function;
+  };
+  struct MessageHandler : std::function<void(WebSocket*, std::string message)> {
+    using std::function<void(WebSocket*, std::string)>::function;
+  };
+  struct ErrorHandler : std::function<void(WebSocket*, std::string error)> {
+    using std::function<void(WebSocket*, std::string)>::function;
+  };
+  struct ClosedHandler : std::function<void(WebSocket*, uint16_t code, std::string message)> {
+    using std::function<void(WebSocket*, uint16_t, std::string)>::function;
+  };
 
   explicit WebSocket(std::string url);
 

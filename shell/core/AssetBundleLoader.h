@@ -12,6 +12,7 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/core/Error.h"
+#include "engine/core/Object.h"
 #include "engine/core/Ref.h"
 #include "shell/core/AssetCollection.h"
 
@@ -27,7 +28,7 @@ class AssetBundleLoaderError : public Engine::Error {
 // starts from the list of packs the update flow hands it, loads the platform's bundle manifest
 // and opens bundles by name on demand, with the bundles they depend on, keeping each until it
 // is unloaded.
-class AssetBundleLoader {
+class AssetBundleLoader : public Engine::Object {
  public:
   using BundleMap = std::unordered_map<std::string, Engine::Ref<Engine::AssetBundle>>;
 

@@ -1,0 +1,72 @@
+#include "shell/app/Enter.h"
+
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/scene/World.h"
+#include "shell/app/Register.h"
+#include "shell/app/ShellBindings.h"
+#include "shell/core/Loader.h"
+#include "shell/script/Game.h"
+#include "shell/utils/ScriptJsonSupport.h"
+
+namespace App {
+
+using Engine::Log;
+using Vestan::Game;
+using Vestan::Core::Loader;
+
+void Enter::Awake() { Loader::Init(); }
+
+void Enter::Start() {
+  if (Game::sharedGame) {
+    EnableView();
+    return;
+  }
+  StartRoutine(_loadHotFixAssembly());
+}
+
+Engine::Routine Enter::_loadHotFixAssembly() {
+  _appdomain = std::make_shared<Engine::ScriptDomain>();
+  std::string name = "script/" + Game::project + ".dll";
+  auto bytes = Loader::LoadBinary(name, ".bytes");
+  co_await Engine::EndOfFrame{};
+
+  if (!bytes) {
+    Log::ErrorFormat("[Enter] The script image {0} is missing from the content", name);
+    co_return;
+  }
+  try {
+    _appdomain->LoadImage(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), name);
+  } catch (const std::exception& e) {
+    Log::ErrorFormat("[Enter] The script image {0} cannot be loaded: {1}", name, e.what());
+    co_return;
+  }
+  _initializeInterpreter();
+  _onHotFixLoaded();
+}
+
+void Enter::_initializeInterpreter() {
+  Vestan::Utils::ScriptJsonSupport::Register(_appdomain);
+  Register::Base(*_appdomain);
+  Register::Comparison(*_appdomain);
+  Register::Events(*_appdomain);
+  Register::Tweens(*_appdomain);
+  Register::WebSockets(*_appdomain);
+}
+
+void Enter::_onHotFixLoaded() {
+  ShellBindings::Install(*_appdomain);
+  Game::appdomain = _appdomain;
+  Engine::SceneObject* game = Engine::SceneObject::Create("Game");
+  game->AddComponent<Loader>();
+  game->AddComponent<Game>();
+  Engine::World::Current().DontDestroyOnLoad(*game);
+  EnableView();
+}
+
+void Enter::EnableView() {
+  if (auto* v = view.Get()) v->SetEnabled(true);
+}
+
+}  // namespace App

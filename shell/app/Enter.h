@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "engine/core/Ref.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Routine.h"
+#include "engine/script/ScriptDomain.h"
+
+namespace App {
+
+// The boot component of the game scene: loads the script image from the content, makes the
+// script domain, registers the callback shapes and bindings, and creates the persistent object
+// "Game" with the loader and the bridge. Runs once per process; a later entry of the scene only
+// enables its view.
+class Enter : public Engine::Behaviour {
+ public:
+  static constexpr std::string_view TypeName = "Enter";
+  template <class V>
+  static void Fields(V& v) {
+    v("view", &Enter::view);
+  }
+
+  // The scene's first view, enabled once the bridge exists; may be none.
+  Engine::Ref<Engine::Behaviour> view;
+  std::shared_ptr<Engine::ScriptDomain> _appdomain;
+
+  void Awake() override;
+  void Start() override;
+
+ private:
+  Engine::Routine _loadHotFixAssembly();
+  void _initializeInterpreter();
+  void _onHotFixLoaded();
+  void EnableView();
+};
+
+}  // namespace App

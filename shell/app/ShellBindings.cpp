@@ -1,0 +1,13 @@
+#include "shell/app/ShellBindings.h"
+
+#include "shell/core/CoreBindings.h"
+#include "shell/script/ScriptBindings.h"
+
+namespace App {
+
+void ShellBindings::Install(Engine::ScriptDomain& domain) {
+  Vestan::Core::CoreBindings::Install(domain);
+  Vestan::ScriptBindings::Install(domain);
+}
+
+}  // namespace App
