@@ -1,0 +1,68 @@
+// One "Update" through the script game bridge (throttle check, guarded invoke) next to a bare
+// lua_pcall of the same empty function; and a view announcement carrying (int, text, object).
+#include <benchmark/benchmark.h>
+
+#include <lua.hpp>
+
+#include "engine/core/ResetRegistry.h"
+#include "engine/scene/World.h"
+#include "engine/script/ScriptDomain.h"
+#include "engine/script/ScriptType.h"
+#include "shell/script/Game.h"
+
+namespace {
+
+const char kImage[] = R"(
+local G = {}
+function G.Awake() end
+function G.Update() end
+function G.OnDestroy() end
+function G.OnApplicationPause(p) end
+function G.StartView(id, name, view) end
+function G.CloseView(id, name) end
+function G.OnMessage(t) end
+function G.OnGlobalException(m, d) end
+return { ["TavroProject.Game"] = G }
+)";
+
+Vestan::Game* MakeBridge() {
+  Vestan::Game::appdomain = std::make_shared<Engine::ScriptDomain>();
+  Vestan::Game::appdomain->LoadImage(kImage, "TavroProject.dll");
+  auto* game = Engine::SceneObject::Create("Game")->AddComponent<Vestan::Game>();
+  game->interval = 0;
+  return game;
+}
+
+void BareLuaPcall(benchmark::State& state) {
+  MakeBridge();
+  lua_State* L = Vestan::Game::appdomain->State();
+  auto type = Vestan::Game::appdomain->GetType("TavroProject.Game");
+  type.GetMethod("Update", 0).Function().Value().Push(L);
+  int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  for (auto _ : state) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    if (lua_pcall(L, 0, 0, 0) != LUA_OK) state.SkipWithError("call failed");
+  }
+  Engine::ResetRegistry::ResetAll();
+}
+
+void BridgeUpdate(benchmark::State& state) {
+  Vestan::Game* game = MakeBridge();
+  for (auto _ : state) game->Update();
+  Engine::ResetRegistry::ResetAll();
+}
+
+void BridgeStartView(benchmark::State& state) {
+  Vestan::Game* game = MakeBridge();
+  auto* view = Engine::SceneObject::Create("ShopView");
+  std::string name = "shop";
+  for (auto _ : state) game->StartView(42, name, view);
+  Engine::ResetRegistry::ResetAll();
+}
+
+}  // namespace
+
+BENCHMARK(BareLuaPcall);
+BENCHMARK(BridgeUpdate);
+BENCHMARK(BridgeStartView);
+BENCHMARK_MAIN();
