@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "engine/assets/Material.h"
+#include "engine/math/Color.h"
+#include "engine/math/Vector2.h"
+#include "engine/scene/Behaviour.h"
+
+namespace Engine {
+
+class Canvas;
+class UIRect;
+
+// Something a canvas draws in its UI rectangle: the base of text and images. A graphic that
+// is a raycast target takes pointer hits inside its rectangle (and inside every mask above it).
+class Graphic : public Behaviour {
+ public:
+  static constexpr std::string_view TypeName = "Graphic";
+  template <class V>
+  static void Fields(V& v) {
+    v("color", &Graphic::color_);
+    v("material", &Graphic::material_);
+    v("raycastTarget", &Graphic::raycastTarget_);
+  }
+
+  Color GetColor() const { return color_; }
+  void SetColor(Color c) { color_ = c; }
+  // None draws with the default UI material.
+  const std::shared_ptr<Material>& GetMaterial() const { return material_; }
+  void SetMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
+  bool IsRaycastTarget() const { return raycastTarget_; }
+  void SetRaycastTarget(bool target) { raycastTarget_ = target; }
+
+  // None when the object's transform is not a UIRect.
+  UIRect* GetUIRect() const;
+  // The nearest canvas above (or on) the graphic's object.
+  Canvas* GetCanvas() const;
+  // Whether a screen point falls inside the rectangle and every active mask above it, up to
+  // the root canvas. Does not look at raycastTarget or whether the graphic is live.
+  bool HitsScreenPoint(Vector2 screenPoint) const;
+
+ private:
+  Color color_ = Color::white();
+  std::shared_ptr<Material> material_;
+  bool raycastTarget_ = true;
+};
+
+}  // namespace Engine
