@@ -8,6 +8,8 @@
 #include "engine/assets/BundleFile.h"
 #include "engine/assets/BundleFormat.h"
 #include "engine/assets/Resources.h"
+#include "engine/assets/Sprite.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
 
@@ -198,6 +200,7 @@ std::shared_ptr<Asset> AssetBundle::Cached(const std::string& lowerName) const {
 std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view assetName, AssetKind kind) {
   std::string name = AssetName::Lower(assetName);
   const Entry* e = FindEntry(name);
+  if (e && e->kind == AssetKind::Texture2D && kind == AssetKind::Sprite) return WholePictureSprite(name);
   if (!e || e->kind != kind) return nullptr;
   if (auto cached = Cached(name)) return cached;
   auto bytes = LoadAssetBytes(name);
@@ -216,6 +219,18 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view assetName, AssetK
   Resources::Track(asset);
   loaded_[name] = asset;
   return asset;
+}
+
+std::shared_ptr<Asset> AssetBundle::WholePictureSprite(const std::string& lowerName) {
+  if (auto it = wholeSprites_.find(lowerName); it != wholeSprites_.end())
+    if (auto sprite = it->second.lock()) return sprite;
+  auto texture = std::static_pointer_cast<Texture2D>(LoadAsset(lowerName, AssetKind::Texture2D));
+  if (!texture) return nullptr;
+  auto sprite = Sprite::Create(texture, Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())));
+  sprite->SetName(texture->GetName());
+  Resources::Track(sprite);
+  wholeSprites_[lowerName] = sprite;
+  return sprite;
 }
 
 AssetBundle* AssetBundle::Holder(const std::string& lowerName, std::optional<AssetKind> kind) {
@@ -248,13 +263,15 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string_view
 }
 
 void AssetBundle::DestroyLoadedAssets() {
-  for (auto& [name, weak] : loaded_) {
-    if (auto asset = weak.lock()) {
-      asset->Destroy();
-      Resources::Forget(asset);
+  for (auto* map : {&loaded_, &wholeSprites_}) {
+    for (auto& [name, weak] : *map) {
+      if (auto asset = weak.lock()) {
+        asset->Destroy();
+        Resources::Forget(asset);
+      }
     }
+    map->clear();
   }
-  loaded_.clear();
 }
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {

@@ -83,6 +83,7 @@ class AssetBundle : public Object {
               std::vector<Entry> entries, Index index);
   const Entry* FindEntry(std::string_view lowerName) const;
   std::shared_ptr<Asset> Cached(const std::string& lowerName) const;
+  std::shared_ptr<Asset> WholePictureSprite(const std::string& lowerName);
   void ErrorLoading(const Entry& entry, std::string_view reason) const;
   // The bundle (this one first) holding the name, of the kind if given.
   AssetBundle* Holder(const std::string& lowerName, std::optional<AssetKind> kind);
@@ -95,6 +96,8 @@ class AssetBundle : public Object {
   std::vector<Entry> entries_;
   Index index_;
   std::unordered_map<std::string, std::weak_ptr<Asset>> loaded_;
+  // A picture asked for as a sprite: the whole picture, made from its texture on first ask.
+  std::unordered_map<std::string, std::weak_ptr<Asset>> wholeSprites_;
 };
 
 }  // namespace Engine

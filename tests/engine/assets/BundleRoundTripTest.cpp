@@ -139,6 +139,25 @@ TEST_F(BundleRoundTrip, Pictures) {
   EXPECT_NEAR(photo->GetPixel(3, 7).r, 120 / 255.0f, 0.05f);
 }
 
+// One picture serves both as a texture and, asked for as a sprite, as a whole-picture sprite of
+// that same texture; unloading with its objects destroys both.
+TEST_F(BundleRoundTrip, APictureLoadsAsATextureAndAsAWholeSprite) {
+  BundleWriter writer("arts");
+  writer.Add("Assets/App/Arts/icon.png", AssetKind::Texture2D, AssetFixtures::Png(6, 4, 4));
+  auto bundle = Open(writer);
+  auto texture = bundle->LoadAsset<Texture2D>("assets/app/arts/icon.png");
+  auto sprite = bundle->LoadAsset<Sprite>("Assets/App/Arts/icon.png");
+  ASSERT_TRUE(texture && sprite) << log->All();
+  EXPECT_EQ(sprite->texture(), texture);
+  EXPECT_EQ(sprite->rect(), (Rect{0, 0, 6, 4}));
+  EXPECT_EQ(sprite->GetName(), texture->GetName());
+  EXPECT_EQ(bundle->LoadAsset<Sprite>("assets/app/arts/icon.png"), sprite);
+  EXPECT_EQ(bundle->LoadAsset<TextAsset>("assets/app/arts/icon.png"), nullptr);
+  bundle->Unload(true);
+  EXPECT_TRUE(sprite->IsDestroyed());
+  EXPECT_TRUE(texture->IsDestroyed());
+}
+
 TEST_F(BundleRoundTrip, SoundsInEverySupportedEncoding) {
   BundleWriter writer("sounds");
   writer.Add("pcm8.wav", AssetKind::AudioClip, AssetFixtures::Wav(1, 8000, 800, 8));
