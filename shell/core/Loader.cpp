@@ -89,19 +89,22 @@ Engine::Ref<Engine::AssetBundle> Loader::OpenBundleOf(const std::string& path,
   if (!AssetBundleLoader::IsUsing) return nullptr;
   if (needsComponent && !_inst)
     throw LoaderError("cannot load \"" + path + "\" asynchronously: no Loader component is alive");
-  std::string bundlePart;
+  // The request is the prefix and the path without its extension, other dots as "_".
+  std::string request = AssetBundlePrefix;
   if (assetBundleName) {
-    bundlePart = *assetBundleName;
+    request += *assetBundleName;
   } else {
     size_t dot = path.rfind('.');
     if (dot == std::string::npos)
       throw LoaderError("cannot derive a bundle from \"" + path + "\": the path has no extension and no bundle is named");
-    bundlePart = path.substr(0, dot);
-    std::replace(bundlePart.begin(), bundlePart.end(), '.', '_');
+    request.append(path, 0, dot);
+    std::replace(request.begin() + static_cast<std::ptrdiff_t>(AssetBundlePrefix.size()), request.end(), '.', '_');
   }
-  Engine::Ref<Engine::AssetBundle> bundle = AssetBundleLoader::Instance().Load(AssetBundlePrefix + bundlePart);
+  Engine::Ref<Engine::AssetBundle> bundle = AssetBundleLoader::Instance().Load(request);
   if (!bundle) return nullptr;
-  assetName = Engine::AssetName::Lower(AssetRoot + path);
+  assetName = AssetRoot;
+  assetName += path;
+  assetName = Engine::AssetName::Lower(assetName);
   return bundle;
 }
 

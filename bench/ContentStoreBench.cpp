@@ -1,0 +1,222 @@
+// The content store: start-up over many packs next to the bare cost of reading and parsing
+// their description files, and a load from a bundle that is already open.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/BundleWriter.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Paths.h"
+#include "shell/core/AssetBundleLoader.h"
+#include "shell/core/AssetCollection.h"
+#include "shell/core/DescriptionFileCodec.h"
+#include "shell/core/Loader.h"
+#include "shell/core/ShellRegistration.h"
+#include "shell/utils/JsonMapper.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Vestan::Core::AssetBundleLoader;
+using Vestan::Core::AssetCollection;
+using Vestan::Core::Loader;
+
+constexpr int kPacks = 200;
+constexpr int kBundlesPerPack = 100;  // 20,000 bundle keys in all
+constexpr size_t kFileKeyLength = 16;
+
+std::vector<uint8_t> FileKey(int pack) {
+  std::vector<uint8_t> key(kFileKeyLength);
+  for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(pack * 31 + i * 7 + 1);
+  return key;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// 200 packs of 100 small bundles each, the last also holding the platform manifest of all of
+// them; the packs are laid out as the packer lays them out.
+struct Content {
+  fs::path dir;
+  std::vector<std::string> packs;
+  Content() {
+    char pattern[] = "/tmp/vestan-store-bench-XXXXXX";
+    dir = mkdtemp(pattern);
+    Engine::Paths::SetShippedFolder(dir);
+    Engine::Paths::SetHome(dir / "home");
+    Vestan::Core::DescriptionFileCodec codec;
+    nlohmann::json manifest = nlohmann::json::array();
+    for (int p = 0; p < kPacks; ++p) {
+      std::string pack(kFileKeyLength, '\0');
+      nlohmann::json items = nlohmann::json::array();
+      auto add = [&](const std::string& key, const std::string& bytes) {
+        items.push_back({{"key", key}, {"off", pack.size() - kFileKeyLength}, {"len", bytes.size()}});
+        pack += bytes;
+      };
+      for (int b = 0; b < kBundlesPerPack; ++b) {
+        std::string name = fmt::format("app/group{:03}/bundle{:03}", p, b);
+        Engine::BundleWriter writer(name);
+        writer.Add(fmt::format("assets/app/group{:03}/bundle{:03}/notes.txt", p, b), Engine::AssetKind::Text,
+                   "some text of a bundle");
+        add(name, writer.ToBytes());
+        manifest.push_back({{"name", name}, {"dependencies", nlohmann::json::array()}});
+      }
+      if (p == kPacks - 1) {
+        Engine::BundleWriter writer("Android");
+        writer.Add("AssetBundleManifest", Engine::AssetKind::BundleManifest, nlohmann::json{{"bundles", manifest}}.dump());
+        add("Android", writer.ToBytes());
+      }
+      std::string path = (dir / fmt::format("pack{:03}.pack", p)).string();
+      WriteFile(path, pack);
+      auto des = codec.Encode(FileKey(p), nlohmann::json{{"items", items}}.dump());
+      WriteFile(path + AssetCollection::DesExt, std::string(des.begin(), des.end()));
+      packs.push_back(path);
+    }
+    Engine::Log::SetConsoleEnabled(false);
+    Vestan::RegisterJsonTypes();
+    Vestan::Utils::JsonMapper::Install();
+    AssetBundleLoader::Platform = "Android";
+    AssetBundleLoader::IsUsing = true;
+  }
+  ~Content() { fs::remove_all(dir); }
+};
+
+Content& TheContent() {
+  static Content content;
+  return content;
+}
+
+// The floor: every description file read whole, unscrambled in place and parsed as JSON.
+void BM_ReadAndParseDescriptionsOnly(benchmark::State& state) {
+  auto& content = TheContent();
+  for (auto _ : state) {
+    size_t entries = 0;
+    for (int p = 0; p < kPacks; ++p) {
+      std::ifstream in(content.packs[p] + AssetCollection::DesExt, std::ios::binary);
+      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      size_t n = bytes[0];
+      Vestan::Core::DescriptionFileCodec::Scramble(bytes, FileKey(p), 1 + n, bytes.size() - 1 - n);
+      auto json = nlohmann::json::parse(bytes.begin() + 1 + static_cast<std::ptrdiff_t>(n), bytes.end());
+      entries += json["items"].size();
+    }
+    benchmark::DoNotOptimize(entries);
+  }
+}
+BENCHMARK(BM_ReadAndParseDescriptionsOnly)->Unit(benchmark::kMillisecond);
+
+// The pack index alone.
+void BM_AssetCollectionStartup(benchmark::State& state) {
+  auto& content = TheContent();
+  for (auto _ : state) {
+    AssetCollection collection;
+    collection.Startup(content.packs);
+    if (collection.Count() != kPacks * kBundlesPerPack + 1) state.SkipWithError("wrong count");
+  }
+}
+BENCHMARK(BM_AssetCollectionStartup)->Unit(benchmark::kMillisecond);
+
+// The store's whole start-up: the index and the platform manifest of 20,000 bundles.
+void BM_AssetBundleLoaderStartup(benchmark::State& state) {
+  auto& content = TheContent();
+  for (auto _ : state) {
+    AssetBundleLoader::Instance().Startup(content.packs);
+    if (AssetBundleLoader::Instance().abNames->size() != kPacks * kBundlesPerPack) state.SkipWithError("no manifest");
+  }
+}
+BENCHMARK(BM_AssetBundleLoaderStartup)->Unit(benchmark::kMillisecond);
+
+// The manifest part of the start-up: opening the platform bundle and decoding its manifest of
+// 20,000 bundles (the engine's decoder), then the store's name table.
+void BM_ManifestLoad(benchmark::State& state) {
+  auto& content = TheContent();
+  AssetBundleLoader::Instance().Startup(content.packs);
+  for (auto _ : state) benchmark::DoNotOptimize(AssetBundleLoader::Instance().LoadAssetBundleManifest());
+}
+BENCHMARK(BM_ManifestLoad)->Unit(benchmark::kMillisecond);
+
+// The manifest's floor: its JSON text parsed alone.
+void BM_ManifestJsonParseOnly(benchmark::State& state) {
+  auto& content = TheContent();
+  AssetCollection collection;
+  collection.Startup(content.packs);
+  auto bundle = collection.Load("Android");
+  auto text = *bundle->LoadAssetBytes("AssetBundleManifest");
+  bundle->Unload(true);
+  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(text));
+}
+BENCHMARK(BM_ManifestJsonParseOnly)->Unit(benchmark::kMillisecond);
+
+// The engine's own load of an asset that was loaded before, for comparison with Loader.Load.
+void BM_BundleLoadAssetDirect(benchmark::State& state) {
+  auto& content = TheContent();
+  AssetBundleLoader::Instance().Startup(content.packs);
+  auto bundle = AssetBundleLoader::Instance().Load("app/group123/bundle045");
+  auto held = bundle->LoadAsset<Engine::TextAsset>("assets/app/group123/bundle045/notes.txt");
+  for (auto _ : state) {
+    auto asset = bundle->LoadAsset<Engine::TextAsset>("assets/app/group123/bundle045/notes.txt");
+    benchmark::DoNotOptimize(asset);
+  }
+}
+BENCHMARK(BM_BundleLoadAssetDirect);
+
+// Loader.Load of an asset whose bundle is open: name derivation, resolution and the map lookup.
+void BM_LoaderLoadFromOpenBundle(benchmark::State& state) {
+  auto& content = TheContent();
+  AssetBundleLoader::Instance().Startup(content.packs);
+  Loader::AssetRoot = "Assets/App/";
+  auto held = Loader::Load<Engine::TextAsset>("Group123/Bundle045/notes.txt");
+  if (!held) state.SkipWithError("asset not found");
+  for (auto _ : state) {
+    auto asset = Loader::Load<Engine::TextAsset>("Group123/Bundle045/notes.txt");
+    benchmark::DoNotOptimize(asset);
+  }
+}
+BENCHMARK(BM_LoaderLoadFromOpenBundle);
+
+// A first read of the asset each time: the bundle is reopened (untimed) so the asset is read and
+// decoded again. The engine's own call first, then the same through Loader.Load; both carry
+// the same timer pause cost.
+void BM_BundleLoadAssetDirectWithRead(benchmark::State& state) {
+  auto& content = TheContent();
+  AssetBundleLoader::Instance().Startup(content.packs);
+  for (auto _ : state) {
+    state.PauseTiming();
+    AssetBundleLoader::Instance().UnLoad("app/group123/bundle045", true);
+    auto bundle = AssetBundleLoader::Instance().Load("app/group123/bundle045");
+    state.ResumeTiming();
+    auto asset = bundle->LoadAsset<Engine::TextAsset>("assets/app/group123/bundle045/notes.txt");
+    benchmark::DoNotOptimize(asset);
+  }
+}
+BENCHMARK(BM_BundleLoadAssetDirectWithRead);
+
+void BM_LoaderLoadFromOpenBundleWithRead(benchmark::State& state) {
+  auto& content = TheContent();
+  AssetBundleLoader::Instance().Startup(content.packs);
+  for (auto _ : state) {
+    state.PauseTiming();
+    AssetBundleLoader::Instance().UnLoad("app/group123/bundle045", true);
+    AssetBundleLoader::Instance().Load("app/group123/bundle045");
+    state.ResumeTiming();
+    auto asset = Loader::Load<Engine::TextAsset>("Group123/Bundle045/notes.txt");
+    benchmark::DoNotOptimize(asset);
+  }
+}
+BENCHMARK(BM_LoaderLoadFromOpenBundleWithRead);
+
+}  // namespace
+
+BENCHMARK_MAIN();
