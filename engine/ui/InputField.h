@@ -6,10 +6,9 @@
 #include "engine/core/Ref.h"
 #include "engine/script/Event.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
 
 namespace Engine {
-
-class Text;
 
 // A text field. It takes the input focus when it becomes the current selection (pressing it
 // selects it); the focus arrives at the end of that frame's updates, so handlers of the press

@@ -7,10 +7,9 @@
 #include "engine/script/Event.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/ui/PointerHandlers.h"
+#include "engine/ui/UIRect.h"
 
 namespace Engine {
-
-class UIRect;
 
 // A scroll view: the content rectangle moves inside the viewport (the scroll view's own
 // rectangle when none is set) by left-button drags and the mouse wheel, horizontally and/or

@@ -5,10 +5,9 @@
 #include "engine/core/Ref.h"
 #include "engine/script/Event.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/UIRect.h"
 
 namespace Engine {
-
-class UIRect;
 
 // A value between minValue and maxValue shown by a fill rectangle (its anchors span the filled
 // part of its parent) and a handle (anchored at the value). Pressing or dragging on the slider

@@ -5,10 +5,9 @@
 #include "engine/core/Ref.h"
 #include "engine/script/Event.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/ToggleGroup.h"
 
 namespace Engine {
-
-class ToggleGroup;
 
 // An on/off control: a left click flips it. In a toggle group, switching one on switches the
 // others off, and the last one on stays on unless the group allows all off. onValueChanged
