@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/net/Url.h"
 #include "engine/platform/Paths.h"
+#include "engine/script/ScriptDomain.h"
 #include "shell/core/AssetBundleLoader.h"
 
 namespace Vestan::Core {
@@ -33,7 +34,6 @@ std::string Loader::WebCache = "WebCache";
 std::unordered_map<std::string, std::shared_ptr<Engine::Asset>> Loader::tempCache;
 std::unordered_map<std::string, std::shared_ptr<Engine::SpriteAtlas>> Loader::cacheSpriteAtlas;
 std::shared_ptr<Engine::Sprite> Loader::emptySprite;
-std::function<void()> Loader::collectGarbage;
 Engine::Ref<Loader> Loader::_inst;
 bool Loader::_inited = false;
 
@@ -55,7 +55,6 @@ const bool Loader::_registered = Engine::ResetRegistry::Add("Loader", [] {
   tempCache.clear();
   cacheSpriteAtlas.clear();
   emptySprite.reset();
-  collectGarbage = nullptr;
   _inst = nullptr;
   _inited = false;
 });
@@ -137,7 +136,8 @@ void Loader::Free(float keepTime) {
 }
 
 void Loader::GC() {
-  if (collectGarbage) collectGarbage();
+  Engine::ScriptDomain* domain = Engine::ScriptDomain::Current();
+  if (domain && domain->IsOpen()) lua_gc(domain->State(), LUA_GCCOLLECT);
 }
 
 void Loader::Awake() {

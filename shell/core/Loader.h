@@ -65,9 +65,6 @@ class Loader : public Engine::Behaviour {
   static std::unordered_map<std::string, std::shared_ptr<Engine::SpriteAtlas>> cacheSpriteAtlas;
   // The shared placeholder sprite, made when first needed.
   static std::shared_ptr<Engine::Sprite> emptySprite;
-  // Runs a full collection of the script heap; set by the script host (nothing to collect
-  // before a script domain exists).
-  static std::function<void()> collectGarbage;
 
   // Component settings: the periods of the two timers in seconds (0 or less: off), read when
   // the component is enabled; useGC runs GC after each unused-asset sweep.
@@ -127,7 +124,8 @@ class Loader : public Engine::Behaviour {
   // Closes every open bundle (keeping the assets loaded from them) when the store is in use
   // and no bundle was opened in the last keepTime seconds.
   static void Free(float keepTime);
-  // A full garbage collection of the script heap.
+  // A full garbage collection of the managed heap: the current script domain's (nothing to
+  // collect before one exists).
   void GC();
 
   void Awake() override;

@@ -13,6 +13,8 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
+#include "engine/script/LuaValue.h"
+#include "engine/script/ScriptDomain.h"
 #include "shell/core/AssetBundleLoader.h"
 #include "shell/core/ShellRegistration.h"
 #include "tests/shell/core/StoreFixture.h"
@@ -287,23 +289,31 @@ TEST_F(LoaderTest, TimerPeriodsAreReadWhenTheComponentIsEnabled) {
 TEST_F(LoaderTest, TheAssetTimerSweepsTheCacheAndUnusedAssets) {
   Loader* loader = MakeLoader(0, 2);
   loader->useGC = true;
-  int collections = 0;
-  Loader::collectGarbage = [&] { ++collections; };
+  Engine::ScriptDomain domain;
+  lua_State* L = domain.State();
+  lua_gc(L, LUA_GCSTOP);  // only the sweep collects
+  auto garbage = [&] {
+    domain.Run("local t = {} for i = 1, 20000 do t[i] = {i} end", "garbage");
+    return lua_gc(L, LUA_GCCOUNT);
+  };
+  int full = garbage();
   Loader::tempCache["Prefabs/ui/main.prefab"] = Loader::Load<TextAsset>("Configs/Lang/en.json");
   auto kept = Loader::Load<TextAsset>("Configs/notes.txt");
   std::weak_ptr<TextAsset> dropped = Loader::Load<TextAsset>("Shaders/Blur.txt", "publics");
   EXPECT_FALSE(dropped.expired());  // the engine holds what it loaded until the sweep
   RunUntil(1.9);
   EXPECT_EQ(Loader::tempCache.size(), 1u);
-  EXPECT_EQ(collections, 0);
+  EXPECT_EQ(lua_gc(L, LUA_GCCOUNT), full);
   RunUntil(2.05);
   EXPECT_TRUE(Loader::tempCache.empty());
   EXPECT_TRUE(dropped.expired());
   EXPECT_EQ(kept->text(), "notes");
-  EXPECT_EQ(collections, 1);
+  EXPECT_LT(lua_gc(L, LUA_GCCOUNT), full / 2);  // collected
+
   loader->useGC = false;
+  full = garbage();
   RunUntil(4.05);
-  EXPECT_EQ(collections, 1);
+  EXPECT_EQ(lua_gc(L, LUA_GCCOUNT), full);
 }
 
 TEST_F(LoaderTest, TheComponentTypeIsRegisteredByName) {
