@@ -1,8 +1,7 @@
 #include "shell/net/NetWorkEncryption.h"
 
-#include <random>
-
 #include "engine/core/Error.h"
+#include "engine/core/Random.h"
 #include "engine/core/ResetRegistry.h"
 
 namespace Vestan {
@@ -14,7 +13,6 @@ constexpr size_t kKeysPerRow = 10;
 
 struct DrawState {
   NetWorkEncryption::RangeDraw draw;
-  std::mt19937 generator{std::random_device{}()};
 };
 
 DrawState& Draws() {
@@ -117,7 +115,7 @@ void NetWorkEncryption::SetRangeDraw(RangeDraw draw) { Draws().draw = std::move(
 int32_t NetWorkEncryption::DrawRow() {
   auto& state = Draws();
   if (state.draw) return state.draw(0, static_cast<int32_t>(kRows));
-  return std::uniform_int_distribution<int32_t>(0, static_cast<int32_t>(kRows) - 1)(state.generator);
+  return Engine::Random::Range(0, static_cast<int32_t>(kRows));
 }
 
 std::optional<std::vector<uint8_t>> NetWorkEncryption::GetBytes(const std::optional<std::string>& input) const {
