@@ -1,10 +1,17 @@
 #include "engine/input/InputSimulator.h"
 
+#include "engine/core/Error.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/scene/World.h"
 
 namespace Engine {
+
+void InputSimulator::CheckOutsideFrame() {
+  // Checked before anything is posted, so a refused gesture leaves no stray input behind.
+  if (World::Current().InFrame())
+    throw Error("InputSimulator: gestures run frames and cannot be driven from inside a frame; post the steps instead");
+}
 
 void InputSimulator::Frame() { World::Current().Step(); }
 
@@ -33,11 +40,13 @@ void InputSimulator::PostRelease() {
 }
 
 void InputSimulator::Press(Vector2 at) {
+  CheckOutsideFrame();
   PostPress(at);
   Frame();
 }
 
 void InputSimulator::MoveTo(Vector2 to, int frames) {
+  CheckOutsideFrame();
   if (frames < 1) frames = 1;
   Vector2 from = position_;
   for (int i = 1; i <= frames; ++i) {
@@ -47,11 +56,13 @@ void InputSimulator::MoveTo(Vector2 to, int frames) {
 }
 
 void InputSimulator::Release() {
+  CheckOutsideFrame();
   PostRelease();
   Frame();
 }
 
 void InputSimulator::Hold(Vector2 at, float seconds) {
+  CheckOutsideFrame();
   Press(at);
   // The press frame counts; the clock has advanced by its delta when Press returns.
   double until = Time::realtimeSinceStartup() - Time::unscaledDeltaTime() + seconds - 1e-6;
@@ -60,17 +71,20 @@ void InputSimulator::Hold(Vector2 at, float seconds) {
 }
 
 void InputSimulator::Tap(Vector2 at) {
+  CheckOutsideFrame();
   Press(at);
   Release();
 }
 
 void InputSimulator::Drag(Vector2 from, Vector2 to, int frames) {
+  CheckOutsideFrame();
   Press(from);
   MoveTo(to, frames);
   Release();
 }
 
 void InputSimulator::Scroll(Vector2 delta) {
+  CheckOutsideFrame();
   Input::Post({InputEvent::Kind::Scroll, 0, {}, delta});
   Frame();
 }

@@ -6,7 +6,7 @@ namespace Engine {
 
 // Drives input as a person would, for tests and the host's scripted taps: one simulated finger
 // or mouse button presses, moves and releases at screen points (pixels from the bottom-left
-// corner) and runs world frames in between, so the frame's input sample and the UI's pointer
+// corner) and runs world frames in between (so never from inside a frame), so the frame's input sample and the UI's pointer
 // module see each step exactly as they would see a device.
 //
 //   InputSimulator finger = InputSimulator::Finger(0);
@@ -24,7 +24,8 @@ class InputSimulator {
   void MoveTo(Vector2 to, int frames = 1);
   // Release where the pointer is, then run one frame.
   void Release();
-  // Press, run frames for at least the given seconds of the frame clock, release.
+  // Press, run frames until the given seconds of unscaled frame time have passed since the
+  // press frame began, release (so the release is seen that many seconds after the press).
   void Hold(Vector2 at, float seconds);
   // Press and release at a point (two frames).
   void Tap(Vector2 at);
@@ -44,6 +45,7 @@ class InputSimulator {
 
  private:
   InputSimulator(bool mouse, int id) : mouse_(mouse), id_(id) {}
+  static void CheckOutsideFrame();
   static void Frame();
 
   bool mouse_;

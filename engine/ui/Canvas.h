@@ -40,8 +40,8 @@ class Canvas : public Behaviour {
   void SetWorldCamera(Camera* camera);
   float GetPlaneDistance() const { return planeDistance_; }
   void SetPlaneDistance(float distance);
-  // Throws Engine::Error unless positive.
   float GetScaleFactor() const { return scaleFactor_; }
+  // Throws Engine::Error unless positive.
   void SetScaleFactor(float factor);
   int GetSortingOrder() const { return sortingOrder_; }
   void SetSortingOrder(int order) { sortingOrder_ = order; }

@@ -1,11 +1,18 @@
 #include "engine/ui/Graphic.h"
 
+#include "engine/core/Log.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/UIRect.h"
 
 namespace Engine {
+
+void Graphic::OnEnable() {
+  if (!GetUIRect())
+    Log::WarningFormat("{0} on '{1}' needs a UIRect transform; it takes no pointer hits", GetType().name,
+                       GetSceneObject()->GetName());
+}
 
 UIRect* Graphic::GetUIRect() const { return dynamic_cast<UIRect*>(GetTransform()); }
 

@@ -41,6 +41,8 @@ class Graphic : public Behaviour {
   // the root canvas. Does not look at raycastTarget or whether the graphic is live.
   bool HitsScreenPoint(Vector2 screenPoint) const;
 
+  void OnEnable() override;
+
  private:
   Color color_ = Color::white();
   std::shared_ptr<Material> material_;

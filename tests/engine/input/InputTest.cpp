@@ -154,6 +154,23 @@ TEST(Input, BadQueriesAreClearErrors) {
   EXPECT_TRUE(log->Contains(LogLevel::Warning, "mouse button 9"));
 }
 
+TEST(Input, GesturesCannotRunFramesFromInsideAFrame) {
+  std::string error;
+  auto* watcher = SceneObject::Create("w")->AddComponent<InputWatcher>();
+  watcher->onUpdate = [&] {
+    try {
+      InputSimulator::Finger().Tap({1, 1});
+    } catch (const Error& e) {
+      error = e.what();
+    }
+  };
+  World::Current().Step();
+  EXPECT_NE(error.find("inside a frame"), std::string::npos);
+  watcher->onUpdate = nullptr;
+  World::Current().Step();
+  EXPECT_EQ(Input::touchCount(), 0);
+}
+
 TEST(Input, GyroscopeReadsAtRestUntilEnabled) {
   GyroscopeReading reading;
   reading.rotationRateUnbiased = {0.5f, -0.25f, 0};

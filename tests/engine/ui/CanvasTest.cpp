@@ -82,10 +82,12 @@ TEST(Canvas, ACameraDrawnCanvasSitsInFrontOfItsCamera) {
   EXPECT_EQ(box->GetComponent<Canvas>()->GetRootCanvas(), canvas);
 }
 
-TEST(Canvas, ACanvasOnAPlainTransformIsReported) {
+TEST(Canvas, UIOnAPlainTransformIsReported) {
   ScopedLogCapture log;
   SceneObject::Create("plain")->AddComponent<Canvas>();
-  EXPECT_TRUE(log->Contains(LogLevel::Warning, "needs a UIRect transform"));
+  EXPECT_TRUE(log->Contains(LogLevel::Warning, "Canvas on 'plain' needs a UIRect transform"));
+  SceneObject::Create("picture")->AddComponent<Image>();
+  EXPECT_TRUE(log->Contains(LogLevel::Warning, "Image on 'picture' needs a UIRect transform; it takes no pointer hits"));
 }
 
 TEST(Canvas, AUIWrittenAsADocumentWorksUnderThePointer) {
