@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/BundleManifest.h"
 #include "engine/assets/BundleWriter.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/Log.h"
@@ -58,7 +59,7 @@ struct Content {
     Engine::Paths::SetShippedFolder(dir);
     Engine::Paths::SetHome(dir / "home");
     Vestan::Core::DescriptionFileCodec codec;
-    nlohmann::json manifest = nlohmann::json::array();
+    std::vector<Engine::BundleManifest::Bundle> manifest;
     for (int p = 0; p < kPacks; ++p) {
       std::string pack(kFileKeyLength, '\0');
       nlohmann::json items = nlohmann::json::array();
@@ -72,11 +73,11 @@ struct Content {
         writer.Add(fmt::format("assets/app/group{:03}/bundle{:03}/notes.txt", p, b), Engine::AssetKind::Text,
                    "some text of a bundle");
         add(name, writer.ToBytes());
-        manifest.push_back({{"name", name}, {"dependencies", nlohmann::json::array()}});
+        manifest.push_back({name, {}});
       }
       if (p == kPacks - 1) {
         Engine::BundleWriter writer("Android");
-        writer.Add("AssetBundleManifest", Engine::AssetKind::BundleManifest, nlohmann::json{{"bundles", manifest}}.dump());
+        writer.Add("AssetBundleManifest", Engine::AssetKind::BundleManifest, Engine::BundleManifest::Encode(manifest));
         add("Android", writer.ToBytes());
       }
       std::string path = (dir / fmt::format("pack{:03}.pack", p)).string();
@@ -147,17 +148,6 @@ void BM_ManifestLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_ManifestLoad)->Unit(benchmark::kMillisecond);
 
-// The manifest's floor: its JSON text parsed alone.
-void BM_ManifestJsonParseOnly(benchmark::State& state) {
-  auto& content = TheContent();
-  AssetCollection collection;
-  collection.Startup(content.packs);
-  auto bundle = collection.Load("Android");
-  auto text = *bundle->LoadAssetBytes("AssetBundleManifest");
-  bundle->Unload(true);
-  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(text));
-}
-BENCHMARK(BM_ManifestJsonParseOnly)->Unit(benchmark::kMillisecond);
 
 // The engine's own load of an asset that was loaded before, for comparison with Loader.Load.
 void BM_BundleLoadAssetDirect(benchmark::State& state) {

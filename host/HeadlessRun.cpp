@@ -5,7 +5,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Paths.h"
 #include "engine/scene/World.h"
-#include "host/ShellTypes.h"
+#include "shell/app/ShellTypes.h"
 
 namespace Host {
 
@@ -24,7 +24,7 @@ int RunHeadless(const RunOptions& options) {
     Log::ErrorFormat("Cannot use the app home {0}: {1}", options.home.string(), e.what());
     return 1;
   }
-  RegisterShellTypes();
+  App::ShellTypes::RegisterAll();
 
   World& world = World::Current();
   world.SetClock(std::make_unique<ManualClock>(1.0 / options.framesPerSecond));

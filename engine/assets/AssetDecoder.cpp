@@ -268,23 +268,6 @@ class JsonDecoder {
     return std::make_shared<SkeletonData>(name_, std::move(animations));
   }
 
-  std::shared_ptr<Asset> DecodeManifest(const Json& o) {
-    const Json& list = Array(o, "", "bundles");
-    std::vector<BundleManifest::Bundle> bundles;
-    for (size_t i = 0; i < list.size(); ++i) {
-      std::string p = Log::Format("bundles[{0}]", i);
-      const Json& b = Element(list, i, "bundles");
-      BundleManifest::Bundle bundle{String(b, p, "name", true), {}};
-      if (const Json* deps = OptionalArray(b, p, "dependencies"))
-        for (const auto& d : *deps) {
-          if (!d.is_string()) throw BadMember{Log::Format("'{0}.dependencies' must list bundle names", p)};
-          bundle.dependencies.push_back(d.get<std::string>());
-        }
-      bundles.push_back(std::move(bundle));
-    }
-    return std::make_shared<BundleManifest>(name_, std::move(bundles));
-  }
-
  private:
   const std::string& name_;
   const AssetDecoder::Resolver& resolve_;
@@ -303,6 +286,8 @@ std::shared_ptr<Asset> AssetDecoder::Decode(AssetKind kind, const std::string& n
     case AssetKind::Font:
       if (!Font::IsValidFont(payload, error)) return nullptr;
       return std::make_shared<Font>(name, std::move(payload));
+    case AssetKind::BundleManifest:
+      return BundleManifest::Decode(name, payload, error);
     default:
       break;
   }
@@ -327,7 +312,6 @@ std::shared_ptr<Asset> AssetDecoder::Decode(AssetKind kind, const std::string& n
       case AssetKind::ObjectTemplate: return std::make_shared<ObjectTemplate>(name, std::move(json));
       case AssetKind::AnimatorController: return decoder.DecodeAnimator(json);
       case AssetKind::SkeletonData: return decoder.DecodeSkeleton(json);
-      case AssetKind::BundleManifest: return decoder.DecodeManifest(json);
       default: break;
     }
   } catch (const BadMember& bad) {

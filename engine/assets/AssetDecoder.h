@@ -44,7 +44,7 @@ namespace Engine {
 //                   (seconds, default 0), "behaviours": [type names], "transitions":
 //                   [{"to"*: <state name>, "exitTime" (normalised, default 1)}]}]}]}
 //   skeletondata   {"animations"*: [{"name"*, "length"* (seconds)}]}
-//   bundlemanifest {"bundles"*: [{"name"*, "dependencies": [<direct dependency>, ...]}]}
+//   bundlemanifest not JSON: a line per bundle, "<name>\t<dependency>\t..." (BundleManifest::Encode)
 class AssetDecoder {
  public:
   // Finds a referenced asset (name, kind); none when no open bundle holds it.

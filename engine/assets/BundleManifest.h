@@ -1,5 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +25,12 @@ class BundleManifest : public Asset {
   BundleManifest(std::string name, std::vector<Bundle> bundles);
   AssetKind Kind() const override { return kKind; }
 
+  // The payload: a line per bundle, its name and then each direct dependency after a tab. Plain
+  // lines read in a fraction of the time JSON takes, which start-up feels with many bundles.
+  static std::string Encode(const std::vector<Bundle>& bundles);
+  // None, with the reason in error, for a line without a name or with an empty dependency.
+  static std::shared_ptr<BundleManifest> Decode(std::string name, const std::vector<uint8_t>& payload, std::string& error);
+
   std::vector<std::string> GetAllAssetBundles() const;
   // Empty for an unknown bundle.
   std::vector<std::string> GetDirectDependencies(std::string_view bundleName) const;
@@ -29,6 +41,7 @@ class BundleManifest : public Asset {
  private:
   const Bundle* Find(std::string_view bundleName) const;
   std::vector<Bundle> bundles_;
+  std::unordered_map<std::string_view, size_t> index_;  // views into bundles_, fixed at construction
 };
 
 }  // namespace Engine

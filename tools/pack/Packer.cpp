@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/AssetName.h"
+#include "engine/assets/BundleManifest.h"
 #include "engine/assets/BundleWriter.h"
 #include "engine/core/Log.h"
 #include "shell/app/UpdateData.h"
@@ -241,12 +242,10 @@ PackSummary Packer::Run() {
 
   progress("manifest bundle " + config.platform);
   {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const auto& name : bundleNames)
-      list.push_back({{"name", name}, {"dependencies", graph.DependenciesOf(name)}});
-    nlohmann::ordered_json manifest = {{"bundles", list}};
+    std::vector<Engine::BundleManifest::Bundle> list;
+    for (const auto& name : bundleNames) list.push_back({name, graph.DependenciesOf(name)});
     Engine::BundleWriter writer(config.platform);
-    writer.Add(kManifestAsset, AssetKind::BundleManifest, manifest.dump());
+    writer.Add(kManifestAsset, AssetKind::BundleManifest, Engine::BundleManifest::Encode(list));
     fs::path file = staging / "manifest";
     sizes[config.platform] = writer.WriteToFile(file);
     staged[config.platform] = file;

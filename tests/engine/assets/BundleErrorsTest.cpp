@@ -135,8 +135,8 @@ TEST(BundleErrors, PayloadsThatDoNotDecodeGiveNoneAndAnError) {
        "transition to unknown state 'B'"},
       {"skel.skeleton", AssetKind::SkeletonData, R"({"animations": [{"name": "idle"}]})",
        "'animations[0].length' is missing"},
-      {"manifest", AssetKind::BundleManifest, R"({"bundles": [{"name": "a", "dependencies": [1]}]})",
-       "'bundles[0].dependencies' must list bundle names"},
+      {"manifest", AssetKind::BundleManifest, "a\tb\n\tc\n", "line 2 has no bundle name"},
+      {"manifest2", AssetKind::BundleManifest, "a\t\tb\n", "line 1 (a) has an empty dependency name"},
       {"shader.shader", AssetKind::Shader, R"({})", "'name' is missing"},
   };
   BundleWriter writer("broken");

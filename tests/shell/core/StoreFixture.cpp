@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/BundleManifest.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/platform/Paths.h"
 #include "shell/core/AssetBundleLoader.h"
@@ -39,10 +40,10 @@ PackBundle StoreTest::TextBundle(const std::string& name,
 
 PackBundle StoreTest::ManifestBundle(const std::vector<std::pair<std::string, std::vector<std::string>>>& bundles,
                                      const std::string& platform) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const auto& [name, dependencies] : bundles) list.push_back({{"name", name}, {"dependencies", dependencies}});
+  std::vector<Engine::BundleManifest::Bundle> list;
+  for (const auto& [name, dependencies] : bundles) list.push_back({name, dependencies});
   Engine::BundleWriter writer(platform);
-  writer.Add("AssetBundleManifest", Engine::AssetKind::BundleManifest, nlohmann::json{{"bundles", list}}.dump());
+  writer.Add("AssetBundleManifest", Engine::AssetKind::BundleManifest, Engine::BundleManifest::Encode(list));
   return {platform, writer.ToBytes()};
 }
 

@@ -1,7 +1,0 @@
-#include "host/ShellTypes.h"
-
-namespace Host {
-
-void RegisterShellTypes() {}
-
-}  // namespace Host

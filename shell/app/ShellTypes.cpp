@@ -1,0 +1,19 @@
+#include "shell/app/ShellTypes.h"
+
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/types/EngineTypes.h"
+#include "shell/app/Enter.h"
+#include "shell/core/ShellRegistration.h"
+#include "shell/script/Game.h"
+
+namespace App {
+
+void ShellTypes::RegisterAll() {
+  Engine::RegisterEngineTypes();
+  Vestan::RegisterComponentTypes();
+  Vestan::RegisterJsonTypes();
+  Engine::ComponentRegistry::Register<Vestan::Game>();
+  Engine::ComponentRegistry::Register<Enter>();
+}
+
+}  // namespace App
