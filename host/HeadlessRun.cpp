@@ -43,6 +43,7 @@ int RunHeadless(const RunOptions& options) {
   int frame = 0;
   for (; frame < options.frames && !Application::quitRequested(); ++frame) world.Step();
   Log::InfoFormat("Ran {0} frames ({1:.2f} s of frame time)", frame, frame / options.framesPerSecond);
+  world.Shutdown();
   Application::SetPlaying(false);
   Application::RemoveListener(pause);
   return 0;

@@ -33,7 +33,7 @@ void Guarded(Component& c, const char* hook, F&& f) {
 World& World::Current() {
   auto& world = Instance();
   static bool registered = ResetRegistry::Add("World", [] {
-    // Destroy everything with its hooks while this world is still the current one.
+    // The world goes first and takes its objects without hooks (see ~World).
     if (auto& w = Instance()) {
       auto gone = std::move(w);
       gone.reset();
@@ -62,6 +62,18 @@ World::~World() {
   startQueue_.clear();
   destroyQueue_.clear();
   scenes_.clear();
+}
+
+void World::Shutdown() {
+  if (inFrame_) throw Error("Shutdown cannot run during a frame");
+  for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it) {
+    Scene& scene = **it;
+    while (!scene.roots_.empty()) {
+      SceneObject* root = scene.roots_.back().get();
+      DestroyObjectNow(*root);
+      if (!scene.roots_.empty() && scene.roots_.back().get() == root) scene.roots_.pop_back();
+    }
+  }
 }
 
 void World::SetClock(std::unique_ptr<Clock> clock) {

@@ -69,6 +69,9 @@ class World {
   // At once; for the engine's own use.
   void DestroyImmediate(Object* object);
   void SetApplicationPaused(bool paused);
+  // At application end: destroys every object of every scene with its hooks (OnDisable,
+  // OnDestroy), persistent ones last.
+  void Shutdown();
 
   RoutineScheduler& Routines() { return routines_; }
   TimerScheduler& Timers() { return timers_; }

@@ -149,6 +149,18 @@ struct Plain : Behaviour {
   static constexpr std::string_view TypeName = "Plain";
 };
 
+TEST(Lifecycle, ShutdownDestroysEverythingWithHooksPersistentLast) {
+  Journal().clear();
+  auto* game = SceneObject::Create("Game");
+  World::Current().DontDestroyOnLoad(*game);
+  AddRecorder(game, "game");
+  AddRecorder(SceneObject::Create("a"), "a");
+  Journal().clear();
+  World::Current().Shutdown();
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"a.OnDisable", "a.OnDestroy", "game.OnDisable", "game.OnDestroy"}));
+  EXPECT_EQ(SceneObject::Find("Game"), nullptr);
+}
+
 TEST(Lifecycle, OnlyOverriddenFrameHooksAreCalled) {
   EXPECT_EQ(ComponentType::Of<Plain>().hooks, 0);
   EXPECT_EQ(ComponentType::Of<Recorder>().hooks, HookUpdate | HookLateUpdate);
