@@ -1,0 +1,75 @@
+#include "shell/net/NetBindings.h"
+
+#include <memory>
+#include <optional>
+
+#include "engine/script/ClassBuilder.h"
+#include "engine/scene/SceneObject.h"
+#include "shell/net/NetWorkEncryption.h"
+#include "shell/net/Network.h"
+
+namespace Vestan {
+
+using Engine::WebRequest;
+using RequestHandle = std::shared_ptr<WebRequest>;
+using EncryptionHandle = std::shared_ptr<NetWorkEncryption>;
+
+void NetBindings::Install(Engine::ScriptDomain& domain) {
+  // Both cross as shared handles: a scrambler set on the facade and then given its keys by the
+  // script is the same scrambler, and a request stays readable after the facade let it go.
+  Engine::ClassBuilder<RequestHandle>(domain, "Engine.WebRequest")
+      .StaticMethod("Get", [](const std::string& url) { return RequestHandle(WebRequest::Get(url)); })
+      .StaticMethod("Post", [](const std::string& url) { return RequestHandle(WebRequest::Post(url)); })
+      .StaticMethod("Post",
+                    [](const std::string& url, const std::vector<uint8_t>& body, const std::string& contentType) {
+                      return RequestHandle(WebRequest::Post(url, body, contentType));
+                    })
+      .Method("SetRequestHeader",
+              [](RequestHandle& r, const std::string& name, const std::string& value) { r->SetRequestHeader(name, value); })
+      .Method("SetTimeout", [](RequestHandle& r, int seconds) { r->SetTimeout(seconds); })
+      .Property("timeout", [](const RequestHandle& r) { return r->GetTimeout(); })
+      .Property("isDone", [](const RequestHandle& r) { return r->IsDone(); })
+      .Property("isNetworkError", [](const RequestHandle& r) { return r->IsNetworkError(); })
+      .Property("isHttpError", [](const RequestHandle& r) { return r->IsHttpError(); })
+      .Property("error", [](const RequestHandle& r) { return r->GetError(); })
+      .Property("responseCode", [](const RequestHandle& r) { return r->GetResponseCode(); })
+      .Property("text", [](const RequestHandle& r) { return r->GetText(); })
+      .Property("data", [](const RequestHandle& r) { return r->GetData(); })
+      .Property("url", [](const RequestHandle& r) { return r->GetUrl(); })
+      .Property("method", [](const RequestHandle& r) { return r->GetMethod(); });
+
+  Engine::ClassBuilder<EncryptionHandle>(domain, "Vestan.NetWorkEncryption")
+      .Constructor([] { return std::make_shared<NetWorkEncryption>(); })
+      .Property(
+          "keys", [](const EncryptionHandle& e) { return e->keys; },
+          [](EncryptionHandle& e, const std::optional<NetWorkEncryption::KeyTable>& keys) { e->keys = keys; })
+      .Method("GetBytes",
+              [](EncryptionHandle& e, const std::optional<std::string>& input) { return e->GetBytes(input); });
+
+  Engine::ClassBuilder<Network>(domain, "Vestan.Network")
+      .Base<Engine::Behaviour>()
+      .Fields()
+      // A facade of its own on a new object "Network" of the active scene: not the shared one,
+      // and gone with the scene.
+      .Constructor([] { return Engine::SceneObject::Create("Network")->AddComponent<Network>(); })
+      .StaticMethod("SharedNetwork", &Network::SharedNetwork)
+      .Property(
+          "encryption",
+          [](const Network& n) { return n.encryption ? std::optional<EncryptionHandle>(n.encryption) : std::nullopt; },
+          [](Network& n, const std::optional<EncryptionHandle>& e) { n.encryption = e.value_or(nullptr); })
+      .Method("Post", &Network::Post)
+      .Method("Send", &Network::Send)
+      .Method("Load", &Network::Load)
+      .Method("LoadTexture",
+              [](Network& n, const std::string& uri, std::function<void(Engine::Texture2D*)> success,
+                 Network::TextCallback fail) {
+                Network::TextureCallback onTexture;
+                if (success) {
+                  onTexture = [success](std::shared_ptr<Engine::Texture2D> texture) { success(texture.get()); };
+                }
+                n.LoadTexture(uri, std::move(onTexture), std::move(fail));
+              })
+      .Method("Upload", &Network::Upload);
+}
+
+}  // namespace Vestan

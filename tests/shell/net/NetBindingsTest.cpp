@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "engine/net/Url.h"
+#include "engine/script/LuaValue.h"
+#include "engine/script/ScriptDomain.h"
+#include "engine/script/ScriptError.h"
+#include "shell/app/Register.h"
+#include "shell/net/NetBindings.h"
+#include "shell/net/NetWorkEncryption.h"
+#include "tests/shell/net/NetworkFixture.h"
+
+namespace {
+
+using Testing::NetworkTest;
+using Vestan::Network;
+using Vestan::NetWorkEncryption;
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+class NetBindingsTest : public NetworkTest {
+ protected:
+  void SetUp() override {
+    NetworkTest::SetUp();
+    App::Register::Base(domain);
+    Vestan::NetBindings::Install(domain);
+  }
+  void Run(const std::string& code) { domain.Run(code, "test"); }
+  template <class T>
+  T Global(const std::string& name) {
+    return domain.Run("return " + name, "probe").As<T>();
+  }
+  bool Has(const std::string& name) { return domain.Run("return " + name + " ~= nil", "probe").As<bool>(); }
+
+  Engine::ScriptDomain domain;
+};
+
+TEST_F(NetBindingsTest, TheScriptReachesEveryTransfer) {
+  server.Answer("/api", 200, "{\"ok\":true}");
+  server.Answer("/blob", 200, std::string("a\0b", 3));
+  server.Answer("/gone", 404, "");
+  server.Answer("/upload", 200, "stored");
+  server.Answer("/custom", 200, "custom");
+  Engine::Texture2D picture(3, 2);
+  auto png = picture.EncodeToPNG();
+  auto pictureFile = dir.Write("face.png", std::string(png.begin(), png.end()));
+  auto uploadFile = dir.Write("shot.png", "shot");
+  NetWorkEncryption::SetRangeDraw([](int32_t, int32_t) { return 0; });
+
+  Run("net = Vestan.Network.SharedNetwork()\n"
+      "same = (net == Vestan.Network.SharedNetwork())\n"
+      "defaultTimeout = net.requestTimeout\n"
+      "net.requestTimeout = 12\n"
+      "noEncryption = (net.encryption == nil)\n"
+      "local enc = Vestan.NetWorkEncryption()\n"
+      "net.encryption = enc\n"
+      "local keys = {}\n"
+      "for r = 1, 9 do keys[r] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1} end\n"
+      "enc.keys = keys\n"  // set after handing it over: the facade sees the same scrambler
+      "net:Post(" + Quoted(server.Url("/api")) + ", 'bcd', function(t) posted = t end, nil, 5, true)\n"
+      "net:Load(" + Quoted(server.Url("/blob")) + ", function(b) loaded = #b end, nil)\n"
+      "net:Load(" + Quoted(server.Url("/gone")) + ", nil, function(e) failed = e end)\n"
+      "net:LoadTexture(" + Quoted(pictureFile.string()) + ", function(t) picture = t.name end, nil)\n"
+      "net:Upload(" + Quoted(server.Url("/upload")) + ", " + Quoted(uploadFile.string()) +
+      ", function(t) uploaded = t end, nil)\n"
+      "local request = Engine.WebRequest.Post(" + Quoted(server.Url("/custom")) + ", 'raw', 'text/plain')\n"
+      "request:SetRequestHeader('X-Game', 'tavro')\n"
+      "net:Send(request, function(t) sent = t .. ':' .. request.responseCode end, nil)\n");
+
+  ASSERT_TRUE(RunUntil([&] {
+    return Has("posted") && Has("loaded") && Has("failed") && Has("picture") && Has("uploaded") && Has("sent");
+  })) << log->All();
+  EXPECT_TRUE(Global<bool>("same"));
+  EXPECT_EQ(Global<int>("defaultTimeout"), 30);
+  EXPECT_EQ(network->requestTimeout, 12);
+  EXPECT_TRUE(Global<bool>("noEncryption"));
+  ASSERT_NE(network->encryption, nullptr);
+  EXPECT_TRUE(network->encryption->keys.has_value());
+
+  EXPECT_EQ(Global<std::string>("posted"), "{\"ok\":true}");
+  EXPECT_EQ(server.RequestsTo("/api")[0].body, "0abc");
+  EXPECT_EQ(Global<int>("loaded"), 3);
+  EXPECT_EQ(Global<std::string>("failed"), "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(Global<std::string>("picture"), Engine::Url::FromPath(pictureFile.string()));
+  EXPECT_EQ(Global<std::string>("uploaded"), "stored");
+  EXPECT_EQ(server.RequestsTo("/upload")[0].files.at(0).contentType, "image/png");
+  EXPECT_EQ(Global<std::string>("sent"), "custom:200");
+  EXPECT_EQ(server.RequestsTo("/custom")[0].Header("X-Game"), "tavro");
+  EXPECT_EQ(server.RequestsTo("/custom")[0].body, "raw");
+}
+
+TEST_F(NetBindingsTest, TheScramblerAndItsAbsenceCrossAsTheScriptExpects) {
+  NetWorkEncryption::SetRangeDraw([](int32_t, int32_t) { return 8; });
+  Run("local enc = Vestan.NetWorkEncryption()\n"
+      "before = enc:GetBytes('abc')\n"
+      "local keys = {}\n"
+      "for r = 1, 9 do keys[r] = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2} end\n"
+      "enc.keys = keys\n"
+      "after = enc:GetBytes('cde')\n"
+      "empty = enc:GetBytes('')\n"
+      "rows = #enc.keys\n"
+      "local net = Vestan.Network.SharedNetwork()\n"
+      "net.encryption = enc\n"
+      "net.encryption = nil\n"
+      "cleared = (net.encryption == nil)\n");
+  EXPECT_FALSE(Has("before"));
+  EXPECT_EQ(Global<std::string>("after"), "8abc");
+  EXPECT_FALSE(Has("empty"));
+  EXPECT_EQ(Global<int>("rows"), 9);
+  EXPECT_TRUE(Global<bool>("cleared"));
+  EXPECT_EQ(network->encryption, nullptr);
+}
+
+TEST_F(NetBindingsTest, AThrowingScriptCallbackIsLoggedByChief) {
+  server.Answer("/api", 200, "answer");
+  Run("Vestan.Network.SharedNetwork():Post(" + Quoted(server.Url("/api")) +
+      ", nil, function(t) error('script fault on ' .. t) end, nil, 0, false)\n");
+  ASSERT_TRUE(RunUntil([&] { return log->Count(Engine::LogLevel::Error) >= 2; }));
+  EXPECT_TRUE(log->Contains(Engine::LogLevel::Error, "Invoke(1) ERROR!\nanswer"));
+  EXPECT_TRUE(log->Contains(Engine::LogLevel::Error, "script fault on answer")) << log->All();
+}
+
+TEST_F(NetBindingsTest, TheConstructorMakesAFacadeOfItsOwn) {
+  Run("own = Vestan.Network()\n"
+      "differs = (own ~= Vestan.Network.SharedNetwork())\n"
+      "ownName = own.gameObject.name\n");
+  EXPECT_TRUE(Global<bool>("differs"));
+  EXPECT_EQ(Global<std::string>("ownName"), "Network");
+}
+
+}  // namespace
