@@ -32,6 +32,8 @@ class SceneObject : public Object {
   bool IsActive() const { return activeSelf_; }
   void SetActive(bool active);
   bool IsActiveInHierarchy() const { return activeInHierarchy_; }
+  // Destroyed at the end of this frame.
+  bool IsDestroyPending() const { return destroyPending_; }
   int GetLayer() const { return layer_; }
   void SetLayer(int layer);
 

@@ -49,7 +49,8 @@ std::vector<uint8_t> Utf8Bytes(const std::string& text) { return {text.begin(), 
 Network* Network::SharedNetwork() {
   static const bool registered = Engine::ResetRegistry::Add("Network", [] { inst.Reset(); });
   (void)registered;
-  if (!inst) {
+  // A facade whose object goes at the end of this frame would drop the requests started on it.
+  if (!inst || inst->GetSceneObject()->IsDestroyPending() || inst->IsDestroyPending()) {
     Engine::SceneObject* object = Engine::SceneObject::Create("Network");
     inst = object->AddComponent<Network>();
     Engine::World::Current().DontDestroyOnLoad(*object);

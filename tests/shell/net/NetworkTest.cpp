@@ -65,6 +65,16 @@ NetWorkEncryption::KeyTable KeysOneToTen() {
 
 // --- the shared instance -------------------------------------------------------------------
 
+// Destroys the shared facade in its update and asks for it again.
+struct NetworkDestroyer : Engine::Behaviour {
+  static constexpr std::string_view TypeName = "NetworkDestroyer";
+  Network* during = nullptr;
+  void Update() override {
+    Engine::Destroy(Network::SharedNetwork()->GetSceneObject());
+    during = Network::SharedNetwork();
+  }
+};
+
 TEST_F(NetworkTest, SharedNetworkIsOnePersistentObjectMadeAgainAfterItIsDestroyed) {
   Network* first = Network::SharedNetwork();
   EXPECT_EQ(first, network);
@@ -84,6 +94,13 @@ TEST_F(NetworkTest, SharedNetworkIsOnePersistentObjectMadeAgainAfterItIsDestroye
   EXPECT_NE(second->GetInstanceID(), firstId);
   EXPECT_EQ(second->GetSceneObject()->GetName(), "Network");
   EXPECT_EQ(Network::SharedNetwork(), second);
+
+  // Destroyed during a frame, the doomed facade is not handed out for the rest of that frame.
+  auto* destroyer = Engine::SceneObject::Create("d")->AddComponent<NetworkDestroyer>();
+  Engine::World::Current().Step();
+  EXPECT_NE(destroyer->during, second);
+  ASSERT_TRUE(Network::inst);
+  EXPECT_EQ(Network::inst.Get(), destroyer->during);
 }
 
 // --- posts ---------------------------------------------------------------------------------
