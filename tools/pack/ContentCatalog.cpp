@@ -49,12 +49,6 @@ std::vector<std::string> ListSources(const fs::path& assetsDir) {
   return out;
 }
 
-std::string FileStem(const std::string& path) {
-  std::string leaf = path.substr(path.rfind('/') + 1);
-  auto dot = leaf.rfind('.');
-  return dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
-}
-
 }  // namespace
 
 std::optional<std::string> ContentCatalog::ResolveBundle(const std::string& relativePath,
@@ -96,21 +90,7 @@ ContentCatalog ContentCatalog::Scan(const fs::path& contentDir, const PackConfig
     }
     fs::path file = assetsDir / fs::path(rel);
     SourceImporter::CheckFormat(file, displayPath, *kind);
-    CatalogAsset asset{AssetName::Lower(displayPath), displayPath, file, *kind, *bundle, std::nullopt, {}};
-    if (*kind == AssetKind::Texture2D && config.FindBundle(*bundle)->sprites) {
-      // Stored as a sprite over the whole picture, under the picture's own name, so that
-      // LoadSprite(name, ".png") finds it; the texture itself stays beside it.
-      CatalogAsset texture = asset;
-      texture.name += TextureSuffix;
-      asset.kind = AssetKind::Sprite;
-      nlohmann::ordered_json sprite = {{"name", FileStem(rel)}, {"texture", texture.name}};
-      asset.payload = sprite.dump();
-      asset.references.push_back(texture.name);
-      add(std::move(asset));
-      add(std::move(texture));
-      continue;
-    }
-    add(std::move(asset));
+    add(CatalogAsset{AssetName::Lower(displayPath), displayPath, file, *kind, *bundle, std::nullopt, {}});
   }
   if (!homeless.empty()) {
     std::string list;
@@ -126,7 +106,6 @@ ContentCatalog ContentCatalog::Scan(const fs::path& contentDir, const PackConfig
 
 void ContentCatalog::ReadDocuments() {
   for (auto& asset : assets_) {
-    if (asset.payload) continue;  // made by the packer
     bool jsonText = asset.kind == AssetKind::Text && SourceImporter::IsJsonText(asset.displayPath);
     if (!SourceImporter::IsDocument(asset.kind) && !jsonText) continue;
     std::string text = ReadFile(asset.file, asset.displayPath);
@@ -150,10 +129,6 @@ void ContentCatalog::ReadDocuments() {
                                 if (!target)
                                   throw PackError(asset.displayPath + ": " + where + ": refers to \"" + reference +
                                                   "\", which is not in the content");
-                                // A texture reference to a picture stored as a sprite means its texture.
-                                if (expected == AssetKind::Texture2D && target->kind == AssetKind::Sprite) {
-                                  if (const CatalogAsset* texture = Find(name + TextureSuffix)) target = texture;
-                                }
                                 if (expected && target->kind != *expected)
                                   throw PackError(asset.displayPath + ": " + where + ": \"" + reference + "\" is a " +
                                                   std::string(Engine::AssetKindName(target->kind)) + ", not a " +

@@ -28,9 +28,6 @@ struct CatalogAsset {
 // names, documents read and their references checked and written in canonical form.
 class ContentCatalog {
  public:
-  // A picture of a sprite bundle is stored as a sprite; its texture is kept under this suffix.
-  static constexpr const char* TextureSuffix = "#texture";
-
   // Throws PackError for an unknown extension, a file in no bundle, a source that does not read
   // or parse, a reference to an asset that is not in the content, or two names equal in lower case.
   static ContentCatalog Scan(const std::filesystem::path& contentDir, const PackConfig& config);

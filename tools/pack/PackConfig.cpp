@@ -159,9 +159,8 @@ PackConfig PackConfig::Parse(const json& root, const std::string& source, const 
     if (entry.is_string()) {
       spec.path = entry.get<std::string>();
     } else if (entry.is_object()) {
-      r.CheckKeys(entry, where, {"path", "sprites", "web"});
+      r.CheckKeys(entry, where, {"path", "web"});
       spec.path = r.RequiredText(entry, "path", where);
-      spec.sprites = r.Flag(entry, "sprites", false, where);
       spec.web = r.Flag(entry, "web", false, where);
     } else {
       r.Fail(where, "a bundle is a path below Assets/ or an object with \"path\"");

@@ -15,7 +15,6 @@ struct BundleSpec {
   std::string path;        // as written, below Assets/ ("App/Arts/Icons")
   std::string name;        // the store's name for it ("app/arts/icons")
   bool isFile = false;     // a single file rather than a folder
-  bool sprites = false;    // pictures become sprites (their texture is kept beside them)
   bool web = false;        // also written as a single-bundle file for LoadFromWeb
 };
 

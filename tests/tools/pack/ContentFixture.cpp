@@ -81,7 +81,7 @@ ContentFixture::ContentFixture() {
     "bundles": [
       "App/Configs",
       "App/Arts",
-      {"path": "App/Arts/Icons", "sprites": true},
+      "App/Arts/Icons",
       "App/Atlas",
       "App/Publics",
       "App/Prefabs",

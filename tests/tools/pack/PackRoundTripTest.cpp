@@ -51,8 +51,8 @@ const std::vector<Expected> kExpected = {
     {"Assets/App/Configs/main.lua", "app/configs", AssetKind::Text},
     {"Assets/App/Arts/Background.png", "app/arts", AssetKind::Texture2D},
     {"Assets/App/Arts/Frame.sprite", "app/arts", AssetKind::Sprite},
-    {"Assets/App/Arts/Icons/Coin.png", "app/arts/icons", AssetKind::Sprite},
-    {"Assets/App/Arts/Icons/Gem.png", "app/arts/icons", AssetKind::Sprite},
+    {"Assets/App/Arts/Icons/Coin.png", "app/arts/icons", AssetKind::Texture2D},
+    {"Assets/App/Arts/Icons/Gem.png", "app/arts/icons", AssetKind::Texture2D},
     {"Assets/App/Atlas/ui_main.spriteatlas", "app/atlas", AssetKind::SpriteAtlas},
     {"Assets/App/Publics/Materials/Glow.mat", "app/publics", AssetKind::Material},
     {"Assets/App/Publics/Shaders/GaussianBlur.shader", "app/publics", AssetKind::Shader},
@@ -69,15 +69,14 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// Documents are stored with every reference as the target's lower-case asset name; a
-// reference that expects a texture and names a sprite-imported picture names its texture.
+// Documents are stored with every reference as the target's lower-case asset name.
 json ExpectedDocument(const std::string& source, const std::string& text) {
   json doc = json::parse(text);
   if (source.ends_with("ui_main.spriteatlas")) {
     doc["texture"] = "assets/app/arts/background.png";
-    doc["sprites"][1]["texture"] = "assets/app/arts/icons/gem.png#texture";
+    doc["sprites"][1]["texture"] = "assets/app/arts/icons/gem.png";
   } else if (source.ends_with("Glow.mat")) {
-    doc["textures"]["_MainTex"] = "assets/app/arts/icons/coin.png#texture";
+    doc["textures"]["_MainTex"] = "assets/app/arts/icons/coin.png";
   } else if (source.ends_with("main.prefab")) {
     auto& fields = doc["objects"][0]["components"][0]["fields"];
     fields["sprite"]["asset"] = "assets/app/arts/icons/coin.png";
@@ -138,13 +137,7 @@ TEST_F(PackRoundTrip, EveryAssetOfEveryPackReadsBackEqualToItsSource) {
         auto bytes = bundle->LoadAssetBytes(name);
         ASSERT_TRUE(bytes);
         std::string stored(bytes->begin(), bytes->end());
-        if (e.kind == AssetKind::Sprite && e.source.ends_with(".png")) {
-          // A sprite over the whole picture; the picture itself is kept beside it.
-          EXPECT_EQ(json::parse(stored)["texture"], name + "#texture");
-          auto picture = bundle->LoadAssetBytes(name + "#texture");
-          ASSERT_TRUE(picture);
-          EXPECT_EQ(std::string(picture->begin(), picture->end()), source);
-        } else if (e.kind == AssetKind::Text || e.kind == AssetKind::Texture2D || e.kind == AssetKind::AudioClip ||
+        if (e.kind == AssetKind::Text || e.kind == AssetKind::Texture2D || e.kind == AssetKind::AudioClip ||
                    e.kind == AssetKind::Font) {
           EXPECT_EQ(stored, source);
         } else {
@@ -160,10 +153,10 @@ TEST_F(PackRoundTrip, EveryAssetOfEveryPackReadsBackEqualToItsSource) {
   for (const auto& [bundle, names] : seen) packed.insert(bundle);
   EXPECT_EQ(packed, (std::set<std::string>{"Android", "app/configs", "app/arts", "app/arts/icons", "app/atlas",
                                            "app/publics", "app/prefabs", "app/audios", "app/fonts"}));
-  // Nothing stray: every asset met is a source, the texture of a sprite-imported picture or the manifest.
+  // Nothing stray: every asset met is a source or the manifest; each picture is stored once.
   size_t count = 0;
   for (const auto& [bundle, names] : seen) count += bundle == "Android" ? 0 : names.size();
-  EXPECT_EQ(count, kExpected.size() - 1 + 2);  // less the web bundle's, plus two kept textures
+  EXPECT_EQ(count, kExpected.size() - 1);  // less the web bundle's
   EXPECT_EQ(seen["Android"], (std::set<std::string>{"assetbundlemanifest"}));
   EXPECT_EQ(summary.packs.size(), 2u);
   EXPECT_EQ(summary.webFiles, 1u);
@@ -249,11 +242,13 @@ TEST_F(PackRoundTrip, EngineLoadsThePackedAssets) {
   EXPECT_EQ(background->width(), 4);
   EXPECT_EQ(background->height(), 3);
 
+  // A picture also loads as a sprite over the whole picture, of the same texture.
   auto coin = open["app/arts/icons"]->LoadAsset<Engine::Sprite>("assets/app/arts/icons/coin.png");
   ASSERT_TRUE(coin);
   ASSERT_TRUE(coin->texture());
   EXPECT_EQ(coin->texture()->width(), 2);
-  EXPECT_EQ(coin->GetName(), "Coin");
+  EXPECT_EQ(coin->rect().width, 2);
+  EXPECT_EQ(coin->texture(), open["app/arts/icons"]->LoadAsset<Engine::Texture2D>("assets/app/arts/icons/coin.png"));
 
   auto glow = open["app/publics"]->LoadAsset<Engine::Material>("assets/app/publics/materials/glow.mat");
   ASSERT_TRUE(glow);

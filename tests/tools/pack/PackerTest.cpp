@@ -126,7 +126,7 @@ TEST(Packer, ReportsProgressAndSummary) {
   EXPECT_EQ(steps.back().text, "web bundle app/activity/summer");
 
   std::string text = summary.Format();
-  EXPECT_NE(text.find("Packed 19 assets into 9 bundles, 2 packs"), std::string::npos) << text;
+  EXPECT_NE(text.find("Packed 17 assets into 9 bundles, 2 packs"), std::string::npos) << text;
   EXPECT_NE(text.find("base.pack"), std::string::npos) << text;
   EXPECT_NE(text.find("updates/1.0.2/ui.pack"), std::string::npos) << text;
   EXPECT_NE(text.find("1 web file"), std::string::npos) << text;
@@ -156,6 +156,9 @@ TEST(Packer, BadInputStopsWithAClearError) {
       {"unknown key", [](ContentFixture& c) { c.config["bundels"] = json::array(); }, "unknown key \"bundels\""},
       {"unknown pack key", [](ContentFixture& c) { c.config["packs"][0]["shiped"] = true; },
        "packs[0]: unknown key \"shiped\""},
+      // Pictures are always stored once, as textures; the old sprite mode is gone.
+      {"sprite bundle mode", [](ContentFixture& c) { c.config["bundles"][2] = {{"path", "App/Arts/Icons"}, {"sprites", true}}; },
+       "bundles[2]: unknown key \"sprites\""},
       {"no version", [](ContentFixture& c) { c.config.erase("version"); }, "\"version\" is required"},
       {"version not dotted decimal", [](ContentFixture& c) { c.config["version"] = "1.x.2"; },
        "a version is dotted decimal"},
