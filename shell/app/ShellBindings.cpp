@@ -1,8 +1,10 @@
 #include "shell/app/ShellBindings.h"
 
+#include "shell/app/AppBindings.h"
 #include "shell/core/CoreBindings.h"
 #include "shell/net/NetBindings.h"
 #include "shell/script/ScriptBindings.h"
+#include "shell/support/SupportBindings.h"
 
 namespace App {
 
@@ -10,6 +12,8 @@ void ShellBindings::Install(Engine::ScriptDomain& domain) {
   Vestan::Core::CoreBindings::Install(domain);
   Vestan::ScriptBindings::Install(domain);
   Vestan::NetBindings::Install(domain);
+  Vestan::Support::SupportBindings::Install(domain);
+  AppBindings::Install(domain);
 }
 
 }  // namespace App

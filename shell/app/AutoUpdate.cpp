@@ -1,0 +1,486 @@
+#include "shell/app/AutoUpdate.h"
+
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "engine/core/Log.h"
+#include "engine/net/Url.h"
+#include "engine/net/WebRequest.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/platform/Screen.h"
+#include "engine/platform/SystemInfo.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RawImage.h"
+#include "shell/app/ManifestSignature.h"
+#include "shell/core/AssetBundleLoader.h"
+#include "shell/core/AssetCollection.h"
+#include "shell/core/Loader.h"
+#include "shell/core/ShellRegistration.h"
+#include "shell/net/Network.h"
+#include "shell/utils/FileUtil.h"
+#include "shell/utils/JsonMapper.h"
+#include "shell/utils/TimeUtil.h"
+
+namespace App {
+
+namespace fs = std::filesystem;
+using Engine::Log;
+using Engine::PreferenceStore;
+using Engine::WebRequest;
+using Vestan::Core::AssetBundleLoader;
+
+namespace {
+
+bool IsBlank(const std::optional<std::string>& text) {
+  if (!text) return true;
+  for (unsigned char c : *text)
+    if (!std::isspace(c)) return false;
+  return true;
+}
+
+bool IsNumberSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A 32-bit signed decimal integer with optional surrounding white space and a leading sign;
+// none when the text is anything else or does not fit.
+std::optional<int32_t> ParseInt32(std::string_view text) {
+  while (!text.empty() && IsNumberSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsNumberSpace(text.back())) text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > 2147483648LL) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+// A non-negative float with one decimal, shown as the float's 7 significant digits rounded
+// half away from zero ("0.0").
+std::string OneDecimal(float value) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.6e", static_cast<double>(value));
+  // d.dddddde±x: seven digits N and the exponent e, value = N * 10^(e-6).
+  int64_t n = digits[0] - '0';
+  for (int i = 2; i <= 7; ++i) n = n * 10 + (digits[i] - '0');
+  int exponent = std::atoi(digits + 9);
+  // Tenths: N * 10^(e-5), rounded half up.
+  int shift = exponent - 5;
+  int64_t tenths = n;
+  if (shift >= 0) {
+    for (int i = 0; i < shift; ++i) tenths *= 10;
+  } else if (shift < -18) {
+    tenths = 0;
+  } else {
+    int64_t divisor = 1;
+    for (int i = 0; i < -shift; ++i) divisor *= 10;
+    tenths = (n + divisor / 2) / divisor;
+  }
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+void SetActive(const Engine::Ref<Engine::SceneObject>& object, bool active) {
+  if (object) object->SetActive(active);
+}
+
+void ReplaceAll(std::string& text, std::string_view placeholder, const std::optional<std::string>& value) {
+  std::string replacement = value.value_or("");
+  size_t at = 0;
+  while ((at = text.find(placeholder, at)) != std::string::npos) {
+    text.replace(at, placeholder.size(), replacement);
+    at += replacement.size();
+  }
+}
+
+}  // namespace
+
+int32_t AutoUpdate::_VerToInt(const std::optional<std::string>& ver) {
+  if (!ver || ver->empty()) return 0;
+  uint32_t number = 0;  // unsigned, so the shifts wrap around as 32-bit arithmetic does
+  std::string_view rest(*ver);
+  for (;;) {
+    size_t dot = rest.find('.');
+    if (auto part = ParseInt32(rest.substr(0, dot))) number = number * 1000u + static_cast<uint32_t>(*part);
+    if (dot == std::string_view::npos) break;
+    rest.remove_prefix(dot + 1);
+  }
+  return static_cast<int32_t>(number);
+}
+
+std::string AutoUpdate::_GetFileSize(int32_t size) {
+  if (size <= 1024) return std::to_string(size);
+  float kilobytes = static_cast<float>(size) * 0.0009765625f;
+  if (size <= 1048576) return OneDecimal(kilobytes) + "KB";
+  return OneDecimal(kilobytes * 0.0009765625f) + "MB";
+}
+
+void AutoUpdate::Start() {
+  _text = loadingLabel ? std::optional<std::string>(loadingLabel->GetText()) : std::nullopt;
+  Engine::Screen::SetSleepTimeout(Engine::Screen::NeverSleep);
+  Vestan::RegisterJsonTypes();
+  Vestan::Utils::JsonMapper::Install();
+
+  auto& store = AssetBundleLoader::Instance();
+  _baseDataPath = (fs::path(store.GetPath(false)) / kManifestName).string();
+  _currDataPath = (fs::path(store.GetPath(true)) / kManifestName).string();
+
+  // Scenes cannot name a method for a button, so the retry control is the error panel's button.
+  if (errPanel) {
+    if (auto* retry = errPanel->GetComponentInChildren<Engine::Button>(true)) {
+      Engine::Ref<AutoUpdate> self(this);
+      retry->onClick.Add([self] {
+        if (self) self->OnClickTryAgain();
+      });
+    }
+  }
+
+  _ReadBg();
+  StartRoutine(_ReadBaseData());
+}
+
+void AutoUpdate::Update() {
+  if (!current || _isDownloadCompleted) return;
+  if (loadingBar) loadingBar->SetValue(current->GetDownloadProgress());
+  if (loadingLabel) {
+    loadingLabel->SetText(Log::Format("{0} {1} ({2}/{3})", _text.value_or(""), _remoteFile.value_or(""),
+                                      _GetFileSize(DownloadSize()), _GetFileSize(_remoteFileSize)));
+  }
+}
+
+void AutoUpdate::_ReadBg() {
+  Engine::Transform* bgTransform = GetTransform()->Find("Bg");
+  if (!bgTransform || bgTransform->GetParent() != GetTransform()) return;
+  auto* background = bgTransform->GetSceneObject()->GetComponent<Engine::RawImage>();
+  if (!background) return;
+  Engine::Ref<Engine::RawImage> target(background);
+  Vestan::Network::SharedNetwork()->LoadTexture(
+      (fs::path(AssetBundleLoader::Instance().GetPath(false)) / kBackgroundName).string(),
+      [target](std::shared_ptr<Engine::Texture2D> texture) {
+        if (target && texture) target->SetTexture(std::move(texture));
+      },
+      nullptr);
+}
+
+Engine::Routine AutoUpdate::_ReadBaseData() {
+  std::shared_ptr<WebRequest> request = WebRequest::Get(Engine::Url::FromPath(_baseDataPath));
+  request->Send();
+  co_await *request;
+  if (request->IsNetworkError() || request->IsHttpError()) {
+    Log::Error(request->GetError());
+    co_return;
+  }
+  std::string text = request->GetText();
+  request.reset();
+
+  try {
+    PreferenceStore::SetString(_key_local, text);
+  } catch (const Engine::Error& e) {
+    Log::WarningFormat("{0}: not kept under \"{1}\": {2}", _baseDataPath, _key_local, e.what());
+  }
+  try {
+    _baseData = UpdateData::Parse(text, _baseDataPath);
+  } catch (const UpdateDataError& e) {
+    Log::Error(e.what());
+    co_return;
+  }
+  if (!_baseData->version || !_baseData->list) {
+    Log::ErrorFormat("{0}: the shipped manifest needs a \"version\" and a \"list\"", _baseDataPath);
+    _baseData.reset();
+    co_return;
+  }
+  Log::Info("BaseVersion:" + *_baseData->version);
+  _CheckFilesInStreamingAssets();
+}
+
+void AutoUpdate::_CheckFilesInStreamingAssets() {
+  auto& store = AssetBundleLoader::Instance();
+  const std::string dataFolder = store.GetPath(true);
+  const std::string shippedVersion = _baseData->version.value_or("");
+  std::string installed = PreferenceStore::GetString(_key_install_version);
+  if (installed != shippedVersion) {
+    Log::Info("LastInstallVersion:" + installed);
+    // The files go before the new version is noted, so a start cut short while deleting
+    // deletes again next time instead of keeping the old version's manifest and packs.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dataFolder, ec)) {
+      std::error_code typeError;
+      if (entry.is_directory(typeError)) continue;
+      Log::Info("Delete:" + entry.path().string());
+      std::error_code removeError;
+      fs::remove(entry.path(), removeError);
+      if (removeError) Log::ErrorFormat("cannot delete {0}: {1}", entry.path().string(), removeError.message());
+    }
+    if (ec) Log::ErrorFormat("cannot list the data folder {0}: {1}", dataFolder, ec.message());
+    PreferenceStore::SetString(_key_install_version, shippedVersion);
+  }
+
+  for (const auto& item : *_baseData->list) {
+    const std::string name = item.file.value_or("");
+    if (!Vestan::Support::AssetUpdate::IsInsideFolder(name)) {
+      Log::ErrorFormat("{0}: refused the shipped file name \"{1}\": it must be a relative path inside the shipped folder",
+                       _baseDataPath, name);
+      return;
+    }
+    std::error_code ec;
+    if (fs::exists(fs::path(dataFolder) / name, ec)) continue;
+    // The description file first: a pack file in the data folder always has its description.
+    const std::string des = name + Vestan::Core::AssetCollection::DesExt;
+    Engine::Ref<AutoUpdate> self(this);
+    _CopyFile(des, dataFolder, [self, name, dataFolder] {
+      if (!self) return;
+      self->_CopyFile(name, dataFolder, [self] {
+        if (self) self->_CheckFilesInStreamingAssets();
+      });
+    });
+    return;
+  }
+  _CheckRemote();
+}
+
+void AutoUpdate::_CopyFile(const std::string& path, const std::string& downPath, std::function<void()> callback) {
+  const std::string source = (fs::path(AssetBundleLoader::Instance().GetPath(false)) / path).string();
+  const std::string target = (fs::path(downPath) / path).string();
+  Vestan::Network::SharedNetwork()->Load(
+      source,
+      [source, target, callback](std::vector<uint8_t> bytes) {
+        Log::InfoFormat("StreamingAssets -> {0} ({1})", target, bytes.size());
+        // The copy keeps the shipped layout: no folder is made for it.
+        std::error_code ec;
+        if (!fs::is_directory(fs::path(target).parent_path(), ec)) {
+          Log::ErrorFormat("{0} -> cannot write {1}: its folder does not exist", source, target);
+          return;
+        }
+        try {
+          Vestan::Utils::FileUtil::Save(target, bytes);
+        } catch (const Engine::Error& e) {
+          Log::ErrorFormat("{0} -> {1}", source, e.what());
+          return;
+        }
+        if (callback) callback();
+      },
+      [source](std::string error) { Log::ErrorFormat("{0} -> {1}", source, error); });
+}
+
+void AutoUpdate::_CheckRemote() {
+  _lastData.reset();
+  try {
+    if (auto text = Vestan::Utils::FileUtil::ReadString(_currDataPath)) {
+      _lastData = UpdateData::Parse(*text, _currDataPath);
+      Log::Info("LastVersion:" + _lastData->version.value_or(""));
+    }
+  } catch (const Engine::Error& e) {
+    // A broken installed manifest is only a cache of the last check: start as after an install.
+    Log::WarningFormat("{0} (ignored)", e.what());
+    _lastData.reset();
+  }
+
+  _version = _lastData && !IsBlank(_lastData->version) ? _lastData->version : _baseData->version;
+  _remoteURL = _lastData && !IsBlank(_lastData->updateURL) ? _lastData->updateURL : _baseData->updateURL;
+
+  AssetBundleLoader::IsUsing = true;
+  AssetBundleLoader::Platform = Vestan::Core::Loader::GetPlatform();
+  AssetBundleLoader::Version = _version;
+
+  if (_remoteURL) _remoteURL = _FillPlaceholders(*_remoteURL);
+  Log::Info("[AssetUpdate] " + _remoteURL.value_or(""));
+  StartRoutine(_GetRemoteData());
+}
+
+std::string AutoUpdate::_FillPlaceholders(std::string text) const {
+  ReplaceAll(text, "[platform]", AssetBundleLoader::Platform);
+  ReplaceAll(text, "[tag]", _baseData ? _baseData->tag : std::nullopt);
+  ReplaceAll(text, "[ver]", _baseData ? _baseData->version : std::nullopt);
+  ReplaceAll(text, "[ver_persistent]", _version);
+  ReplaceAll(text, "[lang]", std::string(Engine::SystemLanguageName(Engine::SystemInfo::systemLanguage())));
+  ReplaceAll(text, "[device]", Engine::Url::Escape(Engine::SystemInfo::deviceModel()));
+  ReplaceAll(text, "[device_id]", Engine::SystemInfo::deviceUniqueIdentifier());
+  ReplaceAll(text, "[time]", std::to_string(Vestan::Utils::TimeUtil::GetSecond()));
+  return text;
+}
+
+Engine::Routine AutoUpdate::_GetRemoteData() {
+  if (IsBlank(_remoteURL)) {
+    OnFail("UrlEmpty");
+    co_return;
+  }
+  std::shared_ptr<WebRequest> request = WebRequest::Get(*_remoteURL);
+  request->Send();
+  co_await *request;
+  if (request->IsNetworkError() || request->IsHttpError()) {
+    std::string error = request->GetError();
+    request.reset();
+    OnFail(error);
+    co_return;
+  }
+  std::string text = request->GetText();
+  request.reset();
+
+  Log::Info("[AssetUpdate] " + text);
+  if (text.empty() || text.front() != '{') {
+    OnFail("RemoteError");
+    co_return;
+  }
+  try {
+    PreferenceStore::SetString(_key_remote, text);
+  } catch (const Engine::Error& e) {
+    Log::WarningFormat("the remote manifest is not kept under \"{0}\": {1}", _key_remote, e.what());
+  }
+  _remoteResponse = text;
+
+  std::optional<UpdateData> remote;
+  try {
+    remote = UpdateData::Parse(text, "remote update.txt");
+  } catch (const UpdateDataError& e) {
+    Log::Warning(std::string("[AssetUpdate] ") + e.what());
+    OnFail("RemoteError");
+    co_return;
+  }
+  if (!_VerifyRemote(*remote)) {
+    OnFail("RemoteSignError");
+    co_return;
+  }
+  if (IsBlank(remote->version)) {
+    OnFail("RemoteVersionError");
+    co_return;
+  }
+  if (!remote->list) {
+    // Without its list a newer version would be recorded as installed with none of its packs.
+    Log::Warning("[AssetUpdate] remote update.txt: the manifest has no \"list\"");
+    OnFail("RemoteError");
+    co_return;
+  }
+
+  _remoteData = std::move(remote);
+  bool sameVersion = _remoteData->version == _version;
+  _MergeVersions();
+  if (sameVersion) {
+    _EnterGame();
+  } else {
+    _DownloadNextFile();
+  }
+}
+
+bool AutoUpdate::_VerifyRemote(const UpdateData& remote) const {
+  if (!_baseData || !_baseData->publicKey) return true;
+  std::string reason;
+  if (!ManifestSignature::Verify(remote, *_baseData->publicKey, reason)) {
+    Log::Error("[AssetUpdate] remote update.txt: " + reason);
+    return false;
+  }
+  // A signed list must also pin each pack's bytes, or a pack could be swapped under its name.
+  for (const auto& item : remote.list.value_or(std::vector<UpdateDataItem>{})) {
+    if (!item.sha256) {
+      Log::ErrorFormat("[AssetUpdate] remote update.txt: the entry \"{0}\" has no \"sha256\"", item.file.value_or(""));
+      return false;
+    }
+  }
+  return true;
+}
+
+void AutoUpdate::_MergeVersions() {
+  std::vector<UpdateDataItem> merged = _baseData->list.value_or(std::vector<UpdateDataItem>{});
+  const int32_t current = _VerToInt(_version);
+  for (const auto& item : _remoteData->list.value_or(std::vector<UpdateDataItem>{})) {
+    if (_VerToInt(item.ver) > current) merged.push_back(item);
+  }
+  _remoteData->list = std::move(merged);
+  // The merged list is the app's own record, no longer the text that was signed.
+  _remoteData->signature.reset();
+  _remoteResponse = _remoteData->ToJson();
+}
+
+void AutoUpdate::_DownloadNextFile() {
+  SetActive(waitPanel, false);
+  SetActive(loadingPanel, true);
+  if (loadingLabel) loadingLabel->SetText(_text.value_or(""));
+  auto& store = AssetBundleLoader::Instance();
+  for (const auto& item : *_remoteData->list) {
+    if (!store.SearchFile(item.file.value_or(""))) {
+      _DownloadNextFile(item.file, item.size, item.sha256);
+      return;
+    }
+  }
+  _EnterGame();
+}
+
+void AutoUpdate::_DownloadNextFile(const std::optional<std::string>& filename, int32_t size,
+                                   const std::optional<std::string>& sha256) {
+  _remoteFile = filename;
+  _remoteFileSize = size;
+  DownloadAndSave(_remoteData->downloadRoot.value_or("") + filename.value_or(""), filename, size, std::nullopt,
+                  sha256);
+}
+
+void AutoUpdate::OnDownloaded(const std::string& filename) {
+  AssetUpdate::OnDownloaded(filename);
+  _DownloadNextFile();
+}
+
+void AutoUpdate::OnFail(const std::string& msg) {
+  AssetUpdate::OnFail(msg);
+  SetActive(loadingPanel, false);
+  SetActive(errPanel, true);
+  if (errLabel) {
+    auto language = Engine::SystemInfo::systemLanguage();
+    bool chinese = language == Engine::SystemLanguage::Chinese || language == Engine::SystemLanguage::ChineseSimplified;
+    errLabel->SetText(chinese ? kChineseFailText : msg);
+  }
+}
+
+void AutoUpdate::OnClickTryAgain() {
+  SetActive(errPanel, false);
+  StartRoutine(_GetRemoteData());
+}
+
+void AutoUpdate::_EnterGame() {
+  _isDownloadCompleted = true;
+  auto& store = AssetBundleLoader::Instance();
+  if (_remoteData) {
+    AssetBundleLoader::Version = _remoteData->version;
+    try {
+      Vestan::Utils::FileUtil::SaveString(_currDataPath, _remoteResponse.value_or(""));
+    } catch (const Engine::Error& e) {
+      // The packs are in place; the next start checks again.
+      Log::Error(e.what());
+    }
+  }
+  if (!AssetBundleLoader::IsUsing) {
+    _EnterGameReady();
+    return;
+  }
+
+  const UpdateData& source = _remoteData ? *_remoteData : _lastData ? *_lastData : *_baseData;
+  std::vector<std::string> files;
+  for (const auto& item : source.list.value_or(std::vector<UpdateDataItem>{})) {
+    if (auto path = store.SearchFile(item.file.value_or(""))) {
+      Log::Info(*path);
+      files.push_back(*path);
+    }
+  }
+  Engine::Ref<AutoUpdate> self(this);
+  try {
+    store.Startup(files, [self] {
+      if (self) self->_EnterGameReady();
+    });
+  } catch (const std::exception& e) {
+    Log::ErrorFormat("[AssetUpdate] cannot mount the content: {0}", e.what());
+    OnFail(e.what());
+  }
+}
+
+void AutoUpdate::_EnterGameReady() {
+  if (!nextScene.empty()) Engine::World::Current().LoadScene(nextScene);
+}
+
+}  // namespace App

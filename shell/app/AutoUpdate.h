@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/scene/Routine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "shell/app/UpdateData.h"
+#include "shell/support/AssetUpdate.h"
+
+namespace App {
+
+// The update flow of the app's first scene. At every start it installs the shipped packs into
+// the data folder (emptying it first when the shipped version changed), asks the update server
+// for its manifest, downloads the pack files a newer version adds one pair at a time with a
+// progress line and a retry prompt, writes the merged manifest, mounts the packs and loads
+// `nextScene`.
+class AutoUpdate : public Vestan::Support::AssetUpdate {
+ public:
+  static constexpr std::string_view TypeName = "AutoUpdate";
+  template <class V>
+  static void Fields(V& v) {
+    AssetUpdate::Fields(v);
+    v("waitPanel", &AutoUpdate::waitPanel);
+    v("loadingPanel", &AutoUpdate::loadingPanel);
+    v("loadingLabel", &AutoUpdate::loadingLabel);
+    v("loadingBar", &AutoUpdate::loadingBar);
+    v("errPanel", &AutoUpdate::errPanel);
+    v("errLabel", &AutoUpdate::errLabel);
+    v("nextScene", &AutoUpdate::nextScene);
+    v("useInEditor", &AutoUpdate::useInEditor);
+  }
+
+  Engine::Ref<Engine::SceneObject> waitPanel;     // shown while the check runs
+  Engine::Ref<Engine::SceneObject> loadingPanel;  // shown while pack files download
+  Engine::Ref<Engine::Text> loadingLabel;         // progress line; its first text is the prefix
+  Engine::Ref<Engine::Slider> loadingBar;         // progress of the request in flight
+  Engine::Ref<Engine::SceneObject> errPanel;      // failure text and the retry control
+  Engine::Ref<Engine::Text> errLabel;
+  std::string nextScene;                          // empty: the first scene stays
+  bool useInEditor = false;                       // kept for scenes that set it; nothing reads it
+
+  // Shown for every failure when the device speaks Chinese.
+  static constexpr const char* kChineseFailText = "网络出现错误，请重试";
+
+  void Start() override;
+  void Update() override;
+
+  // The retry control: hides the error panel and asks the update server again.
+  void OnClickTryAgain();
+
+  // The version number of a dotted version text: each part that reads as a 32-bit integer
+  // shifts the number by 1000 (wrapping around); parts that do not read are skipped.
+  static int32_t _VerToInt(const std::optional<std::string>& ver);
+  // A byte count for the progress line: "1024", "1.5KB", "3.2MB".
+  static std::string _GetFileSize(int32_t size);
+
+ protected:
+  void OnDownloaded(const std::string& filename) override;
+  void OnFail(const std::string& msg) override;
+
+  void _ReadBg();
+  Engine::Routine _ReadBaseData();
+  void _CheckFilesInStreamingAssets();
+  void _CopyFile(const std::string& path, const std::string& downPath, std::function<void()> callback);
+  void _CheckRemote();
+  // The update address template with every placeholder filled.
+  std::string _FillPlaceholders(std::string text) const;
+  Engine::Routine _GetRemoteData();
+  // The remote manifest text checked against the shipped manifest's key; true when no key is
+  // shipped.
+  bool _VerifyRemote(const UpdateData& remote) const;
+  void _MergeVersions();
+  void _DownloadNextFile();
+  void _DownloadNextFile(const std::optional<std::string>& filename, int32_t size,
+                         const std::optional<std::string>& sha256);
+  void _EnterGame();
+  void _EnterGameReady();
+
+  std::optional<std::string> _text;
+  std::string _baseDataPath;
+  std::string _currDataPath;
+  std::optional<UpdateData> _baseData;
+  std::optional<UpdateData> _lastData;
+  std::optional<std::string> _version;
+  std::optional<std::string> _remoteURL;
+  std::optional<std::string> _remoteResponse;
+  std::optional<UpdateData> _remoteData;
+  std::optional<std::string> _remoteFile;
+  int32_t _remoteFileSize = 0;
+  bool _isDownloadCompleted = false;
+
+  static constexpr const char* _key_local = "tavro.local";
+  static constexpr const char* _key_remote = "tavro.remote";
+  static constexpr const char* _key_install_version = "tavro.install_version";
+  static constexpr const char* kManifestName = "update.txt";
+  static constexpr const char* kBackgroundName = "loading.jpg";
+};
+
+}  // namespace App

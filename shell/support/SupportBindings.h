@@ -1,0 +1,15 @@
+#pragma once
+
+namespace Engine {
+class ScriptDomain;
+}
+
+namespace Vestan::Support {
+
+// Binds the support components' members that the script uses: the pack download.
+class SupportBindings {
+ public:
+  static void Install(Engine::ScriptDomain& domain);
+};
+
+}  // namespace Vestan::Support
