@@ -2,6 +2,7 @@
 
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/types/EngineTypes.h"
+#include "shell/app/AutoUpdate.h"
 #include "shell/app/Enter.h"
 #include "shell/core/ShellRegistration.h"
 #include "shell/script/Game.h"
@@ -14,6 +15,7 @@ void ShellTypes::RegisterAll() {
   Vestan::RegisterJsonTypes();
   Engine::ComponentRegistry::Register<Vestan::Game>();
   Engine::ComponentRegistry::Register<Enter>();
+  Engine::ComponentRegistry::Register<AutoUpdate>();
 }
 
 }  // namespace App

@@ -19,7 +19,9 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIRect.h"
+#include "engine/document/Document.h"
 #include "shell/app/AutoUpdate.h"
+#include "shell/app/ShellTypes.h"
 #include "shell/app/ManifestSignature.h"
 #include "shell/core/AssetBundleLoader.h"
 #include "shell/support/AssetUpdate.h"
@@ -710,6 +712,51 @@ TEST_F(AutoUpdateFlowTest, TheBackgroundComesFromTheShippedPicture) {
   auto s = Build();
   RunToEnd(s);
   ASSERT_TRUE(RunUntil([&] { return s.background->GetTexture() != nullptr; })) << log_->All();
+}
+
+}  // namespace
+
+namespace {
+
+// The update scene as the first scene's document names it; the retry control is the error
+// panel's button.
+const char* kUpdateScene = R"({"objects": [{
+  "name": "Update", "transform": {"type": "UIRect"},
+  "components": [{"type": "AutoUpdate", "fields": {
+    "waitPanel": {"ref": "wait"}, "loadingPanel": {"ref": "loading"}, "loadingLabel": {"ref": "label"},
+    "loadingBar": {"ref": "bar"}, "errPanel": {"ref": "err"}, "errLabel": {"ref": "errText"},
+    "nextScene": "Game", "useInEditor": true, "maxFileCount": 1}}],
+  "children": [
+    {"name": "Wait", "id": "wait", "transform": {"type": "UIRect"}},
+    {"name": "Loading", "id": "loading", "active": false, "transform": {"type": "UIRect"}, "children": [
+      {"name": "Label", "transform": {"type": "UIRect"}, "components": [{"type": "Text", "id": "label", "fields": {"text": "Loading"}}]},
+      {"name": "Bar", "transform": {"type": "UIRect"}, "components": [{"type": "Slider", "id": "bar"}]}]},
+    {"name": "Err", "id": "err", "active": false, "transform": {"type": "UIRect"}, "children": [
+      {"name": "Text", "transform": {"type": "UIRect"}, "components": [{"type": "Text", "id": "errText"}]},
+      {"name": "Retry", "transform": {"type": "UIRect"}, "components": [{"type": "Button"}]}]}]}]})";
+
+TEST_F(AutoUpdateFlowTest, TheUpdateSceneReadsFromADocumentAndItsRetryButtonWorks) {
+  App::ShellTypes::RegisterAll();
+  Ship();
+  Reply busy;
+  busy.status = 503;
+  server_.Answer("/update", std::vector<Reply>{busy, [&] {
+                                                 Reply r;
+                                                 r.body = Remote("1.0.0", {}).ToJson();
+                                                 return r;
+                                               }()});
+  for (auto& root : Engine::Document::ParseObjects(kUpdateScene, "update")) World::Current().Adopt(std::move(root));
+  auto* update = SceneObject::Find("Update")->GetComponent<AutoUpdate>();
+  ASSERT_NE(update, nullptr);
+  EXPECT_EQ(update->maxFileCount, 1);
+  EXPECT_TRUE(update->useInEditor);
+  ASSERT_TRUE(update->errPanel);
+
+  ASSERT_TRUE(RunUntil([&] { return update->errPanel->IsActive(); })) << log_->All();
+  EXPECT_EQ(update->errLabel->GetText(), "HTTP/1.1 503 Service Unavailable");
+  update->errPanel->GetTransform()->Find("Retry")->GetSceneObject()->GetComponent<Engine::Button>()->Press();
+  ASSERT_TRUE(RunUntil([&] { return !loadedScenes_.empty(); })) << log_->All();
+  EXPECT_EQ(loadedScenes_, std::vector<std::string>{"Game"});
 }
 
 }  // namespace
