@@ -15,6 +15,7 @@
 #include "tools/pack/ContentCatalog.h"
 #include "tools/pack/DependencyGraph.h"
 #include "tools/pack/FileKeyGenerator.h"
+#include "tools/pack/ManifestSigner.h"
 #include "tools/pack/PackConfig.h"
 #include "tools/pack/PackError.h"
 #include "tools/pack/PackLayout.h"
@@ -204,6 +205,9 @@ PackSummary Packer::Run() {
         throw PackError((shippedSource / rel).string() + ": has the name of a file the packer writes to shipped/");
   }
 
+  std::optional<ManifestSigner> signer;
+  if (!options_.signKeyFile.empty()) signer = ManifestSigner::FromKeyFile(options_.signKeyFile);
+
   CheckOutputFolder(outDir, contentDir);
   std::error_code ec;
   fs::create_directories(outDir, ec);
@@ -336,6 +340,10 @@ PackSummary Packer::Run() {
 
   for (const auto& rel : shippedExtras) CopyInto(shippedSource / rel, outDir / "shipped" / fs::path(rel));
   summary.shippedFiles = shippedExtras.size();
+  if (signer) {
+    shipped.publicKey = signer->PublicKeyBase64();
+    signer->Sign(remote);
+  }
   WriteWhole(outDir / "remote" / kUpdateManifest, remote.ToJson(2) + "\n");
   WriteWhole(outDir / "shipped" / kUpdateManifest, shipped.ToJson(2) + "\n");
   return summary;

@@ -23,12 +23,14 @@ struct PackOptions {
   std::optional<uint64_t> seed;        // file keys from the seed: the same input gives the same bytes
   std::optional<int> fileKeyLength;    // overrides the configuration's fileKeyLength
   std::string describeKey;             // empty: the build's description master key
+  std::filesystem::path signKeyFile;   // Ed25519 private key (PEM); empty: manifests go unsigned
   std::function<void(const PackProgress&)> progress;
 };
 
 // Turns a content folder into what a shipped app and an update server need:
 //   <out>/shipped/  update.txt, the shipped packs and their .des files, Shipped/ of the content
 //   <out>/remote/   update.txt (the server's manifest), every pack and its .des file
+// Given a signing key, the server's manifest is signed and the shipped one names the public key.
 //   <out>/web/      single-bundle files, <bundle name>.bundle
 // Everything is checked and laid out before the output folder is touched.
 class Packer {

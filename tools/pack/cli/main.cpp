@@ -6,11 +6,36 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 
+#include "tools/pack/ManifestSigner.h"
 #include "tools/pack/Packer.h"
 
+namespace {
+
+// "vestan-pack keygen OUT": a fresh signing key pair for the update manifests.
+int KeyGen(int argc, char** argv) {
+  CLI::App app{"vestan-pack keygen: makes an Ed25519 key pair for signing the update manifests"};
+  std::string out;
+  app.add_option("out", out, "Private key file to make (PEM, owner-only); the public key goes to OUT.pub")->required();
+  CLI11_PARSE(app, argc, argv);
+  try {
+    std::string publicKey = Vestan::Pack::ManifestSigner::MakeKeyPair(out);
+    std::printf("private key: %s (keep it secret, never ship it)\npublic key:  %s.pub\n%s\n", out.c_str(), out.c_str(),
+                publicKey.c_str());
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "vestan-pack: error: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  CLI::App app{"vestan-pack: packs a content folder (Assets/ and pack.json) for the app and the update server"};
+  if (argc >= 2 && std::string_view(argv[1]) == "keygen") return KeyGen(argc - 1, argv + 1);
+  CLI::App app{"vestan-pack: packs a content folder (Assets/ and pack.json) for the app and the update server\n"
+               "  vestan-pack keygen OUT   makes a key pair for --sign-key"};
   Vestan::Pack::PackOptions options;
   std::string seed;
   int fileKeyLength = 0;
@@ -30,6 +55,10 @@ int main(int argc, char** argv) {
   app.add_option("--describe-key", options.describeKey,
                  "Description master key, exactly 4 printable ASCII characters; the app must be built with the "
                  "same key (default: the build's VESTAN_DESCRIBE_KEY)");
+  app.add_option("--sign-key", options.signKeyFile,
+                 "Ed25519 private key (PEM, from 'vestan-pack keygen'): signs remote/update.txt and puts the public "
+                 "key into shipped/update.txt, so the app accepts only manifests signed with it")
+      ->check(CLI::ExistingFile);
   app.add_flag("-q,--quiet", quiet, "Print only warnings, errors and the summary");
   CLI11_PARSE(app, argc, argv);
 
