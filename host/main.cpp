@@ -1,5 +1,8 @@
 #include <CLI/CLI.hpp>
 
+#include <string>
+
+#include "engine/bridge/JavaBridge.h"
 #include "host/HeadlessRun.h"
 
 int main(int argc, char** argv) {
@@ -8,6 +11,7 @@ int main(int argc, char** argv) {
 
   Host::RunOptions run;
   double seconds = 0;
+  std::string javaClassPath;
   auto* runCmd = app.add_subcommand("run", "Start the app on a shipped folder and an app home, headless");
   runCmd->add_option("--shipped", run.shipped, "The shipped folder (update.txt, packs, scenes/)")->required();
   runCmd->add_option("--home", run.home, "The app home (data/ and prefs.json); made when missing")->required();
@@ -19,10 +23,13 @@ int main(int argc, char** argv) {
   runCmd->add_option("--fps", run.framesPerSecond, "Frames per second of the manual clock")
       ->check(CLI::Range(1.0, 1000.0))
       ->capture_default_str();
+  runCmd->add_option("--java-classpath", javaClassPath,
+                     "Class path of the Java VM that the native activity's classes run in (entries separated by ':')");
 
   CLI11_PARSE(app, argc, argv);
 
   if (*runCmd) {
+    if (!javaClassPath.empty()) Engine::JavaBridge::SetClassPath(javaClassPath);
     if (seconds > 0) run.frames = static_cast<int>(seconds * run.framesPerSecond + 0.5);
     return Host::RunHeadless(run);
   }

@@ -3,16 +3,20 @@
 #include "shell/app/AppBindings.h"
 #include "shell/core/CoreBindings.h"
 #include "shell/net/NetBindings.h"
+#include "shell/script/ExternalBindings.h"
 #include "shell/script/ScriptBindings.h"
 #include "shell/support/SupportBindings.h"
+#include "shell/ui/WidgetBindings.h"
 
 namespace App {
 
 void ShellBindings::Install(Engine::ScriptDomain& domain) {
   Vestan::Core::CoreBindings::Install(domain);
   Vestan::ScriptBindings::Install(domain);
+  Vestan::External::ExternalBindings::Install(domain);
   Vestan::NetBindings::Install(domain);
   Vestan::Support::SupportBindings::Install(domain);
+  Vestan::UI::WidgetBindings::Install(domain);
   AppBindings::Install(domain);
 }
 
