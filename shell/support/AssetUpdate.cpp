@@ -1,18 +1,21 @@
 #include "shell/support/AssetUpdate.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "shell/core/AssetBundleLoader.h"
 #include "shell/core/AssetCollection.h"
-#include "shell/utils/FileUtil.h"
-#include "shell/utils/HashUtil.h"
 
 namespace Vestan::Support {
 
@@ -21,6 +24,61 @@ using Engine::Log;
 using Engine::WebRequest;
 
 namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+std::string Hex(const unsigned char* digest, unsigned int length) {
+  std::string out;
+  out.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    out.push_back(kHex[digest[i] >> 4]);
+    out.push_back(kHex[digest[i] & 15]);
+  }
+  return out;
+}
+
+std::string TemporaryNameFor(const std::string& target) {
+  static uint64_t counter = 0;
+  return target + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".download";
+}
+
+struct Digests {
+  std::string md5;
+  std::string sha256;
+};
+
+// The asked-for digests of a file, in one pass over it.
+Digests DigestFile(const std::string& path, bool md5, bool sha256) {
+  using Context = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+  Context md5Context(md5 ? EVP_MD_CTX_new() : nullptr, EVP_MD_CTX_free);
+  Context shaContext(sha256 ? EVP_MD_CTX_new() : nullptr, EVP_MD_CTX_free);
+  if ((md5 && (!md5Context || EVP_DigestInit_ex(md5Context.get(), EVP_md5(), nullptr) != 1)) ||
+      (sha256 && (!shaContext || EVP_DigestInit_ex(shaContext.get(), EVP_sha256(), nullptr) != 1))) {
+    throw Engine::Error("cannot start a digest");
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Engine::IOError("cannot read " + path + ": " + std::strerror(errno));
+  std::vector<unsigned char> buffer(size_t{1} << 20);
+  for (;;) {
+    ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int error = errno;
+      ::close(fd);
+      throw Engine::IOError("cannot read " + path + ": " + std::strerror(error));
+    }
+    if (got == 0) break;
+    if (md5Context) EVP_DigestUpdate(md5Context.get(), buffer.data(), static_cast<size_t>(got));
+    if (shaContext) EVP_DigestUpdate(shaContext.get(), buffer.data(), static_cast<size_t>(got));
+  }
+  ::close(fd);
+  Digests out;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (md5Context && EVP_DigestFinal_ex(md5Context.get(), digest, &length) == 1) out.md5 = Hex(digest, length);
+  if (shaContext && EVP_DigestFinal_ex(shaContext.get(), digest, &length) == 1) out.sha256 = Hex(digest, length);
+  return out;
+}
 
 bool IsBlank(const std::optional<std::string>& text) {
   if (!text) return true;
@@ -47,14 +105,7 @@ std::string AssetUpdate::Sha256Hex(std::span<const uint8_t> bytes) {
   if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
     throw Engine::Error("cannot compute a SHA-256 digest");
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 15]);
-  }
-  return out;
+  return Hex(digest, length);
 }
 
 void AssetUpdate::DownloadAndSave(const std::optional<std::string>& url, const std::optional<std::string>& filename,
@@ -110,12 +161,21 @@ Engine::Routine AssetUpdate::Download(Attempt attempt, std::function<void()> han
       Log::WarningFormat("[AssetUpdate] refused the file name \"{0}\": it must be a relative path inside {1}",
                          attempt.pair, savePath.value_or(""));
     } else {
+      // The body streams to a temporary file beside the target and takes the target's name only
+      // once it passed every check, so a pack cut short never counts as present.
+      const std::string target = (fs::path(savePath.value_or("")) / attempt.filename).string();
+      const std::string temporary = TemporaryNameFor(target);
       std::shared_ptr<WebRequest> request = WebRequest::Get(attempt.url);
+      request->SetDownloadFile(temporary);
       current = request;
       currentTime = static_cast<float>(Engine::Time::time());
       request->Send();
       co_await *request;
-      saved = Judge(attempt, *request) && Save(attempt, *request);
+      saved = Judge(attempt, *request, temporary) && Keep(temporary, target, request->GetDownloadedBytes());
+      if (!saved) {
+        std::error_code ec;
+        fs::remove(temporary, ec);
+      }
       if (current == request) current.reset();
     }
 
@@ -129,39 +189,48 @@ Engine::Routine AssetUpdate::Download(Attempt attempt, std::function<void()> han
   }
 }
 
-bool AssetUpdate::Judge(const Attempt& attempt, const WebRequest& request) {
+bool AssetUpdate::Judge(const Attempt& attempt, const WebRequest& request, const std::string& file) {
   if (request.IsNetworkError() || request.IsHttpError()) {
     Log::Warning("[AssetUpdate] error:" + request.GetError());
     return false;
   }
-  const auto& bytes = request.GetData();
-  auto received = static_cast<int64_t>(bytes.size());
+  auto received = static_cast<int64_t>(request.GetDownloadedBytes());
   if (attempt.size >= 1 && received != attempt.size) {
     Log::WarningFormat("[AssetUpdate] size error {0}/{1}", received, attempt.size);
     return false;
   }
-  if (attempt.sign && Utils::HashUtil::MD5Hash(bytes) != *attempt.sign) {
+  if (!attempt.sign && !attempt.sha256) return true;
+  Digests digests;
+  try {
+    digests = DigestFile(file, attempt.sign.has_value(), attempt.sha256.has_value());
+  } catch (const Engine::Error& e) {
+    Log::Warning(std::string("[AssetUpdate] error:") + e.what());
+    return false;
+  }
+  if (attempt.sign && digests.md5 != *attempt.sign) {
     Log::Warning("[AssetUpdate] sign error");
     return false;
   }
-  if (attempt.sha256 && Sha256Hex(bytes) != *attempt.sha256) {
+  if (attempt.sha256 && digests.sha256 != *attempt.sha256) {
     Log::WarningFormat("[AssetUpdate] sha256 error {0}", attempt.filename);
     return false;
   }
   return true;
 }
 
-bool AssetUpdate::Save(const Attempt& attempt, const WebRequest& request) {
-  std::string path = (fs::path(savePath.value_or("")) / attempt.filename).string();
-  const auto& bytes = request.GetData();
-  try {
-    Utils::FileUtil::Save(path, bytes);
-  } catch (const Engine::Error& e) {
-    Log::Warning(std::string("[AssetUpdate] error:") + e.what());
+bool AssetUpdate::Keep(const std::string& temporary, const std::string& target, uint64_t received) {
+  // On the device before it takes the name: after a power cut the name never holds half a file.
+  int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  bool flushed = fd >= 0 && ::fsync(fd) == 0;
+  int error = errno;
+  if (fd >= 0) ::close(fd);
+  if (!flushed || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (flushed) error = errno;
+    Log::WarningFormat("[AssetUpdate] error:cannot save {0}: {1}", target, std::strerror(error));
     return false;
   }
-  downloadSize = static_cast<int32_t>(static_cast<uint32_t>(downloadSize) + static_cast<uint32_t>(bytes.size()));
-  Log::InfoFormat("[AssetUpdate] save:{0} size:{1}", path, bytes.size());
+  downloadSize = static_cast<int32_t>(static_cast<uint32_t>(downloadSize) + static_cast<uint32_t>(received));
+  Log::InfoFormat("[AssetUpdate] save:{0} size:{1}", target, received);
   return true;
 }
 

@@ -64,11 +64,11 @@ class AssetUpdate : public Engine::Behaviour {
     std::optional<std::string> sha256;
   };
   Engine::Routine Download(Attempt attempt, std::function<void()> handler);
-  // True when the arrived bytes pass every check; otherwise logs the warning of the first
+  // True when the arrived file passes every check; otherwise logs the warning of the first
   // check that failed.
-  static bool Judge(const Attempt& attempt, const Engine::WebRequest& request);
-  // Saves the arrived bytes under savePath; false (with a warning) when they cannot be written.
-  bool Save(const Attempt& attempt, const Engine::WebRequest& request);
+  static bool Judge(const Attempt& attempt, const Engine::WebRequest& request, const std::string& file);
+  // Gives the checked temporary file its name; false (with a warning) when that fails.
+  bool Keep(const std::string& temporary, const std::string& target, uint64_t received);
 };
 
 }  // namespace Vestan::Support

@@ -184,8 +184,9 @@ TEST_F(AssetUpdateTest, AFailedCheckIsRetriedUntilThePairsAttemptsAreUsed) {
     EXPECT_TRUE(log_->Contains(Engine::LogLevel::Warning, c.warning)) << log_->All();
     EXPECT_TRUE(log_->Contains("[AssetUpdate] DownloadFail"));
     EXPECT_FALSE(fs::exists(data() / "c.pack"));
-    // The description file that arrived stays.
+    // The description file that arrived stays; nothing else is left behind.
     EXPECT_EQ(ReadFile(data() / "c.pack.des"), "des");
+    EXPECT_EQ(std::distance(fs::directory_iterator(data()), fs::directory_iterator()), 1);
     fs::remove(data() / "c.pack.des");
   }
 }
@@ -247,7 +248,8 @@ TEST_F(AssetUpdateTest, APackThatCannotBeWrittenFailsTheAttempt) {
   update_->DownloadAndSave(server_.Url("/blocked/a.pack"), "blocked/a.pack", 0, std::nullopt);
   RunToOutcome();
   EXPECT_EQ(update_->failed, std::vector<std::string>{"DownloadFail"});
-  EXPECT_TRUE(log_->Contains(Engine::LogLevel::Warning, "[AssetUpdate] error:FileUtil: cannot save")) << log_->All();
+  EXPECT_TRUE(log_->Contains(Engine::LogLevel::Warning, "[AssetUpdate] error:cannot write " + (data() / "blocked").string()))
+      << log_->All();
   EXPECT_EQ(update_->DownloadSize(), 0);
 }
 
