@@ -686,7 +686,7 @@ TEST_F(AutoUpdateFlowTest, NoShippedManifestIsOneErrorLine) {
   EXPECT_TRUE(server_.Requests().empty());
 }
 
-TEST_F(AutoUpdateFlowTest, APackWithoutItsDescriptionIsCopiedAgainWithIt) {
+TEST_F(AutoUpdateFlowTest, ADescriptionWithoutItsPackIsCompletedFromTheShippedFolder) {
   Ship();
   PreferenceStore::SetString("tavro.install_version", "1.0.0");
   // A description file without its pack (a copy cut short) is completed.
