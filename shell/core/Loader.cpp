@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/assets/AssetName.h"
 #include "engine/assets/Resources.h"
@@ -11,13 +13,33 @@
 #include "engine/core/Time.h"
 #include "engine/net/Url.h"
 #include "engine/platform/Paths.h"
+#include "engine/scene/World.h"
 #include "engine/script/ScriptDomain.h"
 #include "shell/core/AssetBundleLoader.h"
+#include "shell/core/TemplatePrototypes.h"
+#include "shell/net/Network.h"
+#include "shell/utils/FileUtil.h"
 
 namespace Vestan::Core {
 
 namespace fs = std::filesystem;
 using Engine::Log;
+
+namespace {
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Engine::IOError("cannot read " + path);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw Engine::IOError("cannot read " + path);
+  return bytes;
+}
+
+// "a/b/c" gives "b/c": only the first folder level is dropped.
+std::string InstanceName(const std::string& name) {
+  size_t slash = name.find('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+}  // namespace
 
 std::string Loader::AssetBundlePrefix = "app/";
 std::string Loader::AssetRoot = "Assets/App/";
@@ -77,9 +99,9 @@ void Loader::Init() {
 }
 
 void Loader::AtlasRequested(const std::string& tag, Engine::SpriteAtlasManager::AtlasCallback callback) {
-  // The typed atlas load answers here once it exists; until then no atlas can be found.
-  Log::Warning("Fail to atlasRequested: " + tag);
-  callback(nullptr);
+  std::shared_ptr<Engine::SpriteAtlas> atlas = LoadSpriteAtlas(tag);
+  if (!atlas) Log::Warning("Fail to atlasRequested: " + tag);
+  callback(std::move(atlas));
 }
 
 Engine::Ref<Engine::AssetBundle> Loader::OpenBundleOf(const std::string& path,
@@ -118,6 +140,188 @@ std::optional<std::vector<uint8_t>> Loader::LoadBinary(const std::string& name, 
   if (!asset) return std::nullopt;
   auto bytes = asset->bytes();
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+template <class T>
+std::shared_ptr<T> Loader::LoadCached(const std::string& path) {
+  if (auto it = tempCache.find(path); it != tempCache.end()) {
+    const std::shared_ptr<Engine::Asset>& entry = it->second;
+    if (!entry || entry->IsDestroyed()) return nullptr;
+    if (entry->Kind() != T::kKind)
+      throw LoaderError("\"" + path + "\" is cached as a " + std::string(Engine::AssetKindName(entry->Kind())) + ", not a " +
+                        std::string(Engine::AssetKindName(T::kKind)));
+    return std::static_pointer_cast<T>(entry);
+  }
+  std::shared_ptr<T> asset = Load<T>(path);
+  tempCache[path] = asset;
+  return asset;
+}
+
+std::shared_ptr<Engine::ObjectTemplate> Loader::LoadPrefab(const std::string& name) {
+  return LoadCached<Engine::ObjectTemplate>(PathOfPrefab + name + ".prefab");
+}
+
+std::shared_ptr<Engine::Font> Loader::LoadFont(const std::string& name, const std::string& extension) {
+  return Load<Engine::Font>(PathOfFont + name + extension);
+}
+
+std::shared_ptr<Engine::AudioClip> Loader::LoadAudio(const std::string& name, const std::string& extension) {
+  return LoadCached<Engine::AudioClip>(PathOfAudio + name + extension);
+}
+
+std::shared_ptr<Engine::Material> Loader::LoadMaterial(const std::string& name) {
+  return Load<Engine::Material>(PathOfMaterial + name + ".mat");
+}
+
+std::shared_ptr<Engine::SpriteAtlas> Loader::LoadSpriteAtlas(const std::string& name) {
+  if (auto it = cacheSpriteAtlas.find(name); it != cacheSpriteAtlas.end()) return it->second;
+  std::shared_ptr<Engine::SpriteAtlas> atlas = Load<Engine::SpriteAtlas>(PathOfSpriteAtlas + name + ".spriteatlas");
+  cacheSpriteAtlas[name] = atlas;
+  return atlas;
+}
+
+std::shared_ptr<Engine::Texture2D> Loader::LoadTexture2D(const std::string& name, const std::string& extension) {
+  return Load<Engine::Texture2D>(PathOfTexture2D + name + extension);
+}
+
+Engine::SceneObject* Loader::LoadGameObject(const std::string& name, Engine::Transform* parent) {
+  return LoadGameObject(LoadPrefab(name), name, parent);
+}
+
+Engine::SceneObject* Loader::LoadGameObject(const std::shared_ptr<Engine::ObjectTemplate>& prefab, const std::string& name,
+                                            Engine::Transform* parent) {
+  if (!prefab || prefab->IsDestroyed()) return nullptr;
+  const Engine::SceneObject* prototype = nullptr;
+  try {
+    prototype = &TemplatePrototypes::Of(prefab, &ResolveTemplateAsset);
+  } catch (const Engine::Error& e) {
+    Log::ErrorFormat("[Loader] cannot instantiate {0}: {1}", name, e.what());
+    return nullptr;
+  }
+  Engine::SceneObject* instance = Engine::World::Current().Instantiate(*prototype, parent, false);
+  instance->SetName(InstanceName(name));
+  return instance;
+}
+
+void Loader::LoadGameObjectAsync(const std::string& name, Engine::Transform* parent, InstanceCallback onLoaded) {
+  if (!onLoaded) throw LoaderError("LoadGameObjectAsync(\"" + name + "\") needs an onLoaded callback");
+  std::string path = PathOfPrefab + name + ".prefab";
+  if (auto it = tempCache.find(path); it != tempCache.end()) {
+    onLoaded(LoadGameObject(std::dynamic_pointer_cast<Engine::ObjectTemplate>(it->second), name, parent));
+    return;
+  }
+  Engine::Ref<Engine::Transform> parentRef(parent);
+  bool wantsParent = parent != nullptr;
+  Load<Engine::ObjectTemplate>(
+      path, std::nullopt,
+      [path, name, parentRef, wantsParent, onLoaded = std::move(onLoaded)](std::shared_ptr<Engine::ObjectTemplate> prefab) {
+        tempCache[path] = prefab;
+        Engine::Transform* under = parentRef.Get();
+        if (wantsParent && !under) {
+          // Placing it at the top instead would leave a stray object in the scene.
+          Log::WarningFormat("[Loader] {0} loaded after its parent was destroyed: no instance is made", name);
+          onLoaded(nullptr);
+          return;
+        }
+        onLoaded(LoadGameObject(prefab, name, under));
+      });
+}
+
+std::shared_ptr<Engine::Object> Loader::ResolveTemplateAsset(const std::string& name) {
+  std::string lower = Engine::AssetName::Lower(name);
+  for (const Engine::Ref<Engine::AssetBundle>& bundle : Engine::AssetBundle::GetAllLoadedAssetBundles())
+    if (bundle && bundle->Contains(lower)) return bundle->ResolveAsset(lower);
+  // Asset names are "assets/" + the path of the file; its bundle is found as for any path.
+  constexpr std::string_view root = "assets/";
+  if (!AssetBundleLoader::IsUsing || !lower.starts_with(root)) return nullptr;
+  std::string request = lower.substr(root.size());
+  if (size_t dot = request.rfind('.'); dot != std::string::npos) request.erase(dot);
+  std::replace(request.begin(), request.end(), '.', '_');
+  Engine::Ref<Engine::AssetBundle> bundle = AssetBundleLoader::Instance().Load(request);
+  return bundle ? bundle->ResolveAsset(lower) : nullptr;
+}
+
+std::shared_ptr<Engine::Sprite> Loader::LoadSprite(const std::string& name, const std::string& extension) {
+  if (name.starts_with("ui") || name.starts_with("icon")) {
+    size_t slash = name.rfind('/');
+    if (slash == std::string::npos)
+      throw LoaderError("LoadSprite(\"" + name + "\"): a name of the ui and icon groups is <atlas folder>/<sprite>");
+    std::string atlasName = name.substr(0, slash);
+    std::replace(atlasName.begin(), atlasName.end(), '/', '_');
+    if (std::shared_ptr<Engine::SpriteAtlas> atlas = LoadSpriteAtlas(atlasName)) {
+      std::shared_ptr<Engine::Sprite> sprite = atlas->GetSprite(std::string_view(name).substr(slash + 1));
+      return sprite ? sprite : LoadEmptySprite();
+    }
+  }
+  std::shared_ptr<Engine::Sprite> sprite = Load<Engine::Sprite>(PathOfSprite + name + extension);
+  return sprite ? sprite : LoadEmptySprite();
+}
+
+std::shared_ptr<Engine::Sprite> Loader::LoadEmptySprite() {
+  if (!emptySprite) {
+    emptySprite = Engine::Sprite::Create(Engine::Texture2D::whiteTexture(), Engine::Rect(0, 0, 4, 4), {0.5f, 0.5f});
+    emptySprite->SetName("empty");
+  }
+  return emptySprite;
+}
+
+std::shared_ptr<Engine::Texture2D> Loader::LoadTexture2D(std::span<const uint8_t> bytes) {
+  auto texture = std::make_shared<Engine::Texture2D>(4, 4, Engine::TextureFormat::RGBA32, false);
+  texture->LoadImage(bytes);
+  return texture;
+}
+
+void Loader::SaveDownload(const std::string& path, const std::vector<uint8_t>& bytes,
+                          const std::function<void(const std::string&)>& onCached) {
+  Utils::FileUtil::Save(path, bytes);
+  if (onCached) onCached(path);
+}
+
+bool Loader::FetchToCache(const std::string& uri, std::function<void(const std::string&)> onCached, TextCallback fail) {
+  std::string path = ToPath(uri);
+  std::error_code ec;
+  if (fs::is_regular_file(path, ec)) {
+    if (onCached) onCached(path);
+    return true;
+  }
+  // The network runs the callbacks guarded: a failing save or open is logged there.
+  Network::SharedNetwork()->Load(
+      uri, [path, onCached = std::move(onCached)](std::vector<uint8_t> bytes) { SaveDownload(path, bytes, onCached); },
+      std::move(fail));
+  return false;
+}
+
+bool Loader::LoadFromWeb(const std::string& uri, TextCallback success, TextCallback fail) {
+  std::function<void(const std::string&)> onCached;
+  if (success) onCached = [success = std::move(success)](const std::string& path) { success(path); };
+  return FetchToCache(uri, std::move(onCached), std::move(fail));
+}
+
+bool Loader::LoadFromWeb(const std::string& uri, const std::string& bundleName, BundleCallback success,
+                         TextCallback fail) {
+  std::function<void(const std::string&)> onCached;
+  if (success) {
+    onCached = [bundleName, success = std::move(success)](const std::string& path) {
+      success(AssetBundleLoader::Instance().LoadFromFile(bundleName, path).Get());
+    };
+  }
+  return FetchToCache(uri, std::move(onCached), std::move(fail));
+}
+
+void Loader::LoadTexture2DFromWeb(const std::string& uri, TextureCallback success, TextCallback fail) {
+  std::function<void(const std::string&)> onCached;
+  if (success) {
+    onCached = [success = std::move(success)](const std::string& path) { success(LoadTexture2D(ReadFileBytes(path))); };
+  }
+  FetchToCache(uri, std::move(onCached), std::move(fail));
+}
+
+std::string Loader::LoadVideoURL(const std::string& name, const std::string& extension) {
+  std::string relative = "/video/" + name + extension;
+  std::string updated = Engine::Paths::dataFolder().string() + relative;
+  std::error_code ec;
+  if (fs::exists(updated, ec)) return updated;
+  return Engine::Paths::shippedFolder().string() + relative;
 }
 
 std::string Loader::ToPath(const std::string& uri) {
@@ -166,6 +370,7 @@ void Loader::UnloadAssetBundles() { Free(3); }
 
 void Loader::UnloadUnusedAssets() {
   tempCache.clear();
+  TemplatePrototypes::Clear();
   Engine::Resources::UnloadUnusedAssets();
   if (useGC) GC();
 }

@@ -8,21 +8,31 @@
 #include <unordered_map>
 #include <vector>
 
+#include <span>
+
 #include "engine/assets/Asset.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleRequest.h"
+#include "engine/assets/AudioClip.h"
+#include "engine/assets/Font.h"
+#include "engine/assets/Material.h"
+#include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/SpriteAtlas.h"
 #include "engine/assets/SpriteAtlasManager.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/core/Error.h"
 #include "engine/core/Ref.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Routine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
 
 namespace Vestan::Core {
 
 // A load that cannot be made as asked (no bundle can be derived from the path, no Loader
-// component for an asynchronous load, an address without a path).
+// component for an asynchronous load, an address without a path, a cached entry of another
+// type, an atlas group name without a folder).
 class LoaderError : public Engine::Error {
  public:
   using Engine::Error::Error;
@@ -38,6 +48,12 @@ class LoaderError : public Engine::Error {
 class Loader : public Engine::Behaviour {
  public:
   static constexpr std::string_view TypeName = "Loader";
+  using TextCallback = std::function<void(std::string)>;
+  using TextureCallback = std::function<void(std::shared_ptr<Engine::Texture2D>)>;
+  // The bundle opened from a web file, or none.
+  using BundleCallback = std::function<void(Engine::AssetBundle*)>;
+  // The new instance, or none.
+  using InstanceCallback = std::function<void(Engine::SceneObject*)>;
   template <class V>
   static void Fields(V& v) {
     v("intervalOfUnloadBundle", &Loader::intervalOfUnloadBundle);
@@ -114,6 +130,54 @@ class Loader : public Engine::Behaviour {
   // The text asset at PathOfBinary + name + extension: its raw bytes, or none.
   static std::optional<std::vector<uint8_t>> LoadBinary(const std::string& name, const std::string& extension);
 
+  // Typed loads by name (PathOf<kind> + name + extension); none when there is no such asset.
+  // Templates and clips are kept in tempCache (misses too) until the unused-asset sweep; a
+  // cached entry of another type throws LoaderError.
+  static std::shared_ptr<Engine::ObjectTemplate> LoadPrefab(const std::string& name);
+  static std::shared_ptr<Engine::Font> LoadFont(const std::string& name, const std::string& extension);
+  static std::shared_ptr<Engine::AudioClip> LoadAudio(const std::string& name, const std::string& extension);
+  static std::shared_ptr<Engine::Material> LoadMaterial(const std::string& name);
+  // Kept in cacheSpriteAtlas by atlas name (misses too) for the whole run.
+  static std::shared_ptr<Engine::SpriteAtlas> LoadSpriteAtlas(const std::string& name);
+  static std::shared_ptr<Engine::Texture2D> LoadTexture2D(const std::string& name, const std::string& extension);
+
+  // A new instance of the template named so (LoadPrefab), or none. It is named after the part
+  // of name after its first "/" ("a/b/c" gives "b/c") and put under parent keeping its local
+  // placement.
+  static Engine::SceneObject* LoadGameObject(const std::string& name, Engine::Transform* parent = nullptr);
+  static Engine::SceneObject* LoadGameObject(const std::shared_ptr<Engine::ObjectTemplate>& prefab,
+                                             const std::string& name, Engine::Transform* parent = nullptr);
+  // As LoadGameObject, but a template not in tempCache is loaded over later frames; onLoaded
+  // (required: LoaderError without it) gets the instance, at once when the template is cached.
+  // Never called when the load cannot start; called with none when parent was given and is gone.
+  static void LoadGameObjectAsync(const std::string& name, Engine::Transform* parent, InstanceCallback onLoaded);
+
+  // Names starting "ui" or "icon" (exact case) come from the atlas of their folder ("ui/shop/
+  // coin" is sprite "coin" of atlas "ui_shop"); other names, and group names whose atlas is
+  // missing, from PathOfSprite + name + extension. Never none: the placeholder "empty" stands
+  // in for a missing sprite. A group name without "/" throws LoaderError.
+  static std::shared_ptr<Engine::Sprite> LoadSprite(const std::string& name, const std::string& extension);
+  // The shared placeholder: the engine's 4 by 4 white texture as a sprite named "empty".
+  static std::shared_ptr<Engine::Sprite> LoadEmptySprite();
+  // A new texture (RGBA32, no mipmaps) decoded from PNG or JPEG bytes; 4 by 4 when they do not decode.
+  static std::shared_ptr<Engine::Texture2D> LoadTexture2D(std::span<const uint8_t> bytes);
+
+  // The web cache. A cached address calls success (when given) before returning and returns
+  // true; otherwise the address is downloaded through the shared Network, saved to its cache
+  // file, then success is called on a later frame (false is returned). fail gets the network's
+  // error text. Cached files are used as they are. After a download, a failure to save or open
+  // the file is logged (neither callback runs); on the cached road it reaches the caller.
+  static bool LoadFromWeb(const std::string& uri, TextCallback success, TextCallback fail);
+  // As above; success gets the cached single-bundle file opened as bundleName. Without success
+  // the file is still fetched but not opened.
+  static bool LoadFromWeb(const std::string& uri, const std::string& bundleName, BundleCallback success, TextCallback fail);
+  // As above; success gets the cached picture as a new texture.
+  static void LoadTexture2DFromWeb(const std::string& uri, TextureCallback success, TextCallback fail);
+
+  // The video file to play: the data folder's "/video/" + name + extension when it exists
+  // (an update delivered it), else the shipped folder's, unchecked.
+  static std::string LoadVideoURL(const std::string& name, const std::string& extension);
+
   // The web cache file of an address: the data folder, WebCache, and the address from the
   // first "/" at or after index 8 (its path and query) URL-escaped into one file name (as
   // Engine::Url::Escape: "/" and the other reserved characters as "%" and two lower-case hex
@@ -140,6 +204,17 @@ class Loader : public Engine::Behaviour {
                                                        bool needsComponent, std::string& assetName);
   // The engine asks for an atlas that sprites name but that is not loaded.
   static void AtlasRequested(const std::string& tag, Engine::SpriteAtlasManager::AtlasCallback callback);
+  // A tempCache load: the entry under the path, else the asset loaded now and kept (also none).
+  template <class T>
+  static std::shared_ptr<T> LoadCached(const std::string& path);
+  // An asset a template document names, from the open bundle that holds it or else from the
+  // bundle the store finds for its name (bundles close on timers between loads).
+  static std::shared_ptr<Engine::Object> ResolveTemplateAsset(const std::string& name);
+  // Saves a download to its cache file and hands the file on.
+  static void SaveDownload(const std::string& path, const std::vector<uint8_t>& bytes,
+                           const std::function<void(const std::string&)>& onCached);
+  // The cache file of the address, handed to onCached now (true) or after a download.
+  static bool FetchToCache(const std::string& uri, std::function<void(const std::string&)> onCached, TextCallback fail);
 
   // The two timer actions.
   void UnloadAssetBundles();

@@ -1,0 +1,42 @@
+#include "shell/core/ScriptAssets.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/core/ResetRegistry.h"
+
+namespace Vestan::Core {
+
+namespace {
+struct Given {
+  std::unordered_map<int32_t, std::weak_ptr<Engine::Asset>> byId;
+  size_t pruneAt = 256;
+};
+
+Given& Assets() {
+  static Given given;
+  static bool registered = Engine::ResetRegistry::Add("ScriptAssets", [] { given = Given(); });
+  (void)registered;
+  return given;
+}
+}  // namespace
+
+void ScriptAssets::Remember(const std::shared_ptr<Engine::Asset>& asset) {
+  Given& given = Assets();
+  given.byId[asset->GetInstanceID()] = asset;
+  if (given.byId.size() < given.pruneAt) return;
+  // Freed assets leave expired entries; drop them once the map has doubled.
+  std::erase_if(given.byId, [](const auto& entry) { return entry.second.expired(); });
+  given.pruneAt = std::max<size_t>(256, given.byId.size() * 2);
+}
+
+std::shared_ptr<Engine::Asset> ScriptAssets::Find(const Engine::Asset* asset) {
+  if (!asset) return nullptr;
+  Given& given = Assets();
+  auto it = given.byId.find(asset->GetInstanceID());
+  if (it == given.byId.end()) return nullptr;
+  std::shared_ptr<Engine::Asset> owner = it->second.lock();
+  return owner.get() == asset ? owner : nullptr;
+}
+
+}  // namespace Vestan::Core
