@@ -129,9 +129,14 @@ class Reader {
   void ReadAllFields() {
     FieldReadContext ctx;
     ctx.document = name_;
-    ctx.resolveReference = [this](const std::string& id) -> Object* {
+    ctx.resolveReference = [this](const std::string& id, const std::function<bool(Object*)>& accepts) -> Object* {
       auto it = ids_.find(id);
-      return it == ids_.end() ? nullptr : it->second;
+      if (it == ids_.end()) return nullptr;
+      if (accepts(it->second)) return it->second;
+      if (auto* object = dynamic_cast<SceneObject*>(it->second))
+        for (auto& c : object->Components())
+          if (accepts(c.get())) return c.get();
+      return it->second;
     };
     ctx.resolveAsset = assets_;
     for (auto& p : pending_) {

@@ -22,8 +22,9 @@ namespace Engine {
 struct FieldReadContext {
   std::string document;  // the document's name, for errors
   std::string path;      // where inside it, e.g. "objects[0].components[1].fields.speed"
-  // Objects and components of the document by their "id".
-  std::function<Object*(const std::string& id)> resolveReference;
+  // Objects and components of the document by their "id". An object's id also names its first
+  // component that `accepts` takes, so a field of a component type can name the object.
+  std::function<Object*(const std::string& id, const std::function<bool(Object*)>& accepts)> resolveReference;
   // Assets by name; none when missing.
   std::function<std::shared_ptr<Object>(const std::string& name)> resolveAsset;
 
@@ -165,7 +166,8 @@ struct FieldCodec<Ref<T>> {
     if (!j.is_object() || !j.contains("ref") || !(j["ref"].is_string() || j["ref"].is_number_integer()))
       ctx.Fail("expected a reference {\"ref\": id} or null");
     std::string id = j["ref"].is_string() ? j["ref"].get<std::string>() : std::to_string(j["ref"].get<long long>());
-    Object* target = ctx.resolveReference ? ctx.resolveReference(id) : nullptr;
+    Object* target =
+        ctx.resolveReference ? ctx.resolveReference(id, [](Object* o) { return dynamic_cast<T*>(o) != nullptr; }) : nullptr;
     if (!target) ctx.Fail("reference to '" + id + "', which is not in the document");
     T* typed = dynamic_cast<T*>(target);
     if (!typed) ctx.Fail("reference to '" + id + "', which is of another type");

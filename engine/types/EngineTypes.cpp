@@ -3,6 +3,7 @@
 #include "engine/animation/AnimationTypes.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/skeleton/SkeletonTypes.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/UITypes.h"
 
@@ -12,6 +13,7 @@ void RegisterEngineTypes() {
   RegisterUITypes();
   RegisterAnimationTypes();
   RegisterRenderTypes();
+  RegisterSkeletonTypes();
   ComponentRegistry::Register<AudioSource>();
 }
 

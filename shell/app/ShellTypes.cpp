@@ -6,6 +6,7 @@
 #include "shell/app/Enter.h"
 #include "shell/core/ShellRegistration.h"
 #include "shell/script/Game.h"
+#include "shell/ui/WidgetTypes.h"
 
 namespace App {
 
@@ -16,6 +17,7 @@ void ShellTypes::RegisterAll() {
   Engine::ComponentRegistry::Register<Vestan::Game>();
   Engine::ComponentRegistry::Register<Enter>();
   Engine::ComponentRegistry::Register<AutoUpdate>();
+  Vestan::UI::RegisterWidgetTypes();
 }
 
 }  // namespace App

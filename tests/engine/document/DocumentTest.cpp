@@ -20,6 +20,7 @@ class Spinner : public Behaviour {
     v("target", &Spinner::target);
     v("partner", &Spinner::partner);
     v("icon", &Spinner::icon);
+    v("place", &Spinner::place);
   }
   float speed = 0;
   int count = 0;
@@ -28,6 +29,7 @@ class Spinner : public Behaviour {
   Ref<SceneObject> target;
   Ref<Spinner> partner;
   std::shared_ptr<Object> icon;
+  Ref<Transform> place;
 };
 
 class DocumentTest : public testing::Test {
@@ -40,7 +42,8 @@ const char* kScene = R"({"objects": [
    "transform": {"localPosition": [1, 2, 3], "localRotation": [0, 90, 0], "localScale": [2, 2, 2]},
    "components": [{"type": "Spinner", "id": "s1", "fields": {
        "speed": 1.5, "count": 3, "label": "hi", "tint": [1, 0, 0],
-       "target": {"ref": "kid"}, "partner": {"ref": "s2"}, "icon": {"asset": "Assets/icon.png"}}}],
+       "target": {"ref": "kid"}, "partner": {"ref": "s2"}, "icon": {"asset": "Assets/icon.png"},
+       "place": {"ref": "kid"}}}],
    "children": [
      {"name": "Kid", "id": "kid", "active": false,
       "components": [{"type": "Spinner", "id": "s2", "enabled": false, "fields": {"partner": {"ref": "s1"}}}]}
@@ -72,6 +75,7 @@ TEST_F(DocumentTest, ReadsObjectsFieldsReferencesAndAssets) {
   EXPECT_EQ(s2->partner.Get(), s1);
   EXPECT_FALSE(s2->IsEnabled());
   EXPECT_EQ(s1->icon, icon);
+  EXPECT_EQ(s1->place.Get(), kid);  // an object's id names its transform for a transform field
   // Built detached: no hooks until placed.
   EXPECT_FALSE(s1->HasAwoken());
   World::Current().Adopt(std::move(roots[0]));
@@ -102,7 +106,7 @@ TEST_F(DocumentTest, BadDocumentsNameTheDocumentAndThePlace) {
        "fields: no field 'sped' in Spinner"},
       {R"({"objects": [{"name": "a", "children": [{"name": "b", "components": [{"type": "Spinner", "fields": {"target": {"ref": "x"}}}]}]}]})",
        "objects[0].children[0].components[0].fields.target: reference to 'x', which is not in the document"},
-      {R"({"objects": [{"name": "a", "id": "a", "components": [{"type": "Spinner", "fields": {"partner": {"ref": "a"}}}]}]})",
+      {R"({"objects": [{"name": "a", "id": "a"}, {"name": "b", "components": [{"type": "Spinner", "fields": {"partner": {"ref": "a"}}}]}]})",
        "fields.partner: reference to 'a', which is of another type"},
       {R"({"objects": [{"name": "a", "id": 1}, {"name": "b", "id": 1}]})", "objects[1].id: the id '1' is used twice"},
       {R"({"objects": [{"name": "a", "layer": 40}]})", "objects[0].layer: expected a layer from 0 to 31"},
