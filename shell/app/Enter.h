@@ -7,6 +7,7 @@
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Routine.h"
 #include "engine/script/ScriptDomain.h"
+#include "shell/views/View.h"
 
 namespace App {
 
@@ -23,7 +24,7 @@ class Enter : public Engine::Behaviour {
   }
 
   // The scene's first view, enabled once the bridge exists; may be none.
-  Engine::Ref<Engine::Behaviour> view;
+  Engine::Ref<Vestan::View> view;
   std::shared_ptr<Engine::ScriptDomain> _appdomain;
 
   void Awake() override;

@@ -6,6 +6,7 @@
 #include "shell/core/AssetBundleLoader.h"
 #include "shell/core/Loader.h"
 #include "shell/script/Game.h"
+#include "shell/views/View.h"
 #include "tests/shell/core/StoreFixture.h"
 
 namespace {
@@ -27,16 +28,14 @@ end
 function G.Update() end
 function G.OnDestroy() end
 function G.OnApplicationPause(p) end
-function G.StartView(id, name, obj) end
+function G.StartView(id, name, obj) record[#record + 1] = 'StartView:' .. name end
 function G.CloseView(id, name) end
 function G.OnMessage(t) end
 function G.OnGlobalException(m, d) end
 return { ['TavroProject.Game'] = G }
 )";
 
-struct FirstView : Behaviour {
-  static constexpr std::string_view TypeName = "FirstView";
-};
+using Vestan::View;
 
 class EnterTest : public Testing::StoreTest {
  protected:
@@ -46,10 +45,13 @@ class EnterTest : public Testing::StoreTest {
     AssetBundleLoader::Instance().Startup({pack});
   }
 
-  // The game scene: a disabled first view and the boot component pointing at it.
-  FirstView* EnterGameScene() {
+  // The game scene: a disabled first view, announced to the script, and the boot component
+  // pointing at it.
+  View* EnterGameScene(const std::string& viewName = "first") {
     auto* scene = SceneObject::Create("Scene");
-    auto* view = SceneObject::Create("View", scene->GetTransform())->AddComponent<FirstView>();
+    auto* view = SceneObject::Create("View", scene->GetTransform())->AddComponent<View>();
+    view->type = Vestan::ViewType::Bind;
+    view->viewName = viewName;
     view->SetEnabled(false);
     auto* enter = scene->AddComponent<Enter>();
     enter->view = view;
@@ -66,15 +68,26 @@ class EnterTest : public Testing::StoreTest {
 
 TEST_F(EnterTest, BootsTheScriptAtTheEndOfTheFirstFrame) {
   Mount(kImage);
-  FirstView* view = EnterGameScene();
+  View* view = EnterGameScene();
   World::Current().Step();
   ASSERT_TRUE(Game::sharedGame) << log_->All();
   EXPECT_EQ(GameObjects(), 1);
   SceneObject* game = Game::sharedGame->GetSceneObject();
   EXPECT_NE(game->GetComponent<Vestan::Core::Loader>(), nullptr);
   EXPECT_TRUE(view->IsEnabled());
+  // Enabled last: its start, before the next frame, finds the bridge and announces the view.
+  World::Current().Step();
   auto record = Game::appdomain->Run("return table.concat(record, ',')", "probe").As<std::string>();
-  EXPECT_EQ(record, "Awake,bridge,Android");
+  EXPECT_EQ(record, "Awake,bridge,Android,StartView:first");
+}
+
+TEST_F(EnterTest, AViewEnabledInTheSceneStartsBeforeTheBridgeAndIsNotAnnounced) {
+  Mount(kImage);
+  View* view = EnterGameScene("eager");
+  view->SetEnabled(true);
+  World::Current().Step();
+  ASSERT_TRUE(Game::sharedGame) << log_->All();
+  EXPECT_EQ(Game::appdomain->Run("return table.concat(record, ',')", "probe").As<std::string>(), "Awake,bridge,Android");
 }
 
 TEST_F(EnterTest, ASecondEntryOnlyEnablesItsView) {
@@ -82,11 +95,14 @@ TEST_F(EnterTest, ASecondEntryOnlyEnablesItsView) {
   EnterGameScene();
   World::Current().Step();
   auto domain = Game::appdomain;
-  FirstView* second = EnterGameScene();
+  View* second = EnterGameScene("second");
   World::Current().Step();
   EXPECT_TRUE(second->IsEnabled());
   EXPECT_EQ(GameObjects(), 1);
   EXPECT_EQ(Game::appdomain, domain);
+  World::Current().Step();
+  EXPECT_EQ(domain->Run("return table.concat(record, ',')", "probe").As<std::string>(),
+            "Awake,bridge,Android,StartView:first,StartView:second");
 }
 
 TEST_F(EnterTest, AMissingOrBadImageStopsTheBootWithTheErrorLogged) {
@@ -105,7 +121,7 @@ TEST_F(EnterTest, AMissingOrBadImageStopsTheBootWithTheErrorLogged) {
       AssetBundleLoader::Instance().Startup({WritePack("empty.pack", {ManifestBundle({})})});
     else
       Mount(c.image);
-    FirstView* view = EnterGameScene();
+    View* view = EnterGameScene();
     World::Current().Run(2);
     EXPECT_TRUE(log_->Contains(LogLevel::Error, c.message)) << c.name << "\n" << log_->All();
     EXPECT_FALSE(Game::sharedGame) << c.name;
