@@ -6,6 +6,7 @@
 #include "shell/app/Enter.h"
 #include "shell/core/ShellRegistration.h"
 #include "shell/script/Game.h"
+#include "shell/support/SupportTypes.h"
 #include "shell/ui/WidgetTypes.h"
 
 namespace App {
@@ -18,6 +19,7 @@ void ShellTypes::RegisterAll() {
   Engine::ComponentRegistry::Register<Enter>();
   Engine::ComponentRegistry::Register<AutoUpdate>();
   Vestan::UI::RegisterWidgetTypes();
+  Vestan::Support::RegisterSupportTypes();
 }
 
 }  // namespace App

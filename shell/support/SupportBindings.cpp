@@ -1,7 +1,13 @@
 #include "shell/support/SupportBindings.h"
 
+#include <memory>
+
 #include "engine/script/ClassBuilder.h"
+#include "shell/core/ScriptAssets.h"
 #include "shell/support/AssetUpdate.h"
+#include "shell/support/AudioPlayer.h"
+#include "shell/support/I18N.h"
+#include "shell/support/I18NLoader.h"
 
 namespace Vestan::Support {
 
@@ -18,6 +24,40 @@ void SupportBindings::Install(Engine::ScriptDomain& domain) {
       })
       .Property("DownloadSize", [](const AssetUpdate& self) { return self.DownloadSize(); })
       .Property("DownloadSpeed", [](AssetUpdate& self) { return self.DownloadSpeed(); });
+
+  // A table crosses as a shared handle: the script keeps the one it loaded without copying it.
+  using TableHandle = std::shared_ptr<I18NLoader>;
+  using Args = std::optional<std::vector<std::string>>;
+  Engine::ClassBuilder<TableHandle>(domain, "Vestan.Support.I18NLoader")
+      .Constructor([](const std::string& name) { return std::make_shared<I18NLoader>(name); })
+      .StaticMethod("Get",
+                    [](const std::string& dir, const Text& lang, const std::string& filename) {
+                      return std::make_shared<I18NLoader>(I18NLoader::Get(dir, lang, filename));
+                    })
+      .Method("Load", [](const TableHandle& t, const std::string& key) { return t->Load(key); })
+      .Method("Load", [](const TableHandle& t, const std::string& key, const Args& args) { return t->Load(key, args); });
+
+  Engine::ClassBuilder<I18N>(domain, "Vestan.Support.I18N")
+      .Base<Engine::Behaviour>()
+      .Fields()
+      .StaticProperty("defaultLanguage", [] { return std::string(I18N::defaultLanguage); })
+      .StaticProperty(
+          "Language", [] { return I18N::Language(); }, [](const Text& value) { I18N::SetLanguage(value.value_or("")); });
+
+  // The clip crosses as a weak handle; the player keeps the clip it was given.
+  Engine::ClassBuilder<AudioPlayer>(domain, "Vestan.Support.AudioPlayer")
+      .Base<Engine::Behaviour>()
+      .Field("tweenDuration", &AudioPlayer::tweenDuration)
+      .Field("tweenEase", &AudioPlayer::tweenEase)
+      .Property(
+          "clip", [](const AudioPlayer& p) { return Core::ScriptAssets::Give(p.clip); },
+          [](AudioPlayer& p, const Engine::AudioClip* clip) { p.clip = Core::ScriptAssets::Take(clip); })
+      .Method("Play", [](AudioPlayer& p) { p.Play(); })
+      .Method("Play", [](AudioPlayer& p, const Engine::AudioClip* clip) { p.Play(Core::ScriptAssets::Take(clip)); })
+      .Method("Play", [](AudioPlayer& p, const Engine::AudioClip* clip, float volume) {
+        p.Play(Core::ScriptAssets::Take(clip), volume);
+      })
+      .Method("Stop", &AudioPlayer::Stop);
 }
 
 }  // namespace Vestan::Support

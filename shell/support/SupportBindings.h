@@ -6,7 +6,8 @@ class ScriptDomain;
 
 namespace Vestan::Support {
 
-// Binds the support components' members that the script uses: the pack download.
+// Binds the support components' members that the script uses: the pack download, the
+// language and its tables, the music player.
 class SupportBindings {
  public:
   static void Install(Engine::ScriptDomain& domain);

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace Vestan::Support {
+
+// Makes the support component types known to documents and the script by name: "I18N" and
+// "AudioPlayer". Calling it again does nothing new.
+void RegisterSupportTypes();
+
+}  // namespace Vestan::Support
