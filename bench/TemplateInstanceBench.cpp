@@ -1,0 +1,173 @@
+// Instances of a cached 200-object template (Loader.LoadPrefab + Loader.LoadGameObject) next to
+// the same hierarchy built by code. Instances are destroyed untimed, a thousand at a time.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/platform/Paths.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/World.h"
+#include "shell/core/AssetBundleLoader.h"
+#include "shell/core/Loader.h"
+#include "shell/core/ShellRegistration.h"
+#include "shell/utils/JsonMapper.h"
+#include "tools/pack/Packer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Engine::SceneObject;
+using Engine::Vector3;
+using Vestan::Core::AssetBundleLoader;
+using Vestan::Core::Loader;
+
+constexpr int kBranches = 10;
+constexpr int kLeaves = 189;  // with the root and the branches: 200 objects
+constexpr int kBatch = 1000;
+
+// What every object of the template carries.
+struct Tag : Engine::Behaviour {
+  static constexpr std::string_view TypeName = "Tag";
+  template <class V>
+  static void Fields(V& v) {
+    v("id", &Tag::id);
+    v("label", &Tag::label);
+    v("weight", &Tag::weight);
+  }
+  int id = 0;
+  std::string label;
+  float weight = 0;
+};
+
+std::string LeafName(int i) { return "Leaf" + std::to_string(i); }
+std::string BranchName(int b) { return "Branch" + std::to_string(b); }
+Vector3 PlaceOf(int i) { return {static_cast<float>(i), static_cast<float>(i % 7), 0}; }
+
+nlohmann::json ObjectJson(const std::string& name, int id) {
+  Vector3 p = PlaceOf(id);
+  return {{"name", name},
+          {"transform", {{"localPosition", {p.x, p.y, p.z}}}},
+          {"components", {{{"type", "Tag"}, {"fields", {{"id", id}, {"label", name}, {"weight", id * 0.5}}}}}}};
+}
+
+// The template's document: a root, ten branches and the leaves spread over them.
+std::string TemplateText() {
+  nlohmann::json root = ObjectJson("Big", 0);
+  root["children"] = nlohmann::json::array();
+  for (int b = 0; b < kBranches; ++b) {
+    nlohmann::json branch = ObjectJson(BranchName(b), 1 + b);
+    branch["children"] = nlohmann::json::array();
+    for (int i = b; i < kLeaves; i += kBranches) branch["children"].push_back(ObjectJson(LeafName(i), 1 + kBranches + i));
+    root["children"].push_back(branch);
+  }
+  return nlohmann::json{{"objects", {root}}}.dump();
+}
+
+SceneObject* Build(const std::string& name, int id, Engine::Transform* parent) {
+  SceneObject* o = SceneObject::Create(name, parent);
+  o->GetTransform()->SetLocalPosition(PlaceOf(id));
+  Tag* tag = o->AddComponent<Tag>();
+  tag->id = id;
+  tag->label = name;
+  tag->weight = id * 0.5f;
+  return o;
+}
+
+// The same hierarchy by code.
+SceneObject* BuildByCode() {
+  SceneObject* root = Build("Big", 0, nullptr);
+  for (int b = 0; b < kBranches; ++b) {
+    SceneObject* branch = Build(BranchName(b), 1 + b, root->GetTransform());
+    for (int i = b; i < kLeaves; i += kBranches) Build(LeafName(i), 1 + kBranches + i, branch->GetTransform());
+  }
+  return root;
+}
+
+// The template packed by the packer and mounted by the content store.
+struct Content {
+  fs::path dir;
+  Content() {
+    char pattern[] = "/tmp/vestan-template-bench-XXXXXX";
+    dir = mkdtemp(pattern);
+    fs::create_directories(dir / "content/Assets/App/Prefabs");
+    std::ofstream(dir / "content/Assets/App/Prefabs/big.prefab") << TemplateText();
+    std::ofstream(dir / "content/pack.json") << R"({"platform": "Android", "version": "1.0.0", "bundles": ["App/Prefabs"],
+        "packs": [{"file": "base.pack", "ver": "1.0.0", "bundles": ["*"]}]})";
+    Engine::Log::SetConsoleEnabled(false);
+    Vestan::Pack::PackOptions options;
+    options.contentDir = dir / "content";
+    options.outputDir = dir / "out";
+    options.seed = 1;
+    Vestan::Pack::Packer(options).Run();
+    Engine::Paths::SetShippedFolder(dir / "out/shipped");
+    Engine::Paths::SetHome(dir / "home");
+    Engine::ComponentRegistry::Register<Tag>();
+    Vestan::RegisterJsonTypes();
+    Vestan::Utils::JsonMapper::Install();
+    AssetBundleLoader::Platform = "Android";
+    AssetBundleLoader::IsUsing = true;
+    AssetBundleLoader::Instance().Startup({(dir / "out/shipped/base.pack").string()});
+  }
+  ~Content() { fs::remove_all(dir); }
+};
+
+Content& TheContent() {
+  static Content content;
+  return content;
+}
+
+size_t CountObjects(const SceneObject& o) {
+  size_t n = 1;
+  const Engine::Transform* t = o.GetTransform();
+  for (int i = 0; i < t->GetChildCount(); ++i) n += CountObjects(*t->GetChild(i)->GetSceneObject());
+  return n;
+}
+
+template <class Make>
+void RunInstances(benchmark::State& state, Make make) {
+  std::vector<SceneObject*> made;
+  made.reserve(kBatch);
+  auto clear = [&made] {
+    for (SceneObject* o : made) Engine::World::Current().DestroyImmediate(o);
+    made.clear();
+  };
+  SceneObject* probe = make();
+  if (!probe || CountObjects(*probe) != 200) state.SkipWithError("the hierarchy does not hold 200 objects");
+  made.push_back(probe);
+  for (auto _ : state) {
+    made.push_back(make());
+    if (made.size() == kBatch) {
+      state.PauseTiming();
+      clear();
+      state.ResumeTiming();
+    }
+  }
+  clear();
+  state.counters["objects/s"] = benchmark::Counter(200.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_TemplateInstanceCached(benchmark::State& state) {
+  TheContent();
+  if (!Loader::LoadPrefab("big")) state.SkipWithError("no template");
+  RunInstances(state, [] { return Loader::LoadGameObject(Loader::LoadPrefab("big"), "big", nullptr); });
+}
+BENCHMARK(BM_TemplateInstanceCached)->Iterations(1000)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+
+void BM_SameHierarchyByCode(benchmark::State& state) {
+  TheContent();
+  RunInstances(state, [] { return BuildByCode(); });
+}
+BENCHMARK(BM_SameHierarchyByCode)->Iterations(1000)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
