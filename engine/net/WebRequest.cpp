@@ -229,7 +229,10 @@ size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* self) {
         request->data_.reserve(static_cast<size_t>(length));
       }
     }
-    request->data_.insert(request->data_.end(), data, data + bytes);
+    // One block copy: inserting char into a byte vector would go element by element.
+    size_t at = request->data_.size();
+    request->data_.resize(at + bytes);
+    std::memcpy(request->data_.data() + at, data, bytes);
   }
   request->received_ += bytes;
   return bytes;
