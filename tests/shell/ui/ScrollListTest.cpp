@@ -2,9 +2,17 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
+#include "engine/document/Document.h"
 #include "engine/input/InputSimulator.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/UITypes.h"
+#include "shell/ui/Button.h"
+#include "shell/ui/Check.h"
+#include "shell/ui/CheckGroup.h"
+#include "shell/ui/UIControlTypes.h"
+#include "shell/views/ControlledObject.h"
 #include "tests/shell/ui/ScrollListFixture.h"
 
 using namespace Engine;
@@ -237,6 +245,49 @@ TEST_F(ScrollListTest, LuaFillsItemsAndHearsSelectionsThroughTheEvents) {
   EXPECT_TRUE(log->Contains(LogLevel::Error, "Invoke(2) ERROR!\n1\n")) << log->All();
   InputSimulator::Finger().Tap({540, 1850});
   EXPECT_EQ(Record(*domain).back(), "selected,0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScrollListTest, DocumentsConfigureTheListAndTheChecks) {
+  Engine::RegisterUITypes();
+  Vestan::UI::RegisterUIControlTypes();
+  auto roots = Document::ParseObjects(R"({"objects": [{"name": "Panel", "transform": {"type": "UIRect"},
+    "components": [
+      {"type": "ScrollList", "fields": {"itemRenderer": {"ref": "item"}, "fixedCount": 2, "gap": [4, 6], "num": 12,
+                                        "orientation": 1, "allowSwitchOff": true}},
+      {"type": "CheckGroup", "fields": {"chooseOne": false,
+                                        "controller": {"name": "x", "forcedPlay": true, "objects": [{"ref": "page"}]}}},
+      {"type": "Vestan.UI.Button", "fields": {"textField": {"ref": "label"}, "interactable": false}}],
+    "children": [
+      {"name": "Item", "id": "item", "transform": {"type": "UIRect"}},
+      {"name": "Label", "transform": {"type": "UIRect"}, "components": [{"type": "Text", "id": "label"}]},
+      {"name": "Page", "components": [{"type": "ControlledObject", "id": "page", "fields": {"viewStates": null}}]},
+      {"name": "Option", "transform": {"type": "UIRect"}, "components": [{"type": "Check", "fields": {"isOn": false}}]}]}]})",
+                                      "panel.json");
+  ASSERT_EQ(roots.size(), 1u);
+  SceneObject* panel = roots[0].get();
+  auto* scrollList = panel->GetComponent<ScrollList>();
+  ASSERT_NE(scrollList, nullptr);
+  EXPECT_EQ(scrollList->itemRenderer.Get(), panel->GetTransform()->Find("Item"));
+  EXPECT_EQ(scrollList->fixedCount, 2);
+  EXPECT_EQ(scrollList->gap, (Vector2{4, 6}));
+  EXPECT_EQ(scrollList->num, 12);
+  EXPECT_EQ(scrollList->orientation, Orientation::Landscape);
+  EXPECT_TRUE(scrollList->GetAllowSwitchOff());
+  auto* group = panel->GetComponent<Vestan::UI::CheckGroup>();
+  EXPECT_FALSE(group->chooseOne);
+  EXPECT_EQ(group->controller->name, "x");
+  EXPECT_TRUE(group->controller->forcedPlay);
+  auto* page = panel->GetTransform()->Find("Page")->GetSceneObject()->GetComponent<Vestan::Support::ControlledObject>();
+  EXPECT_EQ(group->controller->objects.at(0).Get(), page);
+  EXPECT_EQ(page->viewStates, std::nullopt);
+  auto* button = panel->GetComponent<Vestan::UI::Button>();
+  EXPECT_FALSE(button->IsInteractable());
+  EXPECT_EQ(button->textField.Get(), panel->GetTransform()->Find("Label")->GetSceneObject()->GetComponent<Text>());
+  EXPECT_FALSE(panel->GetTransform()->Find("Option")->GetSceneObject()->GetComponent<Vestan::UI::Check>()->IsOn());
 }
 
 }  // namespace
