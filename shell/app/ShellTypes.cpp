@@ -7,7 +7,9 @@
 #include "shell/core/ShellRegistration.h"
 #include "shell/script/Game.h"
 #include "shell/support/SupportTypes.h"
+#include "shell/ui/UIControlTypes.h"
 #include "shell/ui/WidgetTypes.h"
+#include "shell/views/ViewTypes.h"
 
 namespace App {
 
@@ -18,6 +20,8 @@ void ShellTypes::RegisterAll() {
   Engine::ComponentRegistry::Register<Vestan::Game>();
   Engine::ComponentRegistry::Register<Enter>();
   Engine::ComponentRegistry::Register<AutoUpdate>();
+  Vestan::RegisterViewTypes();
+  Vestan::UI::RegisterUIControlTypes();
   Vestan::UI::RegisterWidgetTypes();
   Vestan::Support::RegisterSupportTypes();
 }
