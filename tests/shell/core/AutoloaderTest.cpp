@@ -63,17 +63,11 @@ TEST_F(AutoloaderTest, WithTheStoreTheBundleIsDerivedFromTheAssetName) {
 }
 
 TEST_F(AutoloaderTest, AnExplicitBundleAndANameWithoutExtension) {
-  // Set up by code: documents name objects and components, not transforms.
-  SceneObject* anchor = SceneObject::Create("Anchor");
-  anchor->GetTransform()->SetPosition({100, 0, 0});
-  SceneObject* host = SceneObject::Create("Host");
-  host->SetActive(false);
-  auto* loader = host->AddComponent<Autoloader>();
-  loader->assetName = "App/Prefabs/ui/main";
-  loader->assetBundleName = "app/prefabs";
-  loader->parent = anchor->GetTransform();
-  host->SetActive(true);  // created now
-  SceneObject* target = loader->GetTarget();
+  std::string scene = R"({"objects": [{"name": "Anchor", "id": "anchor", "transform": {"localPosition": [100, 0, 0]},
+      "children": [{"name": "Host", "components": [{"type": "Autoloader", "fields": {
+        "assetName": "App/Prefabs/ui/main", "assetBundleName": "app/prefabs", "parent": {"ref": "anchor"}}}]}]}]})";
+  SceneObject* anchor = World::Current().Adopt(Engine::Document::ReadTemplate(nlohmann::json::parse(scene), "scene"));
+  SceneObject* target = anchor->GetTransform()->Find("Host")->GetSceneObject()->GetComponent<Autoloader>()->GetTarget();
   ASSERT_TRUE(target) << log_->All();
   EXPECT_EQ(target->GetTransform()->GetParent(), anchor->GetTransform());
   EXPECT_EQ(target->GetTransform()->GetLocalPosition().y, 5);  // local placement kept
