@@ -250,6 +250,15 @@ std::shared_ptr<Asset> AssetBundle::ResolveAsset(std::string_view assetName) {
   return holder ? holder->LoadAsset(lower, *holder->GetAssetKind(lower)) : nullptr;
 }
 
+std::shared_ptr<Asset> AssetBundle::ResolveAsset(std::string_view assetName, std::type_index wanted) {
+  std::string lower = AssetName::Lower(assetName);
+  AssetBundle* holder = Holder(lower, std::nullopt);
+  if (!holder) return nullptr;
+  AssetKind stored = *holder->GetAssetKind(lower);
+  bool asSprite = stored == AssetKind::Texture2D && wanted == std::type_index(typeid(Sprite));
+  return holder->LoadAsset(lower, asSprite ? AssetKind::Sprite : stored);
+}
+
 std::shared_ptr<Asset> AssetBundle::ResolveReference(const Entry& from, std::string_view name, AssetKind kind) {
   std::string lower = AssetName::Lower(name);
   if (AssetBundle* holder = Holder(lower, kind)) return holder->LoadAsset(lower, kind);

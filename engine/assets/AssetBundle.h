@@ -1,5 +1,7 @@
 #pragma once
 
+#include <typeindex>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -56,6 +58,9 @@ class AssetBundle : public Object {
   // holds it; none when no open bundle does. Documents loaded from this bundle resolve their
   // asset references with it.
   std::shared_ptr<Asset> ResolveAsset(std::string_view assetName);
+  // The same, as the asset type a field wants when that type names a kind (a picture asked for
+  // as a Sprite is its whole-picture sprite); other types take the stored kind.
+  std::shared_ptr<Asset> ResolveAsset(std::string_view assetName, std::type_index wanted);
   // Starts a load that completes on a later frame; the bytes are read then.
   std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string_view assetName, AssetKind kind);
 

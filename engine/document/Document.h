@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "engine/scene/SceneObject.h"
@@ -24,7 +25,8 @@ namespace Engine {
 // "id"; {"asset": name} an asset, none when missing. A template holds exactly one object.
 class Document {
  public:
-  using AssetResolver = std::function<std::shared_ptr<Object>(const std::string& name)>;
+  // An asset by name, as the type the field holds.
+  using AssetResolver = std::function<std::shared_ptr<Object>(const std::string& name, std::type_index wanted)>;
 
   // Detached root objects; a bad document throws DocumentError naming it and the place inside it.
   static std::vector<std::unique_ptr<SceneObject>> ReadObjects(const nlohmann::json& document, const std::string& documentName,

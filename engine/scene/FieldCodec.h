@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -25,8 +26,9 @@ struct FieldReadContext {
   // Objects and components of the document by their "id". An object's id also names its first
   // component that `accepts` takes, so a field of a component type can name the object.
   std::function<Object*(const std::string& id, const std::function<bool(Object*)>& accepts)> resolveReference;
-  // Assets by name; none when missing.
-  std::function<std::shared_ptr<Object>(const std::string& name)> resolveAsset;
+  // Assets by name, as the type the field holds (a picture is a texture or a sprite); none when
+  // missing.
+  std::function<std::shared_ptr<Object>(const std::string& name, std::type_index wanted)> resolveAsset;
 
   [[noreturn]] void Fail(const std::string& what) const {
     throw DocumentError("document '" + document + "': " + path + ": " + what);
@@ -189,7 +191,7 @@ struct FieldCodec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Object,
     }
     if (!j.is_object() || !j.contains("asset") || !j["asset"].is_string())
       ctx.Fail("expected an asset {\"asset\": name} or null");
-    auto found = ctx.resolveAsset ? ctx.resolveAsset(j["asset"].get<std::string>()) : nullptr;
+    auto found = ctx.resolveAsset ? ctx.resolveAsset(j["asset"].get<std::string>(), typeid(T)) : nullptr;
     v = std::dynamic_pointer_cast<T>(found);
   }
   static void Copy(const std::shared_ptr<T>& s, std::shared_ptr<T>& d, const FieldCopyContext&) { d = s; }

@@ -48,9 +48,10 @@ void Autoloader::Awake() {
     try {
       // Read while the bundle is open: its asset references resolve through it.
       if (prefab)
-        instance = Engine::Document::ReadTemplate(prefab->document(), templateName, [&bundle](const std::string& name) {
-          return std::shared_ptr<Engine::Object>(bundle ? bundle->ResolveAsset(name) : nullptr);
-        });
+        instance = Engine::Document::ReadTemplate(
+            prefab->document(), templateName, [&bundle](const std::string& name, std::type_index wanted) {
+              return std::shared_ptr<Engine::Object>(bundle ? bundle->ResolveAsset(name, wanted) : nullptr);
+            });
     } catch (const Engine::DocumentError& e) {
       Log::Error(e.what());
     }

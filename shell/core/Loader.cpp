@@ -227,10 +227,10 @@ void Loader::LoadGameObjectAsync(const std::string& name, Engine::Transform* par
       });
 }
 
-std::shared_ptr<Engine::Object> Loader::ResolveTemplateAsset(const std::string& name) {
+std::shared_ptr<Engine::Object> Loader::ResolveTemplateAsset(const std::string& name, std::type_index wanted) {
   std::string lower = Engine::AssetName::Lower(name);
   for (const Engine::Ref<Engine::AssetBundle>& bundle : Engine::AssetBundle::GetAllLoadedAssetBundles())
-    if (bundle && bundle->Contains(lower)) return bundle->ResolveAsset(lower);
+    if (bundle && bundle->Contains(lower)) return bundle->ResolveAsset(lower, wanted);
   // Asset names are "assets/" + the path of the file; its bundle is found as for any path.
   constexpr std::string_view root = "assets/";
   if (!AssetBundleLoader::IsUsing || !lower.starts_with(root)) return nullptr;
@@ -238,7 +238,7 @@ std::shared_ptr<Engine::Object> Loader::ResolveTemplateAsset(const std::string& 
   if (size_t dot = request.rfind('.'); dot != std::string::npos) request.erase(dot);
   std::replace(request.begin(), request.end(), '.', '_');
   Engine::Ref<Engine::AssetBundle> bundle = AssetBundleLoader::Instance().Load(request);
-  return bundle ? bundle->ResolveAsset(lower) : nullptr;
+  return bundle ? bundle->ResolveAsset(lower, wanted) : nullptr;
 }
 
 std::shared_ptr<Engine::Sprite> Loader::LoadSprite(const std::string& name, const std::string& extension) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <typeindex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -209,7 +210,7 @@ class Loader : public Engine::Behaviour {
   static std::shared_ptr<T> LoadCached(const std::string& path);
   // An asset a template document names, from the open bundle that holds it or else from the
   // bundle the store finds for its name (bundles close on timers between loads).
-  static std::shared_ptr<Engine::Object> ResolveTemplateAsset(const std::string& name);
+  static std::shared_ptr<Engine::Object> ResolveTemplateAsset(const std::string& name, std::type_index wanted);
   // Saves a download to its cache file and hands the file on.
   static void SaveDownload(const std::string& path, const std::vector<uint8_t>& bytes,
                            const std::function<void(const std::string&)>& onCached);

@@ -221,7 +221,7 @@ TEST(AudioSource, FieldsReadFromADocument) {
   auto music = Constant(0.5f);
   FieldReadContext context;
   context.document = "scene";
-  context.resolveAsset = [&](const std::string& name) -> std::shared_ptr<Object> {
+  context.resolveAsset = [&](const std::string& name, std::type_index) -> std::shared_ptr<Object> {
     return name == "music" ? music : nullptr;
   };
   auto* source = NewSource();

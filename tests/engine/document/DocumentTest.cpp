@@ -52,7 +52,7 @@ const char* kScene = R"({"objects": [
 
 TEST_F(DocumentTest, ReadsObjectsFieldsReferencesAndAssets) {
   auto icon = std::make_shared<Object>("icon");
-  auto roots = Document::ParseObjects(kScene, "main.json", [&](const std::string& name) {
+  auto roots = Document::ParseObjects(kScene, "main.json", [&](const std::string& name, std::type_index) {
     return name == "Assets/icon.png" ? icon : nullptr;
   });
   ASSERT_EQ(roots.size(), 1u);

@@ -203,7 +203,7 @@ TEST_F(SkeletonGraphicTest, DocumentsSetTheSkeletonUp) {
       R"({"objects": [{"name": "hero", "transform": {"type": "UIRect"}, "components": [{"type": "SkeletonGraphic",
           "fields": {"skeletonDataAsset": {"asset": "hero.skel"}, "startingAnimation": "idle", "startingLoop": true,
                      "timeScale": 0.5, "color": [1, 0, 0, 1]}}]}]})",
-      "hero.json", [](const std::string& name) -> std::shared_ptr<Object> { return name == "hero.skel" ? Data() : nullptr; });
+      "hero.json", [](const std::string& name, std::type_index) -> std::shared_ptr<Object> { return name == "hero.skel" ? Data() : nullptr; });
   ASSERT_EQ(roots.size(), 1u);
   SceneObject* hero = World::Current().Adopt(std::move(roots[0]));
   auto* g = hero->GetComponent<SkeletonGraphic>();

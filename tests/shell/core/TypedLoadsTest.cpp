@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/assets/Sprite.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,9 +35,11 @@ struct Badge : Engine::Behaviour {
   template <class V>
   static void Fields(V& v) {
     v("picture", &Badge::picture);
+    v("icon", &Badge::icon);
     v("label", &Badge::label);
   }
   std::shared_ptr<Engine::Texture2D> picture;
+  std::shared_ptr<Engine::Sprite> icon;  // the same picture, asked for as a sprite
   std::string label;
   static inline int awakes = 0;
   void Awake() override { ++awakes; }
@@ -74,7 +78,7 @@ class TypedLoadsTest : public Testing::PackedStoreTest {
   static std::string Template(const std::string& name, const std::string& position) {
     return R"({"objects": [{"name": ")" + name + R"(", "transform": {"localPosition": )" + position +
            R"(}, "components": [{"type": "Badge", "fields": {"picture": {"asset": "Assets/App/Arts/hero.png"},
-           "label": "x"}}], "children": [{"name": "Child"}]}]})";
+           "icon": {"asset": "Assets/App/Arts/hero.png"}, "label": "x"}}], "children": [{"name": "Child"}]}]})";
   }
 
   Loader* MakeLoader(float assetsPeriod = 60) {
@@ -245,6 +249,8 @@ TEST_F(TypedLoadsTest, InstancesAreNamedAfterTheFirstFolderAndKeepTheirLocalPlac
     ASSERT_TRUE(badge);
     ASSERT_TRUE(badge->picture);
     EXPECT_EQ(badge->picture->width(), 6);
+    ASSERT_TRUE(badge->icon);
+    EXPECT_EQ(badge->icon->texture(), badge->picture);
   }
   Engine::SceneObject* placed = holder->GetTransform()->Find("solo")->GetSceneObject();
   EXPECT_EQ(placed->GetTransform()->GetLocalPosition().x, 1);
