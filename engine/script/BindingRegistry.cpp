@@ -51,10 +51,9 @@ int InstanceIndex(lua_State* L) {
   return NotMemberError(L, cls, 2);
 }
 
-// Instance __newindex: upvalues (class, setters, members, getters).
-int InstanceNewIndex(lua_State* L) {
-  const ClassBinding* cls = UpvalueClass(L);
-  if (IsDead(L, cls, 1)) return DestroyedError(L, cls);
+// Both __newindex forms: upvalue 2 holds the setters, 3 and 4 the members that exist but cannot
+// be set.
+int SetThroughSetter(lua_State* L, const ClassBinding* cls) {
   lua_pushvalue(L, 2);
   if (lua_gettable(L, lua_upvalueindex(2)) != LUA_TNIL) {
     lua_pushvalue(L, 1);
@@ -69,6 +68,13 @@ int InstanceNewIndex(lua_State* L) {
     }
   }
   return NotMemberError(L, cls, 2);
+}
+
+// Instance __newindex: upvalues (class, setters, members, getters).
+int InstanceNewIndex(lua_State* L) {
+  const ClassBinding* cls = UpvalueClass(L);
+  if (IsDead(L, cls, 1)) return DestroyedError(L, cls);
+  return SetThroughSetter(L, cls);
 }
 
 // Class table __index: upvalues (class, statics, static getters, constructors).
@@ -87,23 +93,7 @@ int StaticIndex(lua_State* L) {
 }
 
 // Class table __newindex: upvalues (class, static setters, statics, static getters).
-int StaticNewIndex(lua_State* L) {
-  const ClassBinding* cls = UpvalueClass(L);
-  lua_pushvalue(L, 2);
-  if (lua_gettable(L, lua_upvalueindex(2)) != LUA_TNIL) {
-    lua_pushvalue(L, 1);
-    lua_pushvalue(L, 3);
-    lua_call(L, 2, 0);
-    return 0;
-  }
-  for (int up : {3, 4}) {
-    lua_pushvalue(L, 2);
-    if (lua_gettable(L, lua_upvalueindex(up)) != LUA_TNIL) {
-      return luaL_error(L, "'%s' of %s cannot be set", luaL_tolstring(L, 2, nullptr), cls->name.c_str());
-    }
-  }
-  return NotMemberError(L, cls, 2);
-}
+int StaticNewIndex(lua_State* L) { return SetThroughSetter(L, UpvalueClass(L)); }
 
 // Class table __call: constructs through "new". Upvalues (class, constructors).
 int StaticCall(lua_State* L) {
