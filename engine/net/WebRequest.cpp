@@ -129,6 +129,11 @@ void WebRequest::SetDownloadFile(std::filesystem::path path) {
   downloadFile_ = std::move(path);
 }
 
+void WebRequest::SetBodyObserver(std::function<void(const uint8_t* data, size_t size)> observer) {
+  CheckNotSent();
+  bodyObserver_ = std::move(observer);
+}
+
 void WebRequest::Send() {
   if (sent_) throw Error("WebRequest " + url_ + ": already sent");
   sent_ = true;
@@ -235,6 +240,7 @@ size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* self) {
     std::memcpy(request->data_.data() + at, data, bytes);
   }
   request->received_ += bytes;
+  if (request->bodyObserver_) request->bodyObserver_(reinterpret_cast<const uint8_t*>(data), bytes);
   return bytes;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -51,6 +52,8 @@ class WebRequest : public AsyncOperation {
   // Saves the body into this file instead of memory. It is written under a temporary name next
   // to it and only takes the final name when the whole body arrived without an error.
   void SetDownloadFile(std::filesystem::path path);
+  // Sees every piece of the body as it arrives (digests taken during the transfer, say).
+  void SetBodyObserver(std::function<void(const uint8_t* data, size_t size)> observer);
 
   // Starts the transfer; throws Engine::Error when called twice.
   void Send();
@@ -104,6 +107,7 @@ class WebRequest : public AsyncOperation {
   std::vector<FormSection> form_;
   int timeout_ = 0;
   std::filesystem::path downloadFile_;
+  std::function<void(const uint8_t*, size_t)> bodyObserver_;
   std::filesystem::path partFile_;
 
   bool sent_ = false;

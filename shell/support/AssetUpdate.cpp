@@ -47,38 +47,38 @@ struct Digests {
   std::string sha256;
 };
 
-// The asked-for digests of a file, in one pass over it.
-Digests DigestFile(const std::string& path, bool md5, bool sha256) {
-  using Context = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
-  Context md5Context(md5 ? EVP_MD_CTX_new() : nullptr, EVP_MD_CTX_free);
-  Context shaContext(sha256 ? EVP_MD_CTX_new() : nullptr, EVP_MD_CTX_free);
-  if ((md5 && (!md5Context || EVP_DigestInit_ex(md5Context.get(), EVP_md5(), nullptr) != 1)) ||
-      (sha256 && (!shaContext || EVP_DigestInit_ex(shaContext.get(), EVP_sha256(), nullptr) != 1))) {
-    throw Engine::Error("cannot start a digest");
-  }
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Engine::IOError("cannot read " + path + ": " + std::strerror(errno));
-  std::vector<unsigned char> buffer(size_t{1} << 20);
-  for (;;) {
-    ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int error = errno;
-      ::close(fd);
-      throw Engine::IOError("cannot read " + path + ": " + std::strerror(error));
+}  // namespace
+
+// The asked-for digests of a body, taken piece by piece while it arrives, so nothing is read
+// twice.
+class AssetUpdate::BodyDigests {
+ public:
+  BodyDigests(bool md5, bool sha256)
+      : md5_(md5 ? EVP_MD_CTX_new() : nullptr, EVP_MD_CTX_free), sha_(sha256 ? EVP_MD_CTX_new() : nullptr, EVP_MD_CTX_free) {
+    if ((md5 && (!md5_ || EVP_DigestInit_ex(md5_.get(), EVP_md5(), nullptr) != 1)) ||
+        (sha256 && (!sha_ || EVP_DigestInit_ex(sha_.get(), EVP_sha256(), nullptr) != 1))) {
+      throw Engine::Error("cannot start a digest");
     }
-    if (got == 0) break;
-    if (md5Context) EVP_DigestUpdate(md5Context.get(), buffer.data(), static_cast<size_t>(got));
-    if (shaContext) EVP_DigestUpdate(shaContext.get(), buffer.data(), static_cast<size_t>(got));
   }
-  ::close(fd);
-  Digests out;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (md5Context && EVP_DigestFinal_ex(md5Context.get(), digest, &length) == 1) out.md5 = Hex(digest, length);
-  if (shaContext && EVP_DigestFinal_ex(shaContext.get(), digest, &length) == 1) out.sha256 = Hex(digest, length);
-  return out;
-}
+  void Update(const uint8_t* data, size_t size) {
+    if (md5_) EVP_DigestUpdate(md5_.get(), data, size);
+    if (sha_) EVP_DigestUpdate(sha_.get(), data, size);
+  }
+  Digests Finish() {
+    Digests out;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (md5_ && EVP_DigestFinal_ex(md5_.get(), digest, &length) == 1) out.md5 = Hex(digest, length);
+    if (sha_ && EVP_DigestFinal_ex(sha_.get(), digest, &length) == 1) out.sha256 = Hex(digest, length);
+    return out;
+  }
+
+ private:
+  using Context = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+  Context md5_, sha_;
+};
+
+namespace {
 
 bool IsBlank(const std::optional<std::string>& text) {
   if (!text) return true;
@@ -167,11 +167,13 @@ Engine::Routine AssetUpdate::Download(Attempt attempt, std::function<void()> han
       const std::string temporary = TemporaryNameFor(target);
       std::shared_ptr<WebRequest> request = WebRequest::Get(attempt.url);
       request->SetDownloadFile(temporary);
+      auto digests = std::make_shared<BodyDigests>(attempt.sign.has_value(), attempt.sha256.has_value());
+      request->SetBodyObserver([digests](const uint8_t* data, size_t size) { digests->Update(data, size); });
       current = request;
       currentTime = static_cast<float>(Engine::Time::time());
       request->Send();
       co_await *request;
-      saved = Judge(attempt, *request, temporary) && Keep(temporary, target, request->GetDownloadedBytes());
+      saved = Judge(attempt, *request, *digests) && Keep(temporary, target, request->GetDownloadedBytes());
       if (!saved) {
         std::error_code ec;
         fs::remove(temporary, ec);
@@ -189,7 +191,7 @@ Engine::Routine AssetUpdate::Download(Attempt attempt, std::function<void()> han
   }
 }
 
-bool AssetUpdate::Judge(const Attempt& attempt, const WebRequest& request, const std::string& file) {
+bool AssetUpdate::Judge(const Attempt& attempt, const WebRequest& request, BodyDigests& body) {
   if (request.IsNetworkError() || request.IsHttpError()) {
     Log::Warning("[AssetUpdate] error:" + request.GetError());
     return false;
@@ -200,13 +202,7 @@ bool AssetUpdate::Judge(const Attempt& attempt, const WebRequest& request, const
     return false;
   }
   if (!attempt.sign && !attempt.sha256) return true;
-  Digests digests;
-  try {
-    digests = DigestFile(file, attempt.sign.has_value(), attempt.sha256.has_value());
-  } catch (const Engine::Error& e) {
-    Log::Warning(std::string("[AssetUpdate] error:") + e.what());
-    return false;
-  }
+  Digests digests = body.Finish();
   if (attempt.sign && digests.md5 != *attempt.sign) {
     Log::Warning("[AssetUpdate] sign error");
     return false;

@@ -66,7 +66,8 @@ class AssetUpdate : public Engine::Behaviour {
   Engine::Routine Download(Attempt attempt, std::function<void()> handler);
   // True when the arrived file passes every check; otherwise logs the warning of the first
   // check that failed.
-  static bool Judge(const Attempt& attempt, const Engine::WebRequest& request, const std::string& file);
+  class BodyDigests;
+  static bool Judge(const Attempt& attempt, const Engine::WebRequest& request, BodyDigests& body);
   // Gives the checked temporary file its name; false (with a warning) when that fails.
   bool Keep(const std::string& temporary, const std::string& target, uint64_t received);
 };
