@@ -11,7 +11,7 @@
 #include "engine/core/Object.h"
 #include "engine/script/BindingRegistry.h"
 #include "engine/script/DelegateRegistry.h"
-#include "engine/script/Event.h"
+#include "engine/core/Event.h"
 #include "engine/script/LuaFunction.h"
 #include "engine/script/NativeCall.h"
 #include "engine/script/ScriptDomain.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/assets/SkeletonData.h"
-#include "engine/script/Event.h"
+#include "engine/core/Event.h"
 #include "engine/skeleton/TrackEntry.h"
 
 namespace Engine {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "engine/script/Event.h"
+#include "engine/core/Event.h"
 #include "engine/ui/Selectable.h"
 
 namespace Engine {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/core/Ref.h"
-#include "engine/script/Event.h"
+#include "engine/core/Event.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 

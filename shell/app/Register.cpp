@@ -11,7 +11,7 @@
 #include "engine/net/WebSocket.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/script/DelegateRegistry.h"
-#include "engine/script/Event.h"
+#include "engine/core/Event.h"
 #include "engine/script/ScriptDomain.h"
 #include "engine/tween/TweenCallbacks.h"
 #include "shell/app/ScriptComparison.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/math/Vector2.h"
-#include "engine/script/Event.h"
+#include "engine/core/Event.h"
 #include "engine/ui/MeshGraphic.h"
 
 namespace Vestan::UI {

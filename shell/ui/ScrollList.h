@@ -5,7 +5,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/math/Vector2.h"
-#include "engine/script/Event.h"
+#include "engine/core/Event.h"
 #include "engine/ui/PointerHandlers.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/ToggleGroup.h"

@@ -8,7 +8,7 @@
 #include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
 #include "engine/script/ClassBuilder.h"
-#include "engine/script/Event.h"
+#include "engine/core/Event.h"
 #include "engine/script/LuaFunction.h"
 #include "engine/script/ScriptDomain.h"
 #include "engine/script/ScriptError.h"
