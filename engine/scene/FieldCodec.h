@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -195,6 +196,29 @@ struct FieldCodec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Object,
     v = std::dynamic_pointer_cast<T>(found);
   }
   static void Copy(const std::shared_ptr<T>& s, std::shared_ptr<T>& d, const FieldCopyContext&) { d = s; }
+};
+
+// null is none; anything else is read as the value.
+template <class T>
+struct FieldCodec<std::optional<T>> {
+  static void Read(const nlohmann::json& j, std::optional<T>& v, const FieldReadContext& ctx) {
+    if (j.is_null()) {
+      v.reset();
+      return;
+    }
+    T value{};
+    FieldCodec<T>::Read(j, value, ctx);
+    v = std::move(value);
+  }
+  static void Copy(const std::optional<T>& s, std::optional<T>& d, const FieldCopyContext& ctx) {
+    if (!s) {
+      d.reset();
+      return;
+    }
+    T value{};
+    FieldCodec<T>::Copy(*s, value, ctx);
+    d = std::move(value);
+  }
 };
 
 template <class T>

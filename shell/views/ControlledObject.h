@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/scene/Behaviour.h"
-#include "shell/views/OptionalFieldCodec.h"
 
 namespace Vestan::Support {
 

@@ -10,7 +10,6 @@
 #include "engine/scene/FieldCodec.h"
 #include "engine/scene/SceneObject.h"
 #include "shell/views/ControlledObject.h"
-#include "shell/views/OptionalFieldCodec.h"
 
 namespace Vestan::Support {
 

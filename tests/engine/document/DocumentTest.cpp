@@ -21,6 +21,7 @@ class Spinner : public Behaviour {
     v("partner", &Spinner::partner);
     v("icon", &Spinner::icon);
     v("place", &Spinner::place);
+    v("nick", &Spinner::nick);
   }
   float speed = 0;
   int count = 0;
@@ -30,6 +31,7 @@ class Spinner : public Behaviour {
   Ref<Spinner> partner;
   std::shared_ptr<Object> icon;
   Ref<Transform> place;
+  std::optional<std::string> nick = "unset";
 };
 
 class DocumentTest : public testing::Test {
@@ -43,10 +45,10 @@ const char* kScene = R"({"objects": [
    "components": [{"type": "Spinner", "id": "s1", "fields": {
        "speed": 1.5, "count": 3, "label": "hi", "tint": [1, 0, 0],
        "target": {"ref": "kid"}, "partner": {"ref": "s2"}, "icon": {"asset": "Assets/icon.png"},
-       "place": {"ref": "kid"}}}],
+       "place": {"ref": "kid"}, "nick": null}}],
    "children": [
      {"name": "Kid", "id": "kid", "active": false,
-      "components": [{"type": "Spinner", "id": "s2", "enabled": false, "fields": {"partner": {"ref": "s1"}}}]}
+      "components": [{"type": "Spinner", "id": "s2", "enabled": false, "fields": {"partner": {"ref": "s1"}, "nick": "k"}}]}
    ]}
 ]})";
 
@@ -74,6 +76,8 @@ TEST_F(DocumentTest, ReadsObjectsFieldsReferencesAndAssets) {
   EXPECT_EQ(s1->partner.Get(), s2);
   EXPECT_EQ(s2->partner.Get(), s1);
   EXPECT_FALSE(s2->IsEnabled());
+  EXPECT_EQ(s1->nick, std::nullopt);  // null is none
+  EXPECT_EQ(s2->nick, "k");
   EXPECT_EQ(s1->icon, icon);
   EXPECT_EQ(s1->place.Get(), kid);  // an object's id names its transform for a transform field
   // Built detached: no hooks until placed.
