@@ -21,6 +21,10 @@ packages=(
   libvorbis-dev
   libfmt-dev libcli11-dev libcpp-httplib-dev libsdl2-dev default-jdk-headless
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core curl unzip zip
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libfreetype-dev libharfbuzz-dev
+  libpng-dev libturbojpeg0-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
+  nginx clang libclang-rt-14-dev
 )
 
 missing=()
