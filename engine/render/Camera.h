@@ -16,7 +16,23 @@ class Camera : public Behaviour {
   template <class V>
   static void Fields(V& v) {
     v("depth", &Camera::depth_);
+    v("orthographic", &Camera::orthographic);
+    v("orthographicSize", &Camera::orthographicSize);
+    v("fieldOfView", &Camera::fieldOfView);
+    v("nearClipPlane", &Camera::nearClipPlane);
+    v("farClipPlane", &Camera::farClipPlane);
   }
+
+  // The lens. Perspective by default; fieldOfView is the vertical angle in degrees,
+  // orthographicSize half the height of the view in world units.
+  bool orthographic = false;
+  float orthographicSize = 5;
+  float fieldOfView = 60;
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 1000;
+
+  // The scene object name that marks the main camera.
+  static constexpr std::string_view kMainCameraName = "Main Camera";
 
   // Drawing order: cameras of lower depth draw first.
   float GetDepth() const { return depth_; }
@@ -27,6 +43,9 @@ class Camera : public Behaviour {
   static std::vector<Camera*> AllCameras();
   // The first of AllCameras whose scene object has this name; none when there is none.
   static Camera* Find(std::string_view name);
+  // The camera components fall back on when none is configured: the first of AllCameras whose
+  // object is named kMainCameraName; none when there is none.
+  static Camera* main() { return Find(kMainCameraName); }
 
   void OnEnable() override;
   void OnDisable() override;
