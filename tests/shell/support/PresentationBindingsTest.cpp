@@ -17,6 +17,7 @@
 #include "shell/support/MobileLowEnd.h"
 #include "shell/support/Moving3D.h"
 #include "shell/support/MovingLayer.h"
+#include "shell/support/Point2D.h"
 #include "shell/support/SupportBindings.h"
 #include "shell/support/SupportTypes.h"
 
@@ -72,6 +73,9 @@ TEST_F(PresentationBindingsTest, TheScriptTurnsTheCameraAndReadsTheLayers) {
   Engine::SceneObject::Create("Main Camera")->AddComponent<Engine::Camera>();
   auto* main = Engine::SceneObject::Create("Main");
   auto* moving = Engine::SceneObject::Create("Focus", main->GetTransform())->AddComponent<Moving3D>();
+  auto* tree = Engine::SceneObject::Create("Tree");
+  tree->GetTransform()->SetPosition({0, 0, 12});
+  tree->AddComponent<Point2D>()->target = Engine::SceneObject::Create("Marker")->GetTransform();
   World::Current().Step();
   Run("local m = Engine.SceneObject.Find('Main/Focus'):GetComponent('Moving3D')\n"
       "m.maxAngles = Engine.Vector2(0, 30)\n"
@@ -89,7 +93,10 @@ TEST_F(PresentationBindingsTest, TheScriptTurnsTheCameraAndReadsTheLayers) {
       "local sibling = map:AddComponent('SiblingLayer')\n"
       "sibling:GenerateNodes()\n"
       "sibling:SortNodes()\n"
-      "first = map.transform:GetChild(0).gameObject.name\n");
+      "first = map.transform:GetChild(0).gameObject.name\n"
+      "local point = Engine.SceneObject.Find('Tree'):GetComponent('Point2D')\n"
+      "distance = point.DistanceToScreen\n"
+      "hasCamera = point.targetCamera ~= nil and point.target ~= nil\n");
   EXPECT_EQ(Global<double>("jumped"), 30);
   World::Current().Run(40);
   EXPECT_EQ(moving->GetY(), -10);
@@ -97,6 +104,8 @@ TEST_F(PresentationBindingsTest, TheScriptTurnsTheCameraAndReadsTheLayers) {
   EXPECT_EQ(Global<std::string>("layerPath"), "Main/Focus");
   EXPECT_EQ(MovingLayer::defaultObjectName, "Elsewhere");
   EXPECT_EQ(Global<std::string>("first"), "low");
+  EXPECT_EQ(Global<double>("distance"), 12);
+  EXPECT_TRUE(Global<bool>("hasCamera"));
 }
 
 TEST_F(PresentationBindingsTest, TheScriptComputesTheInsetAndSetsLowEndMode) {
