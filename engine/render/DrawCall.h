@@ -34,6 +34,8 @@ struct DrawCall {
   bool clip = false;
   Vector4 clipRect;  // min x, min y, max x, max y in vertex space
   bool cullBack = false;
+  // Off for copies between targets, whatever the pass says.
+  bool depth = true;
 };
 
 }  // namespace Engine

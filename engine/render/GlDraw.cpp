@@ -119,16 +119,19 @@ void SetState(const ShaderPassDefinition& pass, const DrawCall& call) {
   if (pass.blend == BlendMode::Alpha) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  } else if (pass.blend == BlendMode::Multiply) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
   } else {
     glDisable(GL_BLEND);
   }
-  if (pass.depthTest) {
+  if (pass.depthTest && call.depth) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
   } else {
     glDisable(GL_DEPTH_TEST);
   }
-  glDepthMask(pass.depthWrite ? GL_TRUE : GL_FALSE);
+  glDepthMask(pass.depthWrite && call.depth ? GL_TRUE : GL_FALSE);
   if (call.cullBack) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);

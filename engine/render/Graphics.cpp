@@ -23,6 +23,7 @@ void DrawFullQuad(const Asset* source, const Material* material, const ShaderDef
   call.material = material;
   call.mainTexture = source;
   if (!source) call.mainTextureName = 0;
+  call.depth = false;
   call.vertices = v;
   call.indices = indices;
   GlDraw::Submit(call);

@@ -143,7 +143,9 @@ void RenderTarget::Create(int width, int height, RenderTextureFormat format, int
     }
   }
   glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xff);
+  glClear(GL_COLOR_BUFFER_BIT | (depthBits_ ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -76,6 +76,35 @@ std::vector<ShaderDefinition> BuiltIns() {
   ShaderDefinition copy = Simple("Hidden/BlitCopy", Fragment("", "  fragColor = texture(_MainTex, v_uv);\n"), false);
   copy.passes[0].depthTest = copy.passes[0].depthWrite = false;
   list.push_back(copy);
+  // Multiplies what lies under a projector's frustum by _ShadowTex seen from the projector
+  // (positions arrive in world space; _Projector maps them to the projector's texture).
+  const char* projectorVertex = R"(#version 300 es
+in vec3 a_position;
+in vec4 a_color;
+in vec2 a_uv;
+uniform mat4 _MVP;
+uniform mat4 _Projector;
+out vec4 v_proj;
+void main() {
+  v_proj = _Projector * vec4(a_position, 1.0);
+  gl_Position = _MVP * vec4(a_position, 1.0);
+}
+)";
+  const char* projectorFragment = R"(#version 300 es
+precision highp float;
+in vec4 v_proj;
+uniform sampler2D _ShadowTex;
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() {
+  if (v_proj.w <= 0.0) discard;
+  vec3 p = v_proj.xyz / v_proj.w;
+  if (p.x < 0.0 || p.y < 0.0 || p.x > 1.0 || p.y > 1.0 || p.z < 0.0 || p.z > 1.0) discard;
+  vec4 t = texture(_ShadowTex, p.xy) * _Color;
+  fragColor = mix(vec4(1.0), vec4(t.rgb, 1.0), t.a);
+}
+)";
+  list.push_back({"Projector/Multiply", {{projectorVertex, projectorFragment, BlendMode::Multiply, false, true}}, true});
   ShaderDefinition blur{"Hidden/GaussianBlur", {}, false};
   for (const char* axis : {"vec2(1.0, 0.0)", "vec2(0.0, 1.0)"})
     blur.passes.push_back({kVertex, BlurPass(axis), BlendMode::Opaque, false, false});

@@ -10,7 +10,7 @@ namespace Engine {
 class ShaderProgram;
 
 // How a pass blends into the target.
-enum class BlendMode { Opaque, Alpha };
+enum class BlendMode { Opaque, Alpha, Multiply };
 
 // One pass of a built-in shader: GLSL ES 3.00 sources and the fixed state it draws with.
 struct ShaderPassDefinition {
