@@ -207,14 +207,18 @@ void PlaceLine(const Line& line, float penX, float baseline, const TextSettings&
 
 }  // namespace
 
-TextMesh TextLayout::Layout(const TextSettings& s, FontFace& face, GlyphAtlas& atlas) {
+TextMesh TextLayout::Layout(const TextSettings& settings, FontFace& face, GlyphAtlas& atlas) {
+  TextSettings s = settings;
+  // A rectangle of NaNs or infinities would spread them to every quad.
+  for (float* v : {&s.rect.x, &s.rect.y, &s.rect.width, &s.rect.height})
+    if (!std::isfinite(*v)) *v = 0;
   TextMesh mesh;
   mesh.atlasGeneration = atlas.generation();
   if (s.text.empty()) return mesh;
   const int size = FontFace::ClampPixelSize(s.fontSize);
   const float spacing = std::isfinite(s.lineSpacing) ? std::clamp(s.lineSpacing, 0.0f, 100.0f) : 1.0f;
   const bool wrap = s.horizontalOverflow != HorizontalWrapMode::Overflow;
-  const float width = std::isfinite(s.rect.width) ? std::max(s.rect.width, 0.0f) : 0.0f;
+  const float width = std::max(s.rect.width, 0.0f);
 
   std::vector<Paragraph> paragraphs = SplitParagraphs(s.text);
   std::vector<Line> lines;

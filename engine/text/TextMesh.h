@@ -19,7 +19,7 @@ struct TextQuad {
 
 // A laid-out text: the quads to draw with the atlas, and the measures a layout asks for.
 struct TextMesh {
-  std::vector<TextQuad> quads;  // glyphs with ink, in logical order
+  std::vector<TextQuad> quads;  // glyphs with ink, line by line, left to right
   int glyphCount = 0;           // glyphs out of the shaper (blank ones too), in lines shown
   int lineCount = 0;            // lines shown
   // The width of the longest line unwrapped, and the height of every line as wrapped to the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "engine/text/GlyphAtlas.h"
@@ -46,6 +47,7 @@ TEST_F(TextLayoutTest, ShapingChangesTheGlyphCount) {
       {"q\xCC\x81", 2, 2},  // q has no composition: the mark stays a glyph of its own
       {"ffi", 3, 1},         // the ligature
       {"office", 6, 4},
+      {"\xD9\x84\xD8\xA7", 2, 1},  // lam and alef join, shaped right to left as Arabic
   };
   for (const Case& c : cases) {
     TextMesh mesh = Lay(c.text, {0, 0, 500, 100});
@@ -173,6 +175,12 @@ TEST_F(TextLayoutTest, AnyBytesLayOutWithoutHarm) {
       {std::string("a\0b", 3), 2},       // control characters are dropped
       {"tab\there\r\n", 8},
   };
+  TextSettings nan;
+  nan.text = "nan";
+  nan.rect = {std::nanf(""), 0, std::numeric_limits<float>::infinity(), std::nanf("")};
+  nan.verticalOverflow = VerticalWrapMode::Overflow;
+  for (const TextQuad& q : TextLayout::Layout(nan, *face, atlas).quads)
+    EXPECT_TRUE(std::isfinite(q.positionMin.x) && std::isfinite(q.positionMax.y));
   for (const Case& c : cases) {
     TextMesh mesh = Lay(c.text, {0, 0, 300, 100});
     EXPECT_EQ(mesh.glyphCount, c.glyphs) << testing::PrintToString(c.text);
