@@ -21,11 +21,11 @@ struct AtlasGlyph {
 // One R8 texture of rasterised glyphs, keyed by (face, pixel size, glyph index), packed on
 // shelves with a pixel of space around each glyph so linear filtering never bleeds.
 //
-// It starts at kInitialSize square and, when a glyph does not fit, doubles (height first, then
-// width) up to kMaxSize square; pixels keep their places, but UVs (normalised) change, so
-// generation() moves. When the atlas is full at kMaxSize it is cleared and starts over, which
-// also moves generation(). UVs taken at one generation are stale at another: lay the text out
-// again. version() moves whenever pixels change (upload again).
+// It starts at kInitialSize square and, when a glyph does not fit, doubles (in width, then in
+// height, in turn) up to kMaxSize square: 4 MiB at most. Pixels keep their places, but UVs
+// (normalised) change, so generation() moves. When the atlas is full at kMaxSize it is cleared
+// and starts over, which also moves generation(). UVs taken at one generation are stale at
+// another: lay the text out again. version() moves whenever pixels change (upload again).
 class GlyphAtlas {
  public:
   static constexpr int kInitialSize = 256;
