@@ -202,6 +202,13 @@ std::shared_ptr<FontFace> DefaultLocked(std::string& error) {
   }
   return face;
 }
+
+// Every text of every frame asks for a face: say a missing default font once.
+void LogMissingDefault(const std::string& error) {
+  static bool logged = false;
+  if (!logged) Log::Error(error);
+  logged = true;
+}
 }  // namespace
 
 std::shared_ptr<FontFace> FontFace::Default(std::string& error) {
@@ -215,7 +222,7 @@ std::shared_ptr<FontFace> FontFace::ForFont(const std::shared_ptr<Font>& font) {
   std::string error;
   if (!font) {
     auto face = DefaultLocked(error);
-    if (!face) Log::Error(error);
+    if (!face) LogMissingDefault(error);
     return face;
   }
   auto& faces = FontFaces();
@@ -228,7 +235,7 @@ std::shared_ptr<FontFace> FontFace::ForFont(const std::shared_ptr<Font>& font) {
     Log::WarningFormat("Font {0} cannot be read ({1}); drawing with DejaVu Sans", font->GetName(), error);
     error.clear();
     face = DefaultLocked(error);
-    if (!face) Log::Error(error);
+    if (!face) LogMissingDefault(error);
   }
   if (face) faces[font.get()] = FontEntry{font, face};
   return face;
