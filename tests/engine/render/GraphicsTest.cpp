@@ -158,7 +158,9 @@ TEST(RenderTexture, TemporariesAreReusedAndFreedWhenIdle) {
 }
 
 TEST(GlObjects, TargetsAndTexturesOfFreedAssetsAreDeleted) {
-  GlContext::Ensure();
+  // Programs and the streaming buffers stay for the process; make them first.
+  Graphics::Blit(Solid(1, 1, Color::white()).get(), std::make_shared<RenderTexture>(1, 1, 0));
+  RenderTexture::SetActive(nullptr);
   int before = GlObjects::Live();
   {
     auto picture = Solid(2, 2, Color::white());
