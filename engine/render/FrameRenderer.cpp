@@ -1,5 +1,7 @@
 #include "engine/render/FrameRenderer.h"
 
+#include <vector>
+
 #include "engine/render/Camera.h"
 #include "engine/render/Gl.h"
 #include "engine/render/GlContext.h"
@@ -33,16 +35,28 @@ void FrameRenderer::SetOverlayDrawer(OverlayDrawer drawer) { State().overlays = 
 void FrameRenderer::RenderFrame() {
   uint64_t before = GlDraw::Count();
   RenderTarget& screen = RenderTarget::Screen();
-  screen.BindForDrawing();
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDepthMask(GL_TRUE);
-  glStencilMask(0xff);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  for (Camera* camera : Camera::AllCameras()) camera->Render();
+  std::vector<Camera*> cameras = Camera::AllCameras();
+  // The screen starts black, unless the first camera clears all of it anyway. Masks leave the
+  // stencil buffer as they found it, so overlays need no clear of their own.
+  bool coveredByFirst = false;
+  if (!cameras.empty()) {
+    Camera& first = *cameras.front();
+    Rect r = first.GetRect();
+    coveredByFirst = !first.GetTargetTexture() && r.x <= 0 && r.y <= 0 && r.xMax() >= 1 && r.yMax() >= 1 &&
+                     (first.GetClearFlags() == CameraClearFlags::SolidColor ||
+                      first.GetClearFlags() == CameraClearFlags::Skybox);
+  }
+  if (!coveredByFirst) {
+    screen.BindForDrawing();
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xff);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  }
+  for (Camera* camera : cameras) camera->Render();
   if (State().overlays) {
     screen.BindForDrawing();
-    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     State().overlays();
   }
   screen.Resolve();

@@ -17,6 +17,8 @@ namespace {
 struct DrawState {
   GLuint vao = 0, vbo = 0, ibo = 0;
   uint64_t count = 0;
+  GlDraw::Observer observer;
+  unsigned lastMainTexture = 0;
 };
 DrawState& State() {
   static auto* state = new DrawState;
@@ -81,6 +83,7 @@ void SetUniforms(const ShaderProgram& program, const DrawCall& call) {
                                                : TextureOf(m, name);
       glBindTexture(GL_TEXTURE_2D, t);
       glUniform1i(u.location, 0);
+      State().lastMainTexture = t;
     } else if (name == "_MainTex_ST") {
       Vector4 st = m ? m->mainTextureScaleOffset() : Vector4{1, 1, 0, 0};
       glUniform4f(u.location, st.x, st.y, st.z, st.w);
@@ -172,7 +175,9 @@ void GlDraw::Submit(const DrawCall& call) {
   ShaderProgram& program = ShaderLibrary::Program(*call.shader, pass);
   glUseProgram(program.name());
   SetState(call.shader->passes[static_cast<size_t>(pass)], call);
+  s.lastMainTexture = 0;
   SetUniforms(program, call);
+  if (s.observer) s.observer(call, s.lastMainTexture);
   glBindVertexArray(s.vao);
   glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(call.vertices.size_bytes()), call.vertices.data(),
@@ -186,6 +191,8 @@ void GlDraw::Submit(const DrawCall& call) {
 }
 
 uint64_t GlDraw::Count() { return State().count; }
+
+void GlDraw::SetObserver(Observer observer) { State().observer = std::move(observer); }
 
 void GlDraw::Release() {
   auto& s = State();

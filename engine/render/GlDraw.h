@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/render/DrawCall.h"
 
@@ -13,6 +14,9 @@ class GlDraw {
   static void Submit(const DrawCall& call);
   // Draw calls issued so far in the process.
   static uint64_t Count();
+  // Told of every draw issued, with the GL texture bound as _MainTex (benchmarks replay them).
+  using Observer = std::function<void(const DrawCall& call, unsigned mainTexture)>;
+  static void SetObserver(Observer observer);
   // Frees the streaming buffers (their GL objects leave the tally).
   static void Release();
 };
