@@ -16,12 +16,12 @@ Vector3 CameraProjection::WorldToScreenPoint(const Camera& camera, Vector3 world
   float aspect = width / height;
   // Normalised device x and y in [-1, 1] across the view.
   float nx, ny;
-  if (camera.orthographic) {
-    float halfHeight = camera.orthographicSize != 0 ? camera.orthographicSize : Mathf::Epsilon;
+  if (camera.IsOrthographic()) {
+    float halfHeight = camera.GetOrthographicSize() != 0 ? camera.GetOrthographicSize() : Mathf::Epsilon;
     nx = local.x / (halfHeight * aspect);
     ny = local.y / halfHeight;
   } else {
-    float tanHalf = std::tan(camera.fieldOfView * 0.5f * Mathf::Deg2Rad);
+    float tanHalf = std::tan(camera.GetFieldOfView() * 0.5f * Mathf::Deg2Rad);
     if (std::fabs(tanHalf) < Mathf::Epsilon) tanHalf = Mathf::Epsilon;
     float depth = local.z;
     if (std::fabs(depth) < Mathf::Epsilon) depth = depth < 0 ? -Mathf::Epsilon : Mathf::Epsilon;

@@ -36,8 +36,8 @@ TEST(CameraProjection, PointsLandWhereTheLensPutsThem) {
     object->GetTransform()->SetPosition({0, 0, -10});
     object->GetTransform()->SetEulerAngles(c.cameraAngles);
     auto* camera = object->AddComponent<Camera>();
-    camera->fieldOfView = 90;
-    camera->orthographic = c.orthographic;
+    camera->SetFieldOfView(90);
+    camera->SetOrthographic(c.orthographic);
     Vector3 p = CameraProjection::WorldToScreenPoint(*camera, c.world);
     EXPECT_NEAR(p.x, c.screen.x, 1e-2);
     EXPECT_NEAR(p.y, c.screen.y, 1e-2);

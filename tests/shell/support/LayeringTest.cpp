@@ -82,7 +82,7 @@ class Point2DTest : public testing::Test {
  protected:
   void SetUp() override {
     Engine::Screen::SetSize(1000, 500);
-    SceneObject::Create("Main Camera")->AddComponent<Engine::Camera>()->fieldOfView = 90;
+    SceneObject::Create("Main Camera")->AddComponent<Engine::Camera>()->SetFieldOfView(90);
     marker = SceneObject::Create("Marker");
     point = SceneObject::Create("Tree")->AddComponent<Point2D>();
     point->target = marker->GetTransform();
