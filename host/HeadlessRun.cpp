@@ -1,5 +1,8 @@
 #include "host/HeadlessRun.h"
 
+#include <chrono>
+#include <thread>
+
 #include "engine/core/Log.h"
 #include "engine/document/Document.h"
 #include "engine/platform/Application.h"
@@ -40,8 +43,15 @@ int RunHeadless(const RunOptions& options) {
   }
   Log::InfoFormat("Loaded scene '{0}' from {1}", options.scene, (Paths::shippedFolder() / "scenes").string());
 
+  ScriptedTaps taps(options.taps);
+  const auto start = std::chrono::steady_clock::now();
   int frame = 0;
-  for (; frame < options.frames && !Application::quitRequested(); ++frame) world.Step();
+  for (; frame < options.frames && !Application::quitRequested(); ++frame) {
+    const double frameTime = frame / options.framesPerSecond;
+    if (options.realtime) std::this_thread::sleep_until(start + std::chrono::duration<double>(frameTime));
+    taps.BeforeFrame(frameTime);
+    world.Step();
+  }
   Log::InfoFormat("Ran {0} frames ({1:.2f} s of frame time)", frame, frame / options.framesPerSecond);
   world.Shutdown();
   Application::SetPlaying(false);
