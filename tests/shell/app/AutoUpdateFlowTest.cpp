@@ -621,6 +621,19 @@ INSTANTIATE_TEST_SUITE_P(
                    (*m.list)[0].sha256.reset();
                    return AutoUpdateSignatureTest::Signed(m).ToJson(2);
                  },
+                 "RemoteSignError"},
+        // The index of a pack redirects its bundle keys: a signed list pins it too.
+        SignCase{"EntryWithoutDesSha256",
+                 [](AutoUpdateFlowTest&, UpdateData m) {
+                   (*m.list)[0].desSha256.reset();
+                   return AutoUpdateSignatureTest::Signed(m).ToJson(2);
+                 },
+                 "RemoteSignError"},
+        SignCase{"EntryWithoutDesSize",
+                 [](AutoUpdateFlowTest&, UpdateData m) {
+                   (*m.list)[0].desSize = 0;
+                   return AutoUpdateSignatureTest::Signed(m).ToJson(2);
+                 },
                  "RemoteSignError"}),
     [](const testing::TestParamInfo<SignCase>& info) { return info.param.name; });
 
