@@ -310,8 +310,9 @@ void AutoUpdate::_CheckRemote() {
   }
 
   _version = _lastData && !IsBlank(_lastData->version) ? _lastData->version : _baseData->version;
-  _remoteURL = _lastData && !IsBlank(_lastData->updateURL) ? _lastData->updateURL : _baseData->updateURL;
-  if (_lastData && _remoteURL == _lastData->updateURL && !Engine::Url::IsHttp(*_remoteURL)) {
+  const bool installedAddress = _lastData && !IsBlank(_lastData->updateURL);
+  _remoteURL = installedAddress ? _lastData->updateURL : _baseData->updateURL;
+  if (installedAddress && !Engine::Url::IsHttp(*_remoteURL)) {
     // An address a server once sent must not stop every later start: the shipped one still works.
     Log::WarningFormat("[AssetUpdate] the installed update address {0} is not http or https: the shipped update "
                        "address is used",
