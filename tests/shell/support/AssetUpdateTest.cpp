@@ -297,4 +297,39 @@ TEST_F(AssetUpdateTest, SizeAndSpeedCountTheRequestInFlight) {
   EXPECT_EQ(update_->DownloadSpeed(), update_->downloadSpeed);
 }
 
+// What goes wrong inside a step (here the handler of the saved pair) still ends the pair in
+// OnFail with its text, never in a silent stop.
+class ThrowingUpdate : public RecordingUpdate {
+ public:
+  static constexpr std::string_view TypeName = "ThrowingUpdate";
+
+ protected:
+  void OnDownloaded(const std::string&) override { throw std::runtime_error("no room for the next pair"); }
+};
+
+TEST_F(AssetUpdateTest, AnErrorLeavingAStepEndsInOnFailWithItsText) {
+  update_ = Engine::SceneObject::Create("Throwing")->AddComponent<ThrowingUpdate>();
+  ServePair("/t/a.pack", kDes, "pack");
+  update_->DownloadAndSave(server_.Url("/t/a.pack"), "a.pack", 4, std::nullopt);
+  RunToOutcome();
+  EXPECT_EQ(update_->failed, std::vector<std::string>{"no room for the next pair"});
+  EXPECT_EQ(update_->current, nullptr);
+  EXPECT_TRUE(log_->Contains(Engine::LogLevel::Error, "[AssetUpdate] the download of a.pack stopped: no room")) << log_->All();
+}
+
+// Addresses from manifests are fetched only over http and https.
+TEST_F(AssetUpdateTest, ALocalAddressIsRefusedNamingItsScheme) {
+  for (const std::string url : {"file:///etc/hostname", "/etc/hostname", "ftp://127.0.0.1/a.pack"}) {
+    SCOPED_TRACE(url);
+    update_->failed.clear();
+    update_->DownloadAndSave(url, "a.pack", 0, std::nullopt);
+    EXPECT_EQ(update_->failed, std::vector<std::string>{"DownloadFail"});
+  }
+  EXPECT_TRUE(log_->Contains("the scheme is \"file\", not http or https"));
+  EXPECT_TRUE(log_->Contains("the scheme is \"(none)\", not http or https"));
+  EXPECT_TRUE(log_->Contains("the scheme is \"ftp\", not http or https"));
+  EXPECT_FALSE(fs::exists(data() / "a.pack"));
+  EXPECT_FALSE(fs::exists(data() / "a.pack.des"));
+}
+
 }  // namespace
