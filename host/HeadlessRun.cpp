@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/SdlAudioOutput.h"
@@ -117,12 +119,17 @@ int RunHeadless(const RunOptions& options) {
   }
   Log::InfoFormat("Loaded scene '{0}' from {1}", options.scene, (Paths::shippedFolder() / "scenes").string());
 
+  ScriptedTaps taps(options.taps);
+  const auto start = std::chrono::steady_clock::now();
   int frame = 0, captured = 0;
   double nextCapture = 0;
   bool written = true;
   for (; (options.window || frame < options.frames) && !Application::quitRequested(); ++frame) {
     if (options.window) WindowEvents::Pump(options.width, options.height);
     if (Application::quitRequested()) break;
+    const double frameTime = frame / options.framesPerSecond;
+    if (options.realtime && !options.window) std::this_thread::sleep_until(start + std::chrono::duration<double>(frameTime));
+    if (!options.window) taps.BeforeFrame(frameTime);
     world.Step();
     double now = world.GetClock().Realtime();
     if (!options.captureFolder.empty() && now + 1e-9 >= nextCapture) {

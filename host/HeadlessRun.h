@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "host/ScriptedTaps.h"
 
 namespace Host {
 
@@ -21,6 +24,10 @@ struct RunOptions {
   double captureEvery = 1;
   // An SDL window on the real-time clock, until it is closed, instead of frames on the manual clock.
   bool window = false;
+  std::vector<ScriptedTap> taps;
+  // Frames start no earlier than their frame time on the system clock, as on a device, so
+  // network requests have the time they would have there.
+  bool realtime = false;
 };
 
 // Reads "WIDTHxHEIGHT" (sides 1 to 8192); false for anything else.

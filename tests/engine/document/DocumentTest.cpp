@@ -136,6 +136,7 @@ TEST_F(DocumentTest, BadDocumentsNameTheDocumentAndThePlace) {
     const char* message;
   } cases[] = {
       {"{", "document 'd.json': not JSON"},
+      {R"({"objects": [{"name": "a", "layer": 1e999}]})", "document 'd.json': not JSON"},
       {R"({"objects": {}})", "document 'd.json': objects: expected an array"},
       {R"({"objects": [{"active": true}]})", "objects[0].name: expected the object's name"},
       {R"({"objects": [{"name": "a", "components": [{"type": "Nope"}]}]})",
