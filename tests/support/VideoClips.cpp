@@ -1,0 +1,41 @@
+#include "tests/support/VideoClips.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+namespace Testing {
+
+std::vector<Engine::Color> Cycle(int count) {
+  const Engine::Color palette[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+  std::vector<Engine::Color> out;
+  for (int i = 0; i < count; ++i) out.push_back(palette[i % 4]);
+  return out;
+}
+
+void MakeClip(const std::filesystem::path& path, const ClipSpec& spec) {
+  std::filesystem::path raw = path;
+  raw += ".rgb";
+  {
+    std::ofstream out(raw, std::ios::binary);
+    for (const Engine::Color& c : spec.frames) {
+      const char pixel[3] = {static_cast<char>(Engine::Color::ToByte(c.r)), static_cast<char>(Engine::Color::ToByte(c.g)),
+                             static_cast<char>(Engine::Color::ToByte(c.b))};
+      for (int i = 0; i < spec.width * spec.height; ++i) out.write(pixel, 3);
+    }
+  }
+  std::string audio = spec.withAudio ? " -f lavfi -i anullsrc=r=8000:cl=mono -c:a aac -shortest" : "";
+  std::string command = fmt::format(
+      "ffmpeg -hide_banner -loglevel error -nostdin -y -f rawvideo -pix_fmt rgb24 -s {0}x{1} -r {2} -i '{3}'{4} "
+      "-c:v {5} -pix_fmt yuv420p{6}{7} '{8}'",
+      spec.width, spec.height, spec.fps, raw.string(), audio, spec.codec,
+      spec.codec == "libx264" ? " -preset ultrafast" : " -q:v 2", spec.faststart ? " -movflags +faststart" : "",
+      path.string());
+  int status = std::system(command.c_str());
+  std::filesystem::remove(raw);
+  if (status != 0) throw std::runtime_error("ffmpeg failed: " + command);
+}
+
+}  // namespace Testing
