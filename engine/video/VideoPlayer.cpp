@@ -1,10 +1,14 @@
 #include "engine/video/VideoPlayer.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
+#include "engine/scene/World.h"
 
 namespace Engine {
 
@@ -33,6 +37,13 @@ std::string Unescape(std::string_view text) {
   return out;
 }
 
+std::vector<Ref<VideoPlayer>>& Playing() {
+  static std::vector<Ref<VideoPlayer>> players;
+  static bool registered = ResetRegistry::Add("VideoPlayer", [] { players.clear(); });
+  (void)registered;
+  return players;
+}
+
 // The file a source names, or empty with the reason when it names no file.
 std::string FilePath(const std::string& source, std::string& error) {
   if (source.empty()) {
@@ -54,6 +65,9 @@ void VideoPlayer::Play() {
     return;
   }
   Stop();
+  auto& playing = Playing();
+  if (std::find(playing.begin(), playing.end(), this) == playing.end()) playing.emplace_back(this);
+  World::Current().AddSystem("video", FramePhase::Input, [] { AdvanceAll(); });
   std::string error;
   std::string path = FilePath(url, error);
   if (path.empty()) {
@@ -83,7 +97,15 @@ bool VideoPlayer::WaitForDecoder(std::chrono::milliseconds timeout) {
   return decoder_ && decoder_->WaitBuffered(timeout);
 }
 
-void VideoPlayer::Update() {
+void VideoPlayer::AdvanceAll() {
+  // A copy: notifications may start or stop players.
+  std::vector<Ref<VideoPlayer>> players = Playing();
+  for (const Ref<VideoPlayer>& p : players)
+    if (VideoPlayer* player = p.Get(); player && player->isPlaying()) player->Advance();
+  std::erase_if(Playing(), [](const Ref<VideoPlayer>& p) { return !p || !p->isPlaying(); });
+}
+
+void VideoPlayer::Advance() {
   if (pendingError_) {
     std::string error = std::move(*pendingError_);
     pendingError_.reset();

@@ -17,11 +17,12 @@
 
 namespace Engine {
 
-// Plays a video file into a texture. Play starts a decoder on a worker thread; each frame
-// the player copies the frame that is due (by playback time times speed) into `texture`
-// and applies it, dropping frames the decoder delivered too late; the frame loop never
-// waits for the decoder. Started and error notifications are raised from the frame update,
-// on the main thread. Disabling the player stops it.
+// Plays a video file into a texture. Play starts a decoder on a worker thread; each frame,
+// in the input phase (so every frame update sees this frame's picture and state), the player
+// copies the frame that is due (by playback time times speed) into `texture` and applies it,
+// dropping frames the decoder delivered too late; the frame loop never waits for the decoder.
+// Started and error notifications are raised there, on the main thread. Disabling the player
+// stops it.
 //
 // Audio tracks are not played: every audio track is skipped unread whether enabled or not,
 // so a muted track never reaches the mixer.
@@ -77,11 +78,13 @@ class VideoPlayer : public Behaviour {
   // measurements, which drive frames faster than a decoder would keep up.
   bool WaitForDecoder(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
-  void Update() override;
   void OnDisable() override { Stop(); }
   void OnDestroy() override { Stop(); }
 
  private:
+  // Moves every playing player on; the world runs it once a frame.
+  static void AdvanceAll();
+  void Advance();
   void Open(const VideoDecoder::Info& info);
   void ShowDue();
   void End();
