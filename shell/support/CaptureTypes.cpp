@@ -1,0 +1,14 @@
+#include "shell/support/CaptureTypes.h"
+
+#include "engine/scene/ComponentRegistry.h"
+#include "shell/support/Egg.h"
+#include "shell/support/FPS.h"
+
+namespace Vestan::Support {
+
+void RegisterCaptureTypes() {
+  Engine::ComponentRegistry::Register<Egg>();
+  Engine::ComponentRegistry::Register<FPS>();
+}
+
+}  // namespace Vestan::Support
