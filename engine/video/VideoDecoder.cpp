@@ -4,7 +4,9 @@
 
 namespace Engine {
 
-VideoDecoder::VideoDecoder(std::string path) : worker_([this, path = std::move(path)] { Run(path); }) {}
+VideoDecoder::VideoDecoder(std::string path, std::set<int> mutedAudioTracks, std::shared_ptr<VideoAudioTrack> audio)
+    : audio_(std::move(audio)),
+      worker_([this, path = std::move(path), muted = std::move(mutedAudioTracks)] { Run(path, muted); }) {}
 
 VideoDecoder::~VideoDecoder() {
   {
@@ -25,8 +27,21 @@ std::vector<uint8_t> VideoDecoder::Buffer(size_t bytes) {
   return buffer;
 }
 
-void VideoDecoder::Run(std::string path) {
+void VideoDecoder::Run(std::string path, std::set<int> mutedAudioTracks) {
   VideoStream stream;
+  stream.mutedAudioTracks = std::move(mutedAudioTracks);
+  if (audio_) {
+    stream.audioSink = [audio = audio_.get()](std::span<const float> samples, int channels, int rate) {
+      audio->Push(samples, channels, rate);
+    };
+  }
+  // However the worker ends, no more sound comes.
+  struct Finish {
+    VideoAudioTrack* audio;
+    ~Finish() {
+      if (audio) audio->Finish();
+    }
+  } finish{audio_.get()};
   std::string error;
   if (!stream.OpenFile(path, error)) {
     std::lock_guard lock(mutex_);
@@ -37,7 +52,8 @@ void VideoDecoder::Run(std::string path) {
   }
   {
     std::lock_guard lock(mutex_);
-    info_ = Info{stream.width(), stream.height(), stream.frameRate(), stream.frameCount(), stream.audioTrackCount()};
+    info_ = Info{stream.width(), stream.height(), stream.frameRate(), stream.frameCount(), stream.audioTrackCount(),
+                 stream.playedAudioTrack()};
   }
   for (int64_t index = 0;; ++index) {
     std::vector<uint8_t> buffer;

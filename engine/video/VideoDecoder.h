@@ -5,12 +5,15 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/video/VideoAudioTrack.h"
 #include "engine/video/VideoFrame.h"
 
 namespace Engine {
@@ -28,10 +31,12 @@ class VideoDecoder {
     double frameRate = 0;
     int64_t frameCount = 0;
     int audioTrackCount = 0;
+    int playedAudioTrack = -1;
   };
 
-  // Starts the worker on the file at once.
-  explicit VideoDecoder(std::string path);
+  // Starts the worker on the file at once. The first audio track not muted is decoded into
+  // audio, when given.
+  VideoDecoder(std::string path, std::set<int> mutedAudioTracks, std::shared_ptr<VideoAudioTrack> audio);
   // Stops the worker and waits for it (it ends within one frame's decode).
   ~VideoDecoder();
   VideoDecoder(const VideoDecoder&) = delete;
@@ -53,7 +58,7 @@ class VideoDecoder {
   bool WaitBuffered(std::chrono::milliseconds timeout);
 
  private:
-  void Run(std::string path);
+  void Run(std::string path, std::set<int> mutedAudioTracks);
   std::vector<uint8_t> Buffer(size_t bytes);
 
   mutable std::mutex mutex_;
@@ -66,6 +71,7 @@ class VideoDecoder {
   bool stop_ = false;
   std::atomic<int64_t> due_{0};
   std::atomic<int64_t> dropped_{0};
+  std::shared_ptr<VideoAudioTrack> audio_;
   std::thread worker_;
 };
 

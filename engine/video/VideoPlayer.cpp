@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
@@ -74,13 +75,15 @@ void VideoPlayer::Play() {
     pendingError_ = error;
     return;
   }
-  decoder_ = std::make_unique<VideoDecoder>(path);
+  audio_ = std::make_shared<VideoAudioTrack>();
+  decoder_ = std::make_unique<VideoDecoder>(path, std::set<int>(mutedTracks_.begin(), mutedTracks_.end()), audio_);
 }
 
 void VideoPlayer::Stop() {
   pendingError_.reset();
   if (decoder_) dropped_ += decoder_->droppedFrames();
   decoder_.reset();
+  audio_.reset();
   opened_ = false;
   time_ = 0;
   frame_ = -1;
@@ -125,10 +128,14 @@ void VideoPlayer::Advance() {
       return;
     }
   } else {
-    float speed = std::isfinite(playbackSpeed) && playbackSpeed > 0 ? playbackSpeed : 0.0f;
-    time_ += static_cast<double>(Time::unscaledDeltaTime()) * speed;
+    time_ += static_cast<double>(Time::unscaledDeltaTime()) * Speed();
+    if (audio_) audio_->SetSpeed(Speed());
   }
   ShowDue();
+}
+
+float VideoPlayer::Speed() const {
+  return std::isfinite(playbackSpeed) && playbackSpeed > 0 ? playbackSpeed : 0.0f;
 }
 
 void VideoPlayer::Open(const VideoDecoder::Info& info) {
@@ -140,6 +147,10 @@ void VideoPlayer::Open(const VideoDecoder::Info& info) {
     texture_->Reinitialize(info.width, info.height);
   texture_->Apply();
   if (targetMaterial) targetMaterial->SetTexture(targetMaterialProperty, texture_);
+  if (info.playedAudioTrack >= 0) {
+    audio_->SetSpeed(Speed());
+    AudioMixer::Instance().AddStream(audio_);
+  }
 }
 
 void VideoPlayer::ShowDue() {
@@ -163,6 +174,7 @@ void VideoPlayer::ShowDue() {
 void VideoPlayer::End() {
   dropped_ += decoder_->droppedFrames();
   decoder_.reset();
+  audio_.reset();
   opened_ = false;
 }
 

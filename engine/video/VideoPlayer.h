@@ -12,6 +12,7 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Event.h"
 #include "engine/scene/Behaviour.h"
+#include "engine/video/VideoAudioTrack.h"
 #include "engine/video/VideoDecoder.h"
 #include "engine/video/VideoFrame.h"
 
@@ -24,8 +25,8 @@ namespace Engine {
 // Started and error notifications are raised there, on the main thread. Disabling the player
 // stops it.
 //
-// Audio tracks are not played: every audio track is skipped unread whether enabled or not,
-// so a muted track never reaches the mixer.
+// The first enabled audio track sounds through the mixer, at the playback speed; muted
+// tracks are never decoded. Tracks are enabled or muted before Play.
 class VideoPlayer : public Behaviour {
  public:
   static constexpr std::string_view TypeName = "VideoPlayer";
@@ -65,6 +66,7 @@ class VideoPlayer : public Behaviour {
   int width() const { return info_.width; }
   int height() const { return info_.height; }
   uint16_t audioTrackCount() const { return static_cast<uint16_t>(info_.audioTrackCount); }
+  // Takes effect at the next Play.
   void EnableAudioTrack(uint16_t track, bool enabled);
   bool IsAudioTrackEnabled(uint16_t track) const { return !mutedTracks_.contains(track); }
   // Frames of the current video that were never shown.
@@ -85,6 +87,7 @@ class VideoPlayer : public Behaviour {
   // Moves every playing player on; the world runs it once a frame.
   static void AdvanceAll();
   void Advance();
+  float Speed() const;
   void Open(const VideoDecoder::Info& info);
   void ShowDue();
   void End();
@@ -100,6 +103,7 @@ class VideoPlayer : public Behaviour {
   int64_t dropped_ = 0;
   VideoFrame shown_;
   std::set<uint16_t> mutedTracks_;
+  std::shared_ptr<VideoAudioTrack> audio_;
   std::shared_ptr<Texture2D> texture_ = std::make_shared<Texture2D>(0, 0);
 };
 

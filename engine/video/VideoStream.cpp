@@ -30,6 +30,7 @@ VideoStream::VideoStream() = default;
 VideoStream::~VideoStream() { Close(); }
 
 void VideoStream::Close() {
+  CloseAudio();
   sws_freeContext(sws_);
   sws_ = nullptr;
   av_packet_free(&packet_);
@@ -120,11 +121,20 @@ bool VideoStream::Setup(std::string& error) {
   audioTrackCount_ = 0;
   for (unsigned i = 0; i < format_->nb_streams; ++i) {
     AVStream* s = format_->streams[i];
-    if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) ++audioTrackCount_;
+    s->discard = AVDISCARD_ALL;
+    if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+      int track = audioTrackCount_++;
+      if (audioSink && audioIndex_ < 0 && !mutedAudioTracks.contains(track)) {
+        audioIndex_ = static_cast<int>(i);
+        playedAudioTrack_ = track;
+        s->discard = AVDISCARD_DEFAULT;
+      }
+    }
     if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && videoIndex_ < 0 &&
-        !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
       videoIndex_ = static_cast<int>(i);
-    if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) s->discard = AVDISCARD_ALL;
+      s->discard = AVDISCARD_DEFAULT;
+    }
   }
   if (videoIndex_ < 0) {
     error = Log::Format("'{0}' is not a video: it has no picture track", name_);
@@ -171,7 +181,69 @@ bool VideoStream::Setup(std::string& error) {
                                                             : 0.0;
     frameCount_ = std::isfinite(seconds) && seconds > 0 ? static_cast<int64_t>(std::llround(seconds * frameRate_)) : 0;
   }
+  OpenAudio();
   return true;
+}
+
+void VideoStream::OpenAudio() {
+  if (audioIndex_ < 0) return;
+  AVStream* stream = format_->streams[audioIndex_];
+  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  audio_ = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+  audioFrame_ = av_frame_alloc();
+  if (!audio_ || !audioFrame_ || avcodec_parameters_to_context(audio_, stream->codecpar) < 0 ||
+      avcodec_open2(audio_, decoder, nullptr) < 0)
+    CloseAudio();
+}
+
+void VideoStream::CloseAudio() {
+  if (audioIndex_ >= 0 && format_) format_->streams[audioIndex_]->discard = AVDISCARD_ALL;
+  audioIndex_ = -1;
+  playedAudioTrack_ = -1;
+  av_frame_free(&audioFrame_);
+  avcodec_free_context(&audio_);
+}
+
+namespace {
+// One sample of a decoded audio frame as a float in [-1, 1].
+float Sample(const AVFrame& frame, AVSampleFormat format, int channel, int index, int channels) {
+  bool planar = av_sample_fmt_is_planar(format);
+  const uint8_t* plane = frame.extended_data[planar ? channel : 0];
+  size_t at = planar ? static_cast<size_t>(index) : static_cast<size_t>(index) * channels + channel;
+  switch (av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_U8: return (plane[at] - 128) / 128.0f;
+    case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(plane)[at] / 32768.0f;
+    case AV_SAMPLE_FMT_S32: return static_cast<float>(reinterpret_cast<const int32_t*>(plane)[at] / 2147483648.0);
+    case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(plane)[at];
+    case AV_SAMPLE_FMT_DBL: return static_cast<float>(reinterpret_cast<const double*>(plane)[at]);
+    default: return 0;
+  }
+}
+}  // namespace
+
+void VideoStream::DecodeAudio(const AVPacket* packet) {
+  if (!audio_) return;
+  if (avcodec_send_packet(audio_, packet) < 0 && packet) return;  // a damaged packet is skipped
+  for (;;) {
+    int r = avcodec_receive_frame(audio_, audioFrame_);
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
+    if (r < 0) {
+      CloseAudio();
+      return;
+    }
+    auto format = static_cast<AVSampleFormat>(audioFrame_->format);
+    int channels = audioFrame_->ch_layout.nb_channels;
+    int frames = audioFrame_->nb_samples;
+    int rate = audioFrame_->sample_rate;
+    if (channels > 0 && channels <= AV_NUM_DATA_POINTERS && frames > 0 && rate > 0 &&
+        av_get_packed_sample_fmt(format) != AV_SAMPLE_FMT_S64) {
+      pcm_.resize(static_cast<size_t>(frames) * channels);
+      for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) pcm_[static_cast<size_t>(i) * channels + c] = Sample(*audioFrame_, format, c, i, channels);
+      audioSink(pcm_, channels, rate);
+    }
+    av_frame_unref(audioFrame_);
+  }
 }
 
 VideoStream::Result VideoStream::Next(uint8_t* rgba, std::string& error) {
@@ -203,13 +275,17 @@ VideoStream::Result VideoStream::Next(uint8_t* rgba, std::string& error) {
     if (r == AVERROR_EOF) {
       draining_ = true;
       avcodec_send_packet(codec_, nullptr);
+      DecodeAudio(nullptr);
       continue;
     }
     if (r < 0) {
       error = Log::Format("'{0}' cannot be read on: {1}", name_, Reason(r));
       return Result::Error;
     }
-    if (packet_->stream_index == videoIndex_) r = avcodec_send_packet(codec_, packet_);
+    if (packet_->stream_index == videoIndex_)
+      r = avcodec_send_packet(codec_, packet_);
+    else if (packet_->stream_index == audioIndex_)
+      DecodeAudio(packet_);
     av_packet_unref(packet_);
     if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_INVALIDDATA) {
       error = Log::Format("'{0}': a picture does not decode: {1}", name_, Reason(r));
@@ -240,6 +316,7 @@ bool VideoStream::Convert(uint8_t* rgba, std::string& error) {
 
 int64_t VideoStream::DecodeBytes(std::span<const uint8_t> bytes, int64_t maxFrames, std::string& error) {
   VideoStream stream;
+  stream.audioSink = [](std::span<const float>, int, int) {};
   if (!stream.OpenMemory(bytes, error)) return -1;
   std::vector<uint8_t> rgba(stream.FrameBytes());
   while (stream.decodedFrames() < maxFrames) {

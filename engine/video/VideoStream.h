@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,8 +18,9 @@ struct SwsContext;
 namespace Engine {
 
 // One video file opened for decoding, front to back: the first picture track is decoded and
-// converted to RGBA rows running bottom-up (as textures hold them); audio tracks are counted
-// and their packets skipped. Used by one thread at a time. Every failure (a missing file,
+// converted to RGBA rows running bottom-up (as textures hold them); the first audio track not
+// muted is decoded into the audio sink, when there is one, and every other track is skipped
+// undecoded. Used by one thread at a time. Every failure (a missing file,
 // bytes that are no video, a file cut short) is a false or an Error result with a clear
 // reason, never a crash.
 class VideoStream {
@@ -27,10 +30,18 @@ class VideoStream {
 
   enum class Result { Frame, End, Error };
 
+  // Interleaved float samples, channels per frame, at a sample rate.
+  using AudioSink = std::function<void(std::span<const float> samples, int channels, int sampleRate)>;
+
   VideoStream();
   ~VideoStream();
   VideoStream(const VideoStream&) = delete;
   VideoStream& operator=(const VideoStream&) = delete;
+
+  // Set before opening: audio tracks (0 is the file's first audio track) left undecoded, and
+  // where the sound goes (none: every track is left undecoded).
+  std::set<int> mutedAudioTracks;
+  AudioSink audioSink;
 
   // A file on disk; only the file protocol is allowed, so no name reaches the network.
   bool OpenFile(const std::string& path, std::string& error);
@@ -43,6 +54,8 @@ class VideoStream {
   // As the container counts them, or estimated from the duration when it does not.
   int64_t frameCount() const { return frameCount_; }
   int audioTrackCount() const { return audioTrackCount_; }
+  // The audio track decoded into the sink; -1 for none.
+  int playedAudioTrack() const { return playedAudioTrack_; }
   // Pictures decoded so far (converted or not).
   int64_t decodedFrames() const { return decoded_; }
   size_t FrameBytes() const { return static_cast<size_t>(width_) * height_ * 4; }
@@ -66,6 +79,11 @@ class VideoStream {
 
   bool Setup(std::string& error);
   bool Convert(uint8_t* rgba, std::string& error);
+  void OpenAudio();
+  // Sends a packet (none: the end) to the audio decoder and passes on what comes out; a
+  // failing sound track is closed, the pictures go on.
+  void DecodeAudio(const AVPacket* packet);
+  void CloseAudio();
   void Close();
 
   AVFormatContext* format_ = nullptr;
@@ -81,6 +99,11 @@ class VideoStream {
   int64_t frameCount_ = 0;
   bool countFromContainer_ = false;
   int audioTrackCount_ = 0;
+  int audioIndex_ = -1;
+  int playedAudioTrack_ = -1;
+  AVCodecContext* audio_ = nullptr;
+  AVFrame* audioFrame_ = nullptr;
+  std::vector<float> pcm_;
   int64_t decoded_ = 0;
   bool draining_ = false;
   std::string name_;

@@ -26,7 +26,7 @@ void MakeClip(const std::filesystem::path& path, const ClipSpec& spec) {
       for (int i = 0; i < spec.width * spec.height; ++i) out.write(pixel, 3);
     }
   }
-  std::string audio = spec.withAudio ? " -f lavfi -i anullsrc=r=8000:cl=mono -c:a aac -shortest" : "";
+  std::string audio = spec.withAudio ? " -f lavfi -i sine=frequency=440:sample_rate=16000 -c:a aac -shortest" : "";
   std::string command = fmt::format(
       "ffmpeg -hide_banner -loglevel error -nostdin -y -f rawvideo -pix_fmt rgb24 -s {0}x{1} -r {2} -i '{3}'{4} "
       "-c:v {5} -pix_fmt yuv420p{6}{7} '{8}'",

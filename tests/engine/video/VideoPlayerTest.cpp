@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
@@ -175,6 +178,27 @@ TEST_F(VideoPlayerTest, FileAddressesAndAudioTracksAreAccepted) {
   EXPECT_EQ(RunToEnd(), 37);
   EXPECT_EQ(player->audioTrackCount(), 1);
   EXPECT_EQ(journal, (std::vector<std::string>{"started@6"}));
+}
+
+TEST_F(VideoPlayerTest, TheFirstEnabledAudioTrackSoundsThroughTheMixerAndMutedOnesAreNotDecoded) {
+  std::string clip = Clip("tone.mp4", {Testing::Cycle(10), 32, 32, 10, "libx264", true}).string();
+  for (bool muted : {false, true}) {
+    SCOPED_TRACE(muted ? "muted" : "enabled");
+    NewPlayer(clip)->EnableAudioTrack(0, !muted);
+    player->Play();
+    for (int i = 0; i < 12; ++i) Frame();
+    EXPECT_EQ(AudioMixer::Instance().StreamCount(), muted ? 0u : 1u);
+    std::vector<float> out(static_cast<size_t>(AudioMixer::Instance().channels()) * 2400);
+    AudioMixer::Instance().Mix(out);
+    float peak = 0;
+    for (float s : out) peak = std::max(peak, std::abs(s));
+    if (muted)
+      EXPECT_EQ(peak, 0.0f);
+    else
+      EXPECT_NEAR(peak, 0.125f, 0.03f) << "the tone";
+    RunToEnd();
+    EXPECT_EQ(AudioMixer::Instance().StreamCount(), 0u) << "let go at the end";
+  }
 }
 
 TEST(VideoStream, DecodeBytesTakesWholeCutAndForeignBytesWithoutCrashing) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/scene/SceneObject.h"
@@ -94,6 +95,7 @@ TEST_F(VideoTriggerTest, TheScriptPlaysAVideoByNameMutedAndItsViewHearsTheStartA
     EXPECT_EQ(reports, (Journal{"Video,OnEvent,video_started"}));
     EXPECT_TRUE(trigger->isPlaying);
     EXPECT_EQ(trigger->frameCount, 10);
+    EXPECT_EQ(AudioMixer::Instance().StreamCount(), 0u) << "the sound track is not decoded";
     EXPECT_EQ(1 + RunToEnd(), c.frames);
     EXPECT_EQ(reports, (Journal{"Video,OnEvent,video_started", "Video,OnEvent,video_end"}));
     EXPECT_EQ(trigger->data, "video_end");
