@@ -13,6 +13,7 @@ VideoDecoder::~VideoDecoder() {
     std::lock_guard lock(mutex_);
     stop_ = true;
   }
+  cancel_ = true;
   changed_.notify_all();
   worker_.join();
 }
@@ -30,6 +31,7 @@ std::vector<uint8_t> VideoDecoder::Buffer(size_t bytes) {
 void VideoDecoder::Run(std::string path, std::set<int> mutedAudioTracks) {
   VideoStream stream;
   stream.mutedAudioTracks = std::move(mutedAudioTracks);
+  stream.cancel = &cancel_;
   if (audio_) {
     stream.audioSink = [audio = audio_.get()](std::span<const float> samples, int channels, int rate) {
       audio->Push(samples, channels, rate);

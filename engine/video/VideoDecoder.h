@@ -69,6 +69,7 @@ class VideoDecoder {
   std::optional<std::string> error_;
   bool ended_ = false;
   bool stop_ = false;
+  std::atomic<bool> cancel_{false};  // breaks off the worker's open or read
   std::atomic<int64_t> due_{0};
   std::atomic<int64_t> dropped_{0};
   std::shared_ptr<VideoAudioTrack> audio_;

@@ -10,6 +10,7 @@ extern "C" {
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/core/Log.h"
 
@@ -44,9 +45,33 @@ void VideoStream::Close() {
   memory_.reset();
 }
 
+int VideoStream::Interrupted(void* opaque) {
+  auto* cancel = static_cast<const std::atomic<bool>*>(opaque);
+  return cancel && cancel->load() ? 1 : 0;
+}
+
+bool VideoStream::Allocate(std::string& error) {
+  format_ = avformat_alloc_context();
+  if (!format_) {
+    error = "out of memory opening a video";
+    return false;
+  }
+  format_->interrupt_callback.callback = &Interrupted;
+  format_->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(cancel);
+  return true;
+}
+
 bool VideoStream::OpenFile(const std::string& path, std::string& error) {
   Close();
   name_ = path;
+  // Only plain files: a pipe or a device could block the open for good.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error = Log::Format("cannot open the video '{0}': {1}", path,
+                        std::filesystem::exists(path, ec) ? "it is not a file" : "no such file");
+    return false;
+  }
+  if (!Allocate(error)) return false;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   int r = avformat_open_input(&format_, path.c_str(), nullptr, &options);
@@ -92,12 +117,12 @@ bool VideoStream::OpenMemory(std::span<const uint8_t> bytes, std::string& error)
   memory_ = std::make_unique<Memory>(Memory{bytes, 0});
   auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
   io_ = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, memory_.get(), &ReadMemory, nullptr, &SeekMemory) : nullptr;
-  format_ = io_ ? avformat_alloc_context() : nullptr;
-  if (!format_) {
-    if (!io_) av_free(buffer);
+  if (!io_) {
+    av_free(buffer);
     error = "out of memory opening a video";
     return false;
   }
+  if (!Allocate(error)) return false;
   format_->pb = io_;
   format_->flags |= AVFMT_FLAG_CUSTOM_IO;
   AVDictionary* options = nullptr;

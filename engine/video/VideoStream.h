@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,6 +43,8 @@ class VideoStream {
   // where the sound goes (none: every track is left undecoded).
   std::set<int> mutedAudioTracks;
   AudioSink audioSink;
+  // Set from another thread to break off an open or a read at once (they then fail).
+  const std::atomic<bool>* cancel = nullptr;
 
   // A file on disk; only the file protocol is allowed, so no name reaches the network.
   bool OpenFile(const std::string& path, std::string& error);
@@ -76,6 +79,8 @@ class VideoStream {
   };
   static int ReadMemory(void* opaque, uint8_t* buffer, int size);
   static int64_t SeekMemory(void* opaque, int64_t offset, int whence);
+  static int Interrupted(void* opaque);
+  bool Allocate(std::string& error);
 
   bool Setup(std::string& error);
   bool Convert(uint8_t* rgba, std::string& error);

@@ -32,13 +32,17 @@ void VideoTrigger::Stop() {
   if (player && player->IsEnabled()) trigger->OnVideoEnd();
 }
 
-void VideoTrigger::Awake() {
+void VideoTrigger::Awake() { Bind(); }
+
+void VideoTrigger::Start() {
+  Trigger::Start();
+  if (!video) Bind();  // a document may list the player after the trigger
+}
+
+void VideoTrigger::Bind() {
   video = GetSceneObject()->GetComponent<Engine::VideoPlayer>();
   Engine::VideoPlayer* player = video.Get();
-  if (!player) {
-    Engine::Log::WarningFormat("[VideoTrigger] no video player on '{0}'", GetSceneObject()->GetName());
-    return;
-  }
+  if (!player) return;
   player->started.Add([this](Engine::VideoPlayer* p) { OnVideoStarted(p); }, this);
   player->errorReceived.Add(
       [this](Engine::VideoPlayer* p, const std::string& message) { OnVideoErrorReceived(p, message); }, this);
@@ -54,8 +58,12 @@ void VideoTrigger::OnDestroy() {
 void VideoTrigger::StartPlay(const std::string& url, float speed) {
   Engine::Log::Info("[VideoTrigger] url:" + url);
   if (url.empty()) return;
+  if (!video) Bind();
   Engine::VideoPlayer* player = video.Get();
-  if (!player) return;
+  if (!player) {
+    Engine::Log::WarningFormat("[VideoTrigger] no video player on '{0}'", GetSceneObject()->GetName());
+    return;
+  }
   player->SetEnabled(true);
   player->url = url;
   player->playbackSpeed = speed;

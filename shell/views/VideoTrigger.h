@@ -31,18 +31,22 @@ class VideoTrigger : public Trigger {
   // Ends the video on that trigger when its player is enabled; nothing otherwise.
   static void Stop();
 
-  // The player on the same object, found at creation.
+  // The player on the same object, found at creation (or at start, or at the first play, when
+  // it was added after the trigger).
   Engine::Ref<Engine::VideoPlayer> video;
   // A started video is being watched.
   bool isPlaying = false;
   int64_t frameCount = 0;
 
   void Awake() override;
+  void Start() override;
   void Update() override;
   void OnDestroy() override;
 
  private:
   static VideoTrigger* Addressed();
+  // Finds the player on this object and listens to it.
+  void Bind();
   void StartPlay(const std::string& url, float speed);
   void OnVideoStarted(Engine::VideoPlayer* player);
   void OnVideoErrorReceived(Engine::VideoPlayer* player, const std::string& message);

@@ -148,7 +148,8 @@ TEST_F(VideoPlayerTest, SourcesThatCannotPlayReportOneClearErrorAndStop) {
     bool starts;
   };
   std::vector<Case> cases = {
-      {(dir / "missing.mp4").string(), "cannot open the video", false},
+      {(dir / "missing.mp4").string(), "cannot open the video '" + (dir / "missing.mp4").string() + "': no such file", false},
+      {dir.path().string(), "': it is not a file", false},
       {(dir / "text.mp4").string(), "cannot open the video", false},
       {(dir / "cut-index.mp4").string(), "cannot open the video", false},
       {(dir / "cut-pictures.mp4").string(), "is cut short: it ends after", true},

@@ -42,11 +42,12 @@ class VideoTriggerTest : public Testing::ViewTest {
     trigger = VideoObject("Video", main);
   }
 
-  VideoTrigger* VideoObject(const std::string& name, SceneObject* parent) {
+  VideoTrigger* VideoObject(const std::string& name, SceneObject* parent, bool playerFirst = true) {
     SceneObject* object = SceneObject::Create(name, parent->GetTransform());
-    player = object->AddComponent<VideoPlayer>();
-    player->SetEnabled(false);
+    if (playerFirst) player = object->AddComponent<VideoPlayer>();
     auto* t = object->AddComponent<VideoTrigger>();
+    if (!playerFirst) player = object->AddComponent<VideoPlayer>();
+    player->SetEnabled(false);
     t->type = TriggerType::OnEvent;
     t->autoFindView = true;
     return t;
@@ -138,7 +139,7 @@ TEST_F(VideoTriggerTest, AVideoThatCannotPlayLogsTheErrorAndReportsTheEnd) {
 TEST_F(VideoTriggerTest, PlayAndStopAddressTheObjectAtTheDefaultName) {
   SceneObject* other = SceneObject::Create("Other");
   VideoPlayer* mainPlayer = player;
-  VideoTrigger* second = VideoObject("Screen", other);
+  VideoTrigger* second = VideoObject("Screen", other, false);  // the player comes after the trigger
   ScopedLogCapture log;
   VideoTrigger::defaultObjectName = "Other/Screen";
   VideoTrigger::Play("intro", 1);
