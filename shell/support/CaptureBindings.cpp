@@ -9,6 +9,7 @@
 #include "shell/core/ScriptAssets.h"
 #include "shell/support/Egg.h"
 #include "shell/support/FPS.h"
+#include "shell/support/Screenshot.h"
 #include "shell/support/Stamp.h"
 #include "shell/utils/TextureUtil.h"
 
@@ -36,6 +37,16 @@ void CaptureBindings::Install(Engine::ScriptDomain& domain) {
   Engine::ClassBuilder<Utils::TextureUtil>(domain, "Vestan.Utils.TextureUtil")
       .StaticMethod("ScaleTexture", [](const Texture2D* source, int w, int h) -> Texture2D* {
         return source ? GiveTexture(Utils::TextureUtil::ScaleTexture(*source, w, h)) : nullptr;
+      });
+
+  Engine::ClassBuilder<Screenshot>(domain, "Vestan.Support.Screenshot")
+      .Base<Engine::Behaviour>()
+      .Fields()
+      .Method("GetTexture", [](Screenshot& s) { return GiveTexture(s.GetTexture()); })
+      .Method("GetSprite", [](Screenshot& s) {
+        std::shared_ptr<Engine::Sprite> sprite = s.GetSprite();
+        if (sprite) Engine::Resources::Track(sprite);
+        return Core::ScriptAssets::Give(sprite);
       });
 
   Engine::ClassBuilder<Core::Stamp>(domain, "Vestan.Core.Stamp").StaticMethod("Load", [] {

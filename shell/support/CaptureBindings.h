@@ -6,7 +6,8 @@ class ScriptDomain;
 
 namespace Vestan::Support {
 
-// Binds texture scaling, the stamp picture, the easter egg and the frame counter for the script.
+// Binds the screenshot, texture scaling, the stamp picture, the easter egg and the frame
+// counter for the script.
 class CaptureBindings {
  public:
   static void Install(Engine::ScriptDomain& domain);

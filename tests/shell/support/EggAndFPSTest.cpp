@@ -171,12 +171,15 @@ TEST(CaptureBindings, TheScriptScalesTexturesLoadsTheStampAndFormatsTheCounter) 
     local egg = Engine.SceneObject('Logo'):AddComponent('Egg')
     egg.requestClick = 3
     clicks = egg.requestClick
+    local shot = Engine.SceneObject('Shot'):AddComponent('Screenshot')
+    noCameras = shot:GetTexture() == nil and shot:GetSprite() == nil
   )", "capture");
   EXPECT_EQ(domain.Run("return size", "probe").As<std::string>(), "64x32");
   EXPECT_TRUE(domain.Run("return none", "probe").As<bool>());
   EXPECT_FLOAT_EQ(domain.Run("return interval", "probe").As<float>(), 0.25f);
   EXPECT_EQ(domain.Run("return fps", "probe").As<float>(), 0.0f);
   EXPECT_EQ(domain.Run("return clicks", "probe").As<int>(), 3);
+  EXPECT_TRUE(domain.Run("return noCameras", "probe").As<bool>()) << "no cameras: no capture";
 }
 
 }  // namespace
