@@ -1,4 +1,4 @@
-// Showing a 720 x 1280 H.264 clip at 30 frames per second (MPEG-4 Part 2 when ffmpeg has no
+// Showing a 720 x 1280 H.264 clip at 30 frames per second (MPEG-4 Visual when ffmpeg has no
 // H.264 encoder). Goals: under 2 ms of main-thread work per frame, and no frame dropped at
 // speed 1 in a real-time run.
 //   BM_ShowDueFrame      one frame update that takes a due frame into the texture (the

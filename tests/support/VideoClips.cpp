@@ -15,23 +15,23 @@ std::vector<Engine::Color> Cycle(int count) {
   return out;
 }
 
-void MakeClip(const std::filesystem::path& path, const ClipSpec& spec) {
+void MakeClip(const std::filesystem::path& path, const ClipSettings& clip) {
   std::filesystem::path raw = path;
   raw += ".rgb";
   {
     std::ofstream out(raw, std::ios::binary);
-    for (const Engine::Color& c : spec.frames) {
+    for (const Engine::Color& c : clip.frames) {
       const char pixel[3] = {static_cast<char>(Engine::Color::ToByte(c.r)), static_cast<char>(Engine::Color::ToByte(c.g)),
                              static_cast<char>(Engine::Color::ToByte(c.b))};
-      for (int i = 0; i < spec.width * spec.height; ++i) out.write(pixel, 3);
+      for (int i = 0; i < clip.width * clip.height; ++i) out.write(pixel, 3);
     }
   }
-  std::string audio = spec.withAudio ? " -f lavfi -i sine=frequency=440:sample_rate=16000 -c:a aac -shortest" : "";
+  std::string audio = clip.withAudio ? " -f lavfi -i sine=frequency=440:sample_rate=16000 -c:a aac -shortest" : "";
   std::string command = fmt::format(
       "ffmpeg -hide_banner -loglevel error -nostdin -y -f rawvideo -pix_fmt rgb24 -s {0}x{1} -r {2} -i '{3}'{4} "
       "-c:v {5} -pix_fmt yuv420p{6}{7} '{8}'",
-      spec.width, spec.height, spec.fps, raw.string(), audio, spec.codec,
-      spec.codec == "libx264" ? " -preset ultrafast" : " -q:v 2", spec.faststart ? " -movflags +faststart" : "",
+      clip.width, clip.height, clip.fps, raw.string(), audio, clip.codec,
+      clip.codec == "libx264" ? " -preset ultrafast" : " -q:v 2", clip.faststart ? " -movflags +faststart" : "",
       path.string());
   int status = std::system(command.c_str());
   std::filesystem::remove(raw);

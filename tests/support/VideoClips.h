@@ -9,7 +9,7 @@
 namespace Testing {
 
 // Video clips made by the ffmpeg command at test time: one solid colour per frame.
-struct ClipSpec {
+struct ClipSettings {
   std::vector<Engine::Color> frames;
   int width = 32, height = 32;
   int fps = 10;
@@ -23,6 +23,6 @@ struct ClipSpec {
 std::vector<Engine::Color> Cycle(int count);
 
 // Writes the clip to path; throws std::runtime_error when ffmpeg fails.
-void MakeClip(const std::filesystem::path& path, const ClipSpec& spec);
+void MakeClip(const std::filesystem::path& path, const ClipSettings& clip);
 
 }  // namespace Testing

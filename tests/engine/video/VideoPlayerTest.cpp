@@ -44,9 +44,9 @@ class VideoPlayerTest : public ::testing::Test {
     }
     return frames;
   }
-  std::filesystem::path Clip(const std::string& name, Testing::ClipSpec spec) {
+  std::filesystem::path Clip(const std::string& name, Testing::ClipSettings settings) {
     std::filesystem::path path = dir / name;
-    Testing::MakeClip(path, spec);
+    Testing::MakeClip(path, settings);
     return path;
   }
   static bool Near(Color a, Color b) {
