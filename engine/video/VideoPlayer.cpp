@@ -84,6 +84,7 @@ void VideoPlayer::Stop() {
   if (decoder_) dropped_ += decoder_->droppedFrames();
   decoder_.reset();
   audio_.reset();
+  shown_ = VideoFrame{};
   opened_ = false;
   time_ = 0;
   frame_ = -1;
@@ -175,6 +176,7 @@ void VideoPlayer::End() {
   dropped_ += decoder_->droppedFrames();
   decoder_.reset();
   audio_.reset();
+  shown_ = VideoFrame{};  // the texture keeps the picture; the buffer can go
   opened_ = false;
 }
 
