@@ -25,13 +25,7 @@ struct Scratch {
 };
 }  // namespace
 
-void Quiet() {
-  static bool done = [] {
-    Engine::Log::SetConsoleEnabled(false);
-    return true;
-  }();
-  (void)done;
-}
+void Quiet() { Engine::Log::SetConsoleEnabled(false); }
 
 const std::filesystem::path& ScratchFolder() {
   static Scratch scratch;

@@ -9,7 +9,8 @@
 
 namespace Fuzz {
 
-// Once per process: the log goes quiet (a fuzzer runs millions of inputs) and errors stay errors.
+// The log goes quiet: a fuzzer runs millions of inputs. Called per input, as a reset of the
+// class-wide state turns the console back on.
 void Quiet();
 
 // A fresh folder under the system temp folder for this process, removed at exit.

@@ -32,16 +32,23 @@ dictionary() {
 }
 
 if [ "${1:-}" = "--quick" ]; then
+  passed=0
+  failed=0
   for t in "${targets[@]}"; do
+    log="$fuzz/quick-$t.log"
     # shellcheck disable=SC2046
-    "$fuzz/fuzz_$t" -runs=0 $(dictionary "$t") $(inputs "$t") 2>"$fuzz/quick-$t.log" || {
-      cat "$fuzz/quick-$t.log" >&2
-      echo "fuzz: $t failed on its seeds or regressions" >&2
-      exit 1
-    }
-    echo "fuzz: $t: $(grep -Eo 'DONE +cov: [0-9]+ ft: [0-9]+' "$fuzz/quick-$t.log" | tr -s ' ')"
+    if "$fuzz/fuzz_$t" -runs=0 -timeout=60 $(dictionary "$t") $(inputs "$t") 2>"$log"; then
+      passed=$((passed + 1))
+      echo "fuzz: $t: $(grep -Eo 'DONE +cov: [0-9]+ ft: [0-9]+' "$log" | tr -s ' ')"
+    else
+      failed=$((failed + 1))
+      cat "$log" >&2
+      echo "fuzz: $t FAILED on its seeds or regressions" >&2
+    fi
   done
-  exit 0
+  echo "fuzz: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit
 fi
 
 if [ $# -ne 2 ] || [[ ! " ${targets[*]} " == *" $1 "* ]]; then

@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto home = Fuzz::FreshFolder("home");
   Fuzz::WriteFile(home / PreferenceStore::kFileName, {data, size});
   ResetRegistry::ResetAll();
+  Fuzz::Quiet();
   Paths::SetHome(home);
   for (const char* key : {"a", "volume", "name", ""}) {
     PreferenceStore::GetString(key);
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PreferenceStore::SetInt("fuzz", 7);
   if (!PreferenceStore::Save()) std::abort();
   ResetRegistry::ResetAll();
+  Fuzz::Quiet();
   Paths::SetHome(home);
   if (PreferenceStore::GetInt("fuzz") != 7) std::abort();
   ResetRegistry::ResetAll();
