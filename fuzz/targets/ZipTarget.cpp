@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fuzz::WriteFile(archive, {data, size});
   std::vector<std::string> written;
   try {
-    Utils::ZipUtil::UnzipFile(archive.string(), output.string(), "", &written);
+    // Inputs of even size are opened with a password, so encrypted entries are read too.
+    Utils::ZipUtil::UnzipFile(archive.string(), output.string(), size % 2 == 0 ? "fuzz" : "", &written);
   } catch (const Engine::IOError&) {
   }
   // The root holds only the archive and the output folder.
