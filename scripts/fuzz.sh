@@ -58,5 +58,5 @@ fi
 found="$fuzz/found/$1"
 mkdir -p "$found" "$fuzz/crashes"
 # shellcheck disable=SC2046
-exec "$fuzz/fuzz_$1" -max_total_time="$2" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+exec "$fuzz/fuzz_$1" -max_total_time="$2" -max_len=16384 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$fuzz/crashes/$1-" $(dictionary "$1") "$found" $(inputs "$1")
