@@ -18,8 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto& root : roots) World::Current().Adopt(std::move(root));
     World::Current().Run(3);
   } catch (const DocumentError&) {
-  } catch (const nlohmann::json::out_of_range&) {
-    // A number past a double (1e999): mapped to DocumentError by the readers' own change.
   }
   ResetRegistry::ResetAll();
   return 0;

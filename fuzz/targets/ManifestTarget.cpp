@@ -18,9 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     remote = UpdateData::Parse(Fuzz::Text(data, size), "fuzz.txt");
   } catch (const UpdateDataError&) {
     return 0;
-  } catch (const nlohmann::json::out_of_range&) {
-    // A number past a double (1e999): mapped to UpdateDataError by the readers' own change.
-    return 0;
   }
   std::string reason;
   if (remote.publicKey) ManifestSignature::Verify(remote, *remote.publicKey, reason);
