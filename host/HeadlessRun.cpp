@@ -5,6 +5,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Paths.h"
 #include "engine/scene/World.h"
+#include "host/LocalContent.h"
 #include "shell/app/ShellTypes.h"
 
 namespace Host {
@@ -31,6 +32,13 @@ int RunHeadless(const RunOptions& options) {
   world.SetSceneSource(Document::SceneFolder(Paths::shippedFolder() / "scenes"));
   auto pause = Application::AddPauseListener([](bool paused) { World::Current().SetApplicationPaused(paused); });
   Application::SetPlaying(true);
+  try {
+    if (options.noUpdate) LocalContent::Mount();
+  } catch (const std::exception& e) {
+    Log::ErrorFormat("Cannot mount the content without an update: {0}", e.what());
+    Application::RemoveListener(pause);
+    return 1;
+  }
   try {
     world.LoadSceneNow(options.scene);
   } catch (const std::exception& e) {

@@ -11,6 +11,8 @@ struct RunOptions {
   std::string scene = "Start";
   int frames = 60;
   double framesPerSecond = 60;
+  // Mount the content on the device and skip the update server (the scene is loaded directly).
+  bool noUpdate = false;
 };
 
 // Sets the platform up, loads the first scene and runs frames on the manual clock. Returns the

@@ -4,6 +4,7 @@
 
 #include "engine/bridge/JavaBridge.h"
 #include "host/HeadlessRun.h"
+#include "host/ServeCommand.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Vestan: the native shell of a network-updated game"};
@@ -26,12 +27,20 @@ int main(int argc, char** argv) {
   runCmd->add_option("--java-classpath", javaClassPath,
                      "Class path of the Java VM that the native activity's classes run in (entries separated by ':')");
 
+  auto* sceneOpt = runCmd->get_option("--scene");
+  runCmd->add_flag("--no-update", run.noUpdate,
+                   "Mount the installed (else shipped) packs and load the scene directly, default Game, without the update server");
+
+  int exitCode = 0;
+  Host::ServeCommand::Add(app, exitCode);
+
   CLI11_PARSE(app, argc, argv);
 
   if (*runCmd) {
     if (!javaClassPath.empty()) Engine::JavaBridge::SetClassPath(javaClassPath);
+    if (run.noUpdate && sceneOpt->count() == 0) run.scene = "Game";
     if (seconds > 0) run.frames = static_cast<int>(seconds * run.framesPerSecond + 0.5);
     return Host::RunHeadless(run);
   }
-  return 0;
+  return exitCode;
 }
