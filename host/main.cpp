@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/bridge/JavaBridge.h"
+#include "host/ApiCommand.h"
 #include "host/HeadlessRun.h"
 #include "host/ServeCommand.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
 
   int exitCode = 0;
   Host::ServeCommand::Add(app, exitCode);
+  Host::ApiCommand::Add(app, exitCode);
 
   CLI11_PARSE(app, argc, argv);
 
