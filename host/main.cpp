@@ -4,6 +4,7 @@
 
 #include "engine/bridge/JavaBridge.h"
 #include "host/ApiCommand.h"
+#include "host/DemoCommand.h"
 #include "host/HeadlessRun.h"
 #include "host/ServeCommand.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   Host::ServeCommand::Add(app, exitCode);
   Host::ApiCommand::Add(app, exitCode);
+  Host::DemoCommand::Add(app, exitCode);
 
   CLI11_PARSE(app, argc, argv);
 
