@@ -12,6 +12,22 @@
 
 namespace Host {
 
+namespace {
+
+// The demo's console: warnings, errors and the game's own lines ("demo: ..."); the full log
+// with --verbose.
+class DemoConsole : public Engine::LogSink {
+ public:
+  void Write(const Engine::LogEntry& entry) override {
+    if (entry.level != Engine::LogLevel::Info || entry.text.starts_with("demo:")) console_.Write(entry);
+  }
+
+ private:
+  Engine::ConsoleLogSink console_;
+};
+
+}  // namespace
+
 void DemoCommand::Add(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<DemoRoad::Options>();
   options->content = VESTAN_DEMO_DIR "/out";
@@ -22,8 +38,15 @@ void DemoCommand::Add(CLI::App& app, int& exitCode) {
   cmd->add_option("--home", options->home, "The app home to use and keep (default: a fresh one, removed at the end)");
   cmd->add_option("--content", options->content, "The packed demo (the packer's output: shipped/, remote/)")
       ->capture_default_str();
+  auto verbose = std::make_shared<bool>(false);
+  cmd->add_flag("--verbose", *verbose, "Show the whole log");
   cmd->add_option("--key", options->key, "The private key that signed the packed demo")->capture_default_str();
-  cmd->callback([options, &exitCode] {
+  cmd->callback([options, verbose, &exitCode] {
+    auto console = std::make_shared<DemoConsole>();
+    if (!*verbose) {
+      Engine::Log::SetConsoleEnabled(false);
+      Engine::Log::AddSink(console);
+    }
     try {
       DemoRoad road(*options);
       DemoRoad::Summary summary = road.Run();
