@@ -9,6 +9,7 @@
 #include "shell/core/AssetBundleLoader.h"
 #include "shell/core/Loader.h"
 #include "shell/utils/FileUtil.h"
+#include "shell/utils/JsonMapper.h"
 
 namespace Host {
 
@@ -16,6 +17,8 @@ namespace fs = std::filesystem;
 using Vestan::Core::AssetBundleLoader;
 
 std::string LocalContent::Mount() {
+  // Description files are JSON texts; the update flow installs the reader, here it is ours to do.
+  Vestan::Utils::JsonMapper::Install();
   auto& store = AssetBundleLoader::Instance();
   std::error_code ec;
   fs::path manifest = fs::path(store.GetPath(true)) / "update.txt";
@@ -33,6 +36,7 @@ std::string LocalContent::Mount() {
     if (!path) throw std::runtime_error(manifest.string() + " lists \"" + name + "\", which is in neither folder");
     files.push_back(*path);
   }
+  AssetBundleLoader::IsUsing = true;
   if (!AssetBundleLoader::Platform) AssetBundleLoader::Platform = Vestan::Core::Loader::GetPlatform();
   AssetBundleLoader::Version = data.version;
   store.Startup(files);

@@ -72,8 +72,16 @@ local function playTrack(track)
   ui.music:Play(ui.clips[track])
 end
 
+-- The native activity answers these; a host without one (plain `vestan run`) has none.
+local function askNative(kind, data)
+  local ok, answer = pcall(Native.Call, kind, data)
+  if ok then return answer end
+  print('demo: no native answer to ' .. kind)
+  return nil
+end
+
 local function fetchNews()
-  local server = Native.Call('demoServer', '')
+  local server = askNative('demoServer', '')
   if not server then
     state.news = tr('news/offline')
     setText('News', state.news)
@@ -105,7 +113,7 @@ end
 function actions.shot()
   state.shots = state.shots + 1
   state.picked = nil
-  local saved = Native.Call('screenshot', 'shot-' .. state.shots)
+  local saved = askNative('screenshot', 'shot-' .. state.shots)
   state.lastShot = saved and tr('shot/saved', saved) or tr('shot/none')
   showStatus()
 end
