@@ -44,6 +44,8 @@ StaticServer::~StaticServer() { Stop(); }
 
 void StaticServer::Bind(const std::string& address, int port) {
   server_ = std::make_unique<httplib::Server>();
+  // One request per connection: a stop never waits for an idle kept-alive client to time out.
+  server_->set_keep_alive_max_count(1);
   auto handler = [this](const httplib::Request& request, httplib::Response& response) { Handle(request, response); };
   server_->Get(".*", handler);
   server_->Options(".*", [](const httplib::Request&, httplib::Response& response) { response.status = 405; });
