@@ -9,6 +9,7 @@
 #include "engine/script/BindingRegistry.h"
 #include "engine/script/DelegateRegistry.h"
 #include "engine/script/ScriptDomain.h"
+#include "engine/script/ScriptTypeName.h"
 #include "shell/app/Register.h"
 #include "shell/app/ShellBindings.h"
 #include "shell/app/ShellTypes.h"
@@ -23,11 +24,25 @@ namespace {
 
 class Writer {
  public:
-  explicit Writer(Engine::BindingRegistry& registry) : registry_(registry) {}
+  explicit Writer(Engine::BindingRegistry& registry) : registry_(registry) {
+    for (const auto& cls : registry.Classes()) cppNames_.emplace_back(Engine::ScriptTypeName::Demangle(cls->type.name()), cls->name);
+    // Longer C++ names first, so "Vestan::UI::Button" is not half-replaced by a shorter one.
+    std::sort(cppNames_.begin(), cppNames_.end(), [](auto& a, auto& b) { return a.first.size() > b.first.size(); });
+  }
 
+  // A bound class by its script name, also inside lists and optionals.
   std::string Type(const Engine::ScriptTypeRef& ref) const {
     if (const ClassBinding* bound = registry_.Find(ref.type)) return bound->name;
-    return ref.name;
+    std::string name = ref.name;
+    for (const auto& [cpp, script] : cppNames_) {
+      for (size_t at = name.find(cpp); at != std::string::npos; at = name.find(cpp, at + script.size())) {
+        bool whole = (at == 0 || !std::isalnum(static_cast<unsigned char>(name[at - 1])) && name[at - 1] != ':') &&
+                     (at + cpp.size() == name.size() || !std::isalnum(static_cast<unsigned char>(name[at + cpp.size()])) &&
+                                                            name[at + cpp.size()] != ':');
+        if (whole) name.replace(at, cpp.size(), script);
+      }
+    }
+    return name;
   }
   std::string Params(const std::vector<Engine::ScriptTypeRef>& params) const {
     std::string out;
@@ -81,6 +96,7 @@ class Writer {
 
  private:
   Engine::BindingRegistry& registry_;
+  std::vector<std::pair<std::string, std::string>> cppNames_;
 };
 
 }  // namespace
@@ -101,7 +117,8 @@ std::string ApiReference::Markdown(Engine::ScriptDomain& domain) {
       "destroyed); other classes are values, copied. Members of a base class are members of its derived classes. Types are\n"
       "the script names of bound classes, or `int32`, `float`, `double`, `bool`, `string`, `bytes` (a string of bytes),\n"
       "`optional<T>` (nil or a T), `LuaValue` (any value), `LuaFunction` and callback shapes such as `void(string)` (a Lua\n"
-      "function called with those arguments). Overloads are told apart by their number of arguments.\n\n"
+      "function called with those arguments), `list<T>` (a Lua sequence). A C++ name (`Engine::AudioClip`) is a type the script\n"
+      "holds and passes on but has no members of. Overloads are told apart by their number of arguments.\n\n"
       "## Classes\n\n";
   for (const ClassBinding* cls : classes) out += "- [" + cls->name + "](#" + Writer::Anchor(cls->name) + ")\n";
   out += "- [Callback shapes](#callbackshapes)\n- [Component types](#componenttypes)\n";

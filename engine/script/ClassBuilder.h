@@ -4,9 +4,12 @@
 
 #include <concepts>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Object.h"
 #include "engine/script/BindingRegistry.h"
@@ -204,10 +207,38 @@ class ClassBuilder {
   struct RefTarget<Ref<U>> {
     using Type = U;
   };
+  template <class U>
+  struct Container : std::false_type {};
+  template <class U, class Al>
+  struct Container<std::vector<U, Al>> : std::true_type {
+    using Element = U;
+    static constexpr const char* kind = "list";
+  };
+  template <class U>
+  struct Container<std::optional<U>> : std::true_type {
+    using Element = U;
+    static constexpr const char* kind = "optional";
+  };
+  template <class U>
+  struct Container<std::shared_ptr<U>> : std::true_type {
+    using Element = U;
+    static constexpr const char* kind = "";
+  };
+  // "list<string>" rather than the C++ spelling of a container; bytes stay bytes.
+  template <class A>
+  static std::string ReadableName() {
+    using U = std::remove_cvref_t<A>;
+    if constexpr (Container<U>::value && !std::is_same_v<U, std::vector<uint8_t>>) {
+      std::string inner = ReadableName<typename Container<U>::Element>();
+      return *Container<U>::kind ? std::string(Container<U>::kind) + "<" + inner + ">" : inner;
+    } else {
+      return ScriptTypeName::Of<A>();
+    }
+  }
   template <class A>
   static ScriptTypeRef TypeOf() {
     using U = std::remove_cvref_t<std::remove_pointer_t<std::remove_cvref_t<A>>>;
-    return {typeid(typename RefTarget<U>::Type), ScriptTypeName::Of<A>()};
+    return {typeid(typename RefTarget<U>::Type), ReadableName<A>()};
   }
   template <class R, class... A>
   static SignatureDoc SignatureOf(R (*)(A...), bool skipReceiver) {
