@@ -178,8 +178,12 @@ DemoRoad::Summary DemoRoad::Run() {
   summary.shippedVersion = App::UpdateData::Parse(ReadFile(shipped / "update.txt")).version.value_or("");
   const fs::path home = options_.home.empty() ? work.path() / "home" : options_.home;
   // A kept home remembers the last run's server in its installed manifest: point it here.
+  // One that does not read is left for the app, which ignores it.
   if (fs::exists(home / "data/update.txt")) {
-    WriteFile(home / "data/update.txt", Rewritten(home / "data/update.txt", base, &signer));
+    try {
+      WriteFile(home / "data/update.txt", Rewritten(home / "data/update.txt", base, &signer));
+    } catch (const App::UpdateDataError&) {
+    }
   }
   std::error_code ec;
   fs::create_directories(options_.out, ec);
