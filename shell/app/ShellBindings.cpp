@@ -1,6 +1,7 @@
 #include "shell/app/ShellBindings.h"
 
 #include "shell/app/AppBindings.h"
+#include "shell/app/RenderBindings.h"
 #include "shell/core/CoreBindings.h"
 #include "shell/net/NetBindings.h"
 #include "shell/script/ExternalBindings.h"
@@ -22,6 +23,7 @@ void ShellBindings::Install(Engine::ScriptDomain& domain) {
   Vestan::UI::WidgetBindings::Install(domain);
   Vestan::UI::UIBindings::Install(domain);
   AppBindings::Install(domain);
+  RenderBindings::Install(domain);
 }
 
 }  // namespace App

@@ -21,7 +21,7 @@ std::string Steps(const Host::DemoRoad::Summary& s) {
 
 // The bundled demo from a fresh home: the update downloads from the demo's own server, the game
 // boots and every step of the tour is seen to happen. A second start on the same home
-// downloads nothing and runs the updated version again.
+// downloads nothing and still shows the update's text.
 TEST(DemoRoad, UpdatesBootsAndTakesTheTourThenStartsAgainWithoutDownloading) {
   Engine::ScopedLogCapture log;
   Testing::TempDir dir;
@@ -44,6 +44,7 @@ TEST(DemoRoad, UpdatesBootsAndTakesTheTourThenStartsAgainWithoutDownloading) {
   EXPECT_EQ(second.packFiles, 0);
   EXPECT_EQ(second.packBytes, 0);
   EXPECT_EQ(second.version, "1.0.1");
+  EXPECT_EQ(second.motd, first.motd);
 }
 
 }  // namespace
