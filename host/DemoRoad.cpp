@@ -16,9 +16,11 @@
 #include "engine/input/InputSimulator.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Paths.h"
+#include "engine/platform/Screen.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIRect.h"
+#include "engine/uirender/UIRenderer.h"
 #include "host/FrameCapture.h"
 #include "host/StaticServer.h"
 #include "shell/app/ShellTypes.h"
@@ -37,6 +39,9 @@ using Engine::SceneObject;
 using Engine::World;
 
 namespace {
+
+constexpr int kScreenWidth = 540;
+constexpr int kScreenHeight = 960;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -111,13 +116,16 @@ std::string TextOf(const std::string& path) {
   return text ? text->GetText() : std::string();
 }
 
-Engine::Vector2 CenterOf(const std::string& path) {
+// A point of an object's rectangle on the screen, as fractions of its width and height.
+Engine::Vector2 PointOf(const std::string& path, float fx = 0.5f, float fy = 0.5f) {
   auto* rect = dynamic_cast<Engine::UIRect*>(Ui(path)->GetTransform());
   if (!rect) throw std::runtime_error(path + " has no UI rectangle");
   Engine::Vector3 corners[4];
   rect->GetWorldCorners(corners);
-  return {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+  return {corners[0].x + (corners[2].x - corners[0].x) * fx, corners[0].y + (corners[2].y - corners[0].y) * fy};
 }
+
+Engine::Vector2 CenterOf(const std::string& path) { return PointOf(path); }
 
 void Frames(int n) {
   for (int i = 0; i < n; ++i) World::Current().Step();
@@ -153,7 +161,7 @@ bool DemoRoad::Summary::Ok() const {
 
 DemoRoad::Summary DemoRoad::Run() {
   if (options_.window) {
-    throw std::runtime_error("the window mode needs the drawing engine, which this build does not have yet; run headless");
+    throw std::runtime_error("the window mode is not built yet; run headless (or play the Game scene with vestan run --window)");
   }
   const fs::path shipped = options_.content / "shipped", remote = options_.content / "remote";
   const fs::path& key = options_.key;
@@ -191,6 +199,9 @@ DemoRoad::Summary DemoRoad::Run() {
   FrameCapture capture(options_.out);
 
   Engine::ResetRegistry::ResetAll();
+  // Drawn headless on a phone-shaped screen; the scenes scale their 1080x1920 layout to it.
+  Engine::Screen::SetSize(kScreenWidth, kScreenHeight);
+  Engine::UIRenderer::Install();
   Engine::Paths::SetShippedFolder(work.path() / "shipped");
   Engine::Paths::SetHome(home);
   App::ShellTypes::RegisterAll();
@@ -202,7 +213,6 @@ DemoRoad::Summary DemoRoad::Run() {
         if (args.size() == 2 && args[0] == "demoServer") return base;
         if (args.size() == 2 && args[0] == "screenshot") {
           screenshotRequests.push_back(args[1]);
-          if (!FrameCapture::Available()) return std::nullopt;
           return (options_.out / (args[1] + ".png")).string();
         }
         return std::nullopt;
@@ -245,7 +255,14 @@ DemoRoad::Summary DemoRoad::Run() {
     } catch (const std::exception& e) {
       s.detail = e.what();
     }
-    s.picture = capture.Capture(std::to_string(summary.steps.size() + 1) + "-" + name);
+    char number[8];
+    std::snprintf(number, sizeof number, "%02zu", summary.steps.size() + 1);
+    try {
+      s.picture = capture.Capture(std::string(number) + "-" + name);
+    } catch (const std::exception& e) {
+      s.done = false;
+      s.detail += (s.detail.empty() ? "" : "; ") + std::string(e.what());
+    }
     summary.steps.push_back(std::move(s));
     return summary.steps.back().done;
   };
@@ -268,8 +285,7 @@ DemoRoad::Summary DemoRoad::Run() {
   auto finger = Engine::InputSimulator::Finger(0);
   step("scroll", [&] {
     auto* list = Ui("MainView/List")->GetComponent<Vestan::UI::ScrollList>();
-    Engine::Vector2 from = CenterOf("MainView/List");
-    finger.Drag({from.x, from.y - 300}, {from.x, from.y + 400}, 12);
+    finger.Drag(PointOf("MainView/List", 0.5f, 0.1f), PointOf("MainView/List", 0.5f, 0.9f), 12);
     Frames(30);
     if (list->startLine <= 0) throw std::runtime_error("the list did not scroll");
     finger.Tap(CenterOf("MainView/List"));
@@ -307,7 +323,8 @@ DemoRoad::Summary DemoRoad::Run() {
     finger.Tap(CenterOf("MainView/Shot"));
     Frames(2);
     if (screenshotRequests.size() != asked + 1) throw std::runtime_error("the game asked for no screenshot");
-    if (FrameCapture::Available()) capture.Capture(screenshotRequests.back());
+    // The game's own screenshot, where the native side said it would be.
+    capture.Capture(screenshotRequests.back());
     return "asked for " + screenshotRequests.back() + ": " + TextOf("MainView/Status");
   });
   return summary;
@@ -327,11 +344,10 @@ std::string DemoRoad::Describe(const Summary& s, const fs::path& out) {
   for (const Step& step : s.steps) {
     text << "  " << (step.done ? "ok  " : "FAIL") << " " << step.name << ": " << step.detail << "\n";
   }
-  if (FrameCapture::Available()) {
-    text << "  pictures: " << fs::absolute(out).string() << "\n";
-  } else {
-    text << "  pictures: none yet (this build does not draw); they will go to " << fs::absolute(out).string() << "\n";
-  }
+  text << "  pictures: " << fs::absolute(out).string() << "/";
+  for (const Step& step : s.steps)
+    if (!step.picture.empty()) text << " " << step.picture.filename().string();
+  text << "\n";
   return text.str();
 }
 

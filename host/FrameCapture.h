@@ -5,18 +5,18 @@
 
 namespace Host {
 
-// Where the demo's pictures go: one PNG per tour step in a folder. Until this build draws
-// frames, Capture writes nothing and says so; the tour calls it the same way either way.
+// Where the demo's pictures go: the current frame as <folder>/<name>.png, one per tour step.
 class FrameCapture {
  public:
   explicit FrameCapture(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-  // True when this build can write pictures.
-  static bool Available();
-  // Writes the current frame as <folder>/<name>.png and returns its path, or empty when this
-  // build cannot draw.
+  // Writes the picture and returns its path; throws std::runtime_error when it cannot be
+  // written or shows nothing (every pixel the same colour).
   std::filesystem::path Capture(const std::string& name);
   const std::filesystem::path& folder() const { return folder_; }
+
+  // How many distinct colours a PNG file's pixels hold, counting up to limit (0: unreadable).
+  static int DistinctColours(const std::filesystem::path& png, int limit = 16);
 
  private:
   std::filesystem::path folder_;

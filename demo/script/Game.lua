@@ -164,7 +164,7 @@ function Game.StartView(id, name, object)
   fetchNews()
   Timer.Every(0.25, function() setText('Frames', tr('main/frames', Engine.Time.frameCount)) end)
   -- The render window's turning object, the popup's camera blur and the video trigger join
-  -- here once the drawing engine has them.
+  -- here once the engine has them.
   print('demo: main view ready')
 end
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "host/DemoRoad.h"
+#include "host/FrameCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -20,7 +21,7 @@ std::string Steps(const Host::DemoRoad::Summary& s) {
 }
 
 // The bundled demo from a fresh home: the update downloads from the demo's own server, the game
-// boots and every step of the tour is seen to happen. A second start on the same home
+// boots and every step of the tour is seen to happen and drawn (a picture that is not blank). A second start on the same home
 // downloads nothing and still shows the update's text.
 TEST(DemoRoad, UpdatesBootsAndTakesTheTourThenStartsAgainWithoutDownloading) {
   Engine::ScopedLogCapture log;
@@ -38,6 +39,13 @@ TEST(DemoRoad, UpdatesBootsAndTakesTheTourThenStartsAgainWithoutDownloading) {
   EXPECT_EQ(names, (std::vector<std::string>{"boot", "scroll", "language", "popup", "music", "screenshot"}));
   EXPECT_NE(first.steps[0].detail.find("progress \"Downloading"), std::string::npos) << first.steps[0].detail;
   EXPECT_NE(first.steps[0].detail.find("News from the demo server"), std::string::npos) << first.steps[0].detail;
+  for (const auto& step : first.steps) {
+    ASSERT_FALSE(step.picture.empty()) << step.name;
+    EXPECT_EQ(step.picture.parent_path(), dir / "pictures") << step.name;
+    EXPECT_GE(Host::FrameCapture::DistinctColours(step.picture), 8) << step.picture;
+  }
+  // The game's own screenshot, where the native side said it would go.
+  EXPECT_GE(Host::FrameCapture::DistinctColours(dir / "pictures/shot-1.png"), 8);
 
   Host::DemoRoad::Summary second = Host::DemoRoad(Demo(dir)).Run();
   ASSERT_TRUE(second.Ok()) << Steps(second) << log->All();
