@@ -22,6 +22,7 @@
 #include "engine/ui/UIRect.h"
 #include "engine/uirender/UIRenderer.h"
 #include "host/FrameCapture.h"
+#include "host/HeadlessRun.h"
 #include "host/StaticServer.h"
 #include "shell/app/ShellTypes.h"
 #include "shell/app/UpdateData.h"
@@ -160,9 +161,6 @@ bool DemoRoad::Summary::Ok() const {
 }
 
 DemoRoad::Summary DemoRoad::Run() {
-  if (options_.window) {
-    throw std::runtime_error("the window mode is not built yet; run headless (or play the Game scene with vestan run --window)");
-  }
   const fs::path shipped = options_.content / "shipped", remote = options_.content / "remote";
   const fs::path& key = options_.key;
   for (const fs::path& p : {shipped / "update.txt", remote / "update.txt", key}) {
@@ -199,9 +197,6 @@ DemoRoad::Summary DemoRoad::Run() {
   FrameCapture capture(options_.out);
 
   Engine::ResetRegistry::ResetAll();
-  // Drawn headless on a phone-shaped screen; the scenes scale their 1080x1920 layout to it.
-  Engine::Screen::SetSize(kScreenWidth, kScreenHeight);
-  Engine::UIRenderer::Install();
   Engine::Paths::SetShippedFolder(work.path() / "shipped");
   Engine::Paths::SetHome(home);
   App::ShellTypes::RegisterAll();
@@ -218,6 +213,27 @@ DemoRoad::Summary DemoRoad::Run() {
         return std::nullopt;
       });
 
+  if (options_.window) {
+    // The person plays: the host's window loop on the real-time clock, until the window closes.
+    RunOptions run;
+    run.shipped = work.path() / "shipped";
+    run.home = home;
+    run.width = kScreenWidth;
+    run.height = kScreenHeight;
+    run.window = true;
+    Step played{"window", RunHeadless(run) == 0, "played in a window", {}};
+    summary.steps.push_back(played);
+    summary.version = Vestan::Core::AssetBundleLoader::Version.value_or("");
+    summary.packBytes = tally.PackBytes();
+    summary.packFiles = tally.PackFiles();
+    server.Stop();
+    Engine::ResetRegistry::ResetAll();
+    return summary;
+  }
+
+  // Drawn headless on a phone-shaped screen; the scenes scale their 1080x1920 layout to it.
+  Engine::Screen::SetSize(kScreenWidth, kScreenHeight);
+  Engine::UIRenderer::Install();
   World& world = World::Current();
   world.SetClock(std::make_unique<Engine::ManualClock>(1.0 / 60));
   world.SetSceneSource(Engine::Document::SceneFolder(work.path() / "shipped/scenes"));
