@@ -215,29 +215,35 @@ TextMesh TextLayout::Layout(const TextSettings& settings, FontFace& face, GlyphA
   TextMesh mesh;
   mesh.atlasGeneration = atlas.generation();
   if (s.text.empty()) return mesh;
-  const int size = FontFace::ClampPixelSize(s.fontSize);
+  const float scale =
+      std::isfinite(s.pixelsPerUnit) && s.pixelsPerUnit > 0 ? std::clamp(s.pixelsPerUnit, 1 / 16.0f, 16.0f) : 1.0f;
+  const int size = static_cast<int>(std::lround(
+      std::clamp(float(s.fontSize) * scale, float(FontFace::kMinPixelSize), float(FontFace::kMaxPixelSize))));
   const float spacing = std::isfinite(s.lineSpacing) ? std::clamp(s.lineSpacing, 0.0f, 100.0f) : 1.0f;
   const bool wrap = s.horizontalOverflow != HorizontalWrapMode::Overflow;
-  const float width = std::max(s.rect.width, 0.0f);
+  // Lines are laid out in pixels from the rectangle's corner, so glyphs land on whole pixels.
+  const Rect box{0, 0, std::max(s.rect.width, 0.0f) * scale, std::max(s.rect.height, 0.0f) * scale};
 
   std::vector<Paragraph> paragraphs = SplitParagraphs(s.text);
   std::vector<Line> lines;
+  float widest = 0;
   for (Paragraph& p : paragraphs) {
     Shape(p, face, size);
-    mesh.preferredWidth = std::max(mesh.preferredWidth, Width(p, 0, p.glyphs.size()));
-    BreakLines(p, wrap, width, lines);
+    widest = std::max(widest, Width(p, 0, p.glyphs.size()));
+    BreakLines(p, wrap, box.width, lines);
   }
 
   const FaceMetrics m = face.Metrics(size);
   const float pitch = m.lineHeight * spacing;
   auto blockHeight = [&](size_t k) { return k == 0 ? 0.0f : (k - 1) * pitch + (m.ascender - m.descender); };
-  mesh.preferredHeight = blockHeight(lines.size());
+  mesh.preferredWidth = widest / scale;
+  mesh.preferredHeight = blockHeight(lines.size()) / scale;
   size_t shown = lines.size();
   if (s.verticalOverflow == VerticalWrapMode::Truncate)
-    while (shown > 0 && blockHeight(shown) > s.rect.height + 0.01f) --shown;
+    while (shown > 0 && blockHeight(shown) > box.height + 0.01f) --shown;
   mesh.lineCount = static_cast<int>(shown);
 
-  const float top = BlockTop(s.alignment, s.rect, blockHeight(shown));
+  const float top = BlockTop(s.alignment, box, blockHeight(shown));
   // A glyph added may grow or clear the atlas, which makes the UVs placed before it stale:
   // place again (every glyph is cached by then, unless the atlas had to start over).
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -246,10 +252,14 @@ TextMesh TextLayout::Layout(const TextSettings& settings, FontFace& face, GlyphA
     mesh.glyphCount = 0;
     for (size_t i = 0; i < shown; ++i) {
       const float baseline = std::round(top - m.ascender - i * pitch);
-      PlaceLine(lines[i], std::round(AlignedX(s.alignment, s.rect, lines[i].width)), baseline, s, size, face, atlas,
+      PlaceLine(lines[i], std::round(AlignedX(s.alignment, box, lines[i].width)), baseline, s, size, face, atlas,
                 mesh);
     }
     if (atlas.generation() == generation) break;
+  }
+  for (TextQuad& q : mesh.quads) {
+    q.positionMin = {s.rect.x + q.positionMin.x / scale, s.rect.y + q.positionMin.y / scale};
+    q.positionMax = {s.rect.x + q.positionMax.x / scale, s.rect.y + q.positionMax.y / scale};
   }
   mesh.atlasGeneration = atlas.generation();
   return mesh;

@@ -20,6 +20,9 @@ struct TextSettings {
   HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
   VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
   Color color = Color::white();
+  // Screen pixels per local unit (a canvas's scale): glyphs are rasterised at the size they
+  // show at, so scaled text stays sharp.
+  float pixelsPerUnit = 1;
 };
 
 }  // namespace Engine

@@ -43,10 +43,12 @@ class Text : public Graphic {
   VerticalWrapMode GetVerticalOverflow() const { return verticalOverflow_; }
   void SetVerticalOverflow(VerticalWrapMode mode) { verticalOverflow_ = mode; }
 
-  // What the layout needs to draw the text in rect (its UI rectangle, local coordinates). The
-  // settings view the text, so they live no longer than the component's text is unchanged.
-  TextSettings GetTextSettings(Rect rect) const {
+  // What the layout needs to draw the text in rect (its UI rectangle, local coordinates) at
+  // pixelsPerUnit screen pixels per unit. The settings view the text, so they live no longer
+  // than the component's text is unchanged.
+  TextSettings GetTextSettings(Rect rect, float pixelsPerUnit = 1) const {
     TextSettings s;
+    s.pixelsPerUnit = pixelsPerUnit;
     s.text = text_;
     s.rect = rect;
     s.fontSize = fontSize_;

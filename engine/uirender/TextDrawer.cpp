@@ -20,6 +20,7 @@ struct Cached {
   std::weak_ptr<LifeToken> life;
   std::string text;
   Rect rect;
+  float pixelsPerUnit = 1;
   int fontSize = 0;
   float lineSpacing = 0;
   TextAnchor alignment = TextAnchor::UpperLeft;
@@ -42,8 +43,8 @@ DrawerState& State() {
   return *state;
 }
 
-bool Same(const Cached& c, const Text& t, Rect rect, uint64_t generation) {
-  return c.generation == generation && c.rect == rect && c.fontSize == t.GetFontSize() &&
+bool Same(const Cached& c, const Text& t, Rect rect, float ppu, uint64_t generation) {
+  return c.generation == generation && c.rect == rect && c.pixelsPerUnit == ppu && c.fontSize == t.GetFontSize() &&
          c.lineSpacing == t.GetLineSpacing() && c.alignment == t.GetAlignment() &&
          c.horizontal == t.GetHorizontalOverflow() && c.vertical == t.GetVerticalOverflow() &&
          c.color == t.GetColor() && c.font == t.GetFont().get() && c.text == t.GetText();
@@ -52,13 +53,14 @@ bool Same(const Cached& c, const Text& t, Rect rect, uint64_t generation) {
 
 GlyphAtlas& TextDrawer::Atlas() { return State().atlas; }
 
-const TextMesh& TextDrawer::Layout(const Text& text, Rect rect) {
+const TextMesh& TextDrawer::Layout(const Text& text, Rect rect, float pixelsPerUnit) {
   auto& s = State();
   Cached& c = s.layouts[text.GetInstanceID()];
-  if (Same(c, text, rect, s.atlas.generation())) return c.mesh;
+  if (Same(c, text, rect, pixelsPerUnit, s.atlas.generation())) return c.mesh;
   c.life = text.Life();
   c.text = text.GetText();
   c.rect = rect;
+  c.pixelsPerUnit = pixelsPerUnit;
   c.fontSize = text.GetFontSize();
   c.lineSpacing = text.GetLineSpacing();
   c.alignment = text.GetAlignment();
@@ -68,7 +70,7 @@ const TextMesh& TextDrawer::Layout(const Text& text, Rect rect) {
   c.font = text.GetFont().get();
   c.mesh = TextMesh{};
   std::shared_ptr<FontFace> face = FontFace::ForFont(text.GetFont());
-  if (face) c.mesh = TextLayout::Layout(text.GetTextSettings(rect), *face, s.atlas);
+  if (face) c.mesh = TextLayout::Layout(text.GetTextSettings(rect, pixelsPerUnit), *face, s.atlas);
   // Laying out may have grown the atlas; the layout belongs to the generation it was made at.
   c.generation = c.mesh.atlasGeneration;
   return c.mesh;

@@ -15,8 +15,9 @@ class Text;
 // a steady frame shapes and rasterises nothing.
 class TextDrawer {
  public:
-  // The glyph quads of a text in its rectangle (local coordinates).
-  static const TextMesh& Layout(const Text& text, Rect rect);
+  // The glyph quads of a text in its rectangle (local coordinates), rasterised for
+  // pixelsPerUnit screen pixels per local unit.
+  static const TextMesh& Layout(const Text& text, Rect rect, float pixelsPerUnit = 1);
   static GlyphAtlas& Atlas();
   // The GL texture of the atlas (coverage as alpha), uploaded again when glyphs were added.
   static unsigned AtlasTexture();

@@ -1,6 +1,7 @@
 #include "engine/uirender/UIBatcher.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/ShaderLibrary.h"
 #include "engine/render/TextureCache.h"
@@ -51,6 +52,9 @@ bool Live(const Behaviour* b) { return b && b->IsActiveAndEnabled(); }
 
 void UIBatcher::Build(Canvas& root) {
   batches_.clear();
+  // Screen pixels per unit of the canvas's own space; a world-space canvas has no fixed one.
+  pixelsPerUnit_ = root.GetRenderMode() == Canvas::RenderMode::WorldSpace ? 1 : root.GetScaleFactor();
+  rootScale_ = root.GetTransform() ? std::fabs(root.GetTransform()->GetLossyScale().y) : 1;
   if (Transform* t = root.GetTransform()) Visit(*t, Scope{});
 }
 
@@ -135,7 +139,9 @@ void UIBatcher::Emit(Graphic* graphic, UIRect& rect, const Scope& scope, Stencil
     return;
   }
   if (auto* text = dynamic_cast<Text*>(graphic)) {
-    const TextMesh& mesh = TextDrawer::Layout(*text, r);
+    // Scaled inside the canvas too: sharp at the size it shows at.
+    float inner = rootScale_ > 0 ? std::fabs(rect.GetLossyScale().y) / rootScale_ : 1;
+    const TextMesh& mesh = TextDrawer::Layout(*text, r, pixelsPerUnit_ * inner);
     if (mesh.quads.empty()) return;
     state.texture = TextDrawer::AtlasTexture();
     UIBatch& b = Open(state);

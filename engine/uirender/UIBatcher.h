@@ -35,6 +35,8 @@ class UIBatcher {
   void Quad(UIBatch& b, const Matrix4x4& m, Rect position, Rect uv, Color color);
 
   std::vector<UIBatch> batches_;
+  float pixelsPerUnit_ = 1;
+  float rootScale_ = 1;
 };
 
 }  // namespace Engine

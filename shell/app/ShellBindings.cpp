@@ -6,6 +6,7 @@
 #include "shell/net/NetBindings.h"
 #include "shell/script/ExternalBindings.h"
 #include "shell/script/ScriptBindings.h"
+#include "shell/support/CaptureBindings.h"
 #include "shell/support/SupportBindings.h"
 #include "shell/ui/UIBindings.h"
 #include "shell/ui/WidgetBindings.h"
@@ -20,6 +21,7 @@ void ShellBindings::Install(Engine::ScriptDomain& domain) {
   Vestan::External::ExternalBindings::Install(domain);
   Vestan::NetBindings::Install(domain);
   Vestan::Support::SupportBindings::Install(domain);
+  Vestan::Support::CaptureBindings::Install(domain);
   Vestan::UI::WidgetBindings::Install(domain);
   Vestan::UI::UIBindings::Install(domain);
   AppBindings::Install(domain);

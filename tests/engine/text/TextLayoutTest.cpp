@@ -206,4 +206,25 @@ TEST_F(TextLayoutTest, QuadsSampleTheirGlyphsInTheAtlas) {
   EXPECT_EQ(q.color, Color::white());
 }
 
+TEST_F(TextLayoutTest, ScaledTextIsRasterisedAtTheSizeItShowsAt) {
+  const Rect rect{-50, -20, 100, 40};
+  TextSettings s;
+  s.text = "Il";
+  s.rect = rect;
+  s.fontSize = 20;
+  s.alignment = TextAnchor::MiddleCenter;
+  const TextMesh plain = TextLayout::Layout(s, *face, atlas);
+  s.pixelsPerUnit = 2;
+  const TextMesh sharp = TextLayout::Layout(s, *face, atlas);
+  ASSERT_EQ(sharp.quads.size(), plain.quads.size());
+  const Rect a = InkBounds(plain), b = InkBounds(sharp);
+  EXPECT_NEAR(a.center().x, b.center().x, 1);
+  EXPECT_NEAR(a.height, b.height, 1.5f) << "the same size in local units";
+  EXPECT_NEAR(plain.preferredWidth, sharp.preferredWidth, 1);
+  for (const TextQuad& q : sharp.quads) {
+    const float pixels = (q.uvBottomLeft.y - q.uvTopRight.y) * atlas.height();
+    EXPECT_FLOAT_EQ(pixels, 2 * (q.positionMax.y - q.positionMin.y)) << "two atlas pixels per unit";
+  }
+}
+
 }  // namespace
