@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "shell/app/UpdateData.h"
 #include "shell/core/AssetBundleLoader.h"
 #include "shell/core/Loader.h"
+#include "shell/manifest/UpdateData.h"
 #include "shell/utils/FileUtil.h"
 #include "shell/utils/JsonMapper.h"
 

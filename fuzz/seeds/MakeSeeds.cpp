@@ -16,9 +16,9 @@
 #include "engine/assets/AssetKind.h"
 #include "engine/assets/BundleWriter.h"
 #include "engine/assets/Texture2D.h"
-#include "shell/app/UpdateData.h"
 #include "shell/core/AssetDescribeList.h"
 #include "shell/core/DescriptionFileCodec.h"
+#include "shell/manifest/UpdateData.h"
 #include "tools/pack/ManifestSigner.h"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "shell/app/AutoUpdate.h"
-#include "shell/app/ManifestSignature.h"
-#include "shell/app/UpdateData.h"
+#include "shell/manifest/ManifestSignature.h"
+#include "shell/manifest/UpdateData.h"
 
 using namespace App;
 

@@ -12,7 +12,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
-#include "shell/app/UpdateData.h"
+#include "shell/manifest/UpdateData.h"
 #include "shell/support/AssetUpdate.h"
 
 namespace App {

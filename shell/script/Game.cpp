@@ -7,7 +7,6 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/script/ScriptError.h"
 #include "engine/script/ScriptType.h"
-#include "shell/views/View.h"
 
 namespace Vestan {
 
@@ -76,10 +75,6 @@ void Game::StartView(int viewId, const std::string& viewName, Engine::SceneObjec
 void Game::CloseView(int viewId, const std::string& viewName) {
   Invoke(_methodCloseView, viewName.empty() ? nullptr : &viewName, viewId, viewName);
 }
-
-void Game::StartView(View& view) { StartView(view.GetInstanceID(), view.viewName, view.GetSceneObject()); }
-
-void Game::CloseView(View& view) { CloseView(view.GetInstanceID(), view.viewName); }
 
 void Game::DispatchMessage(const std::string& json) { Invoke(_methodOnMessage, nullptr, json); }
 

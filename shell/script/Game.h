@@ -15,8 +15,6 @@ class SceneObject;
 
 namespace Vestan {
 
-class View;
-
 // The bridge between the engine's lifecycle and the script's entry class `project` + ".Game":
 // creation, throttled frames, destruction, pause, view announcements, native messages and the
 // script's global error handler. One per process, on the persistent object "Game".
@@ -46,9 +44,6 @@ class Game : public Engine::Behaviour {
   // A view of kind Bind announces itself: its component's instance id, its name, its object.
   void StartView(int viewId, const std::string& viewName, Engine::SceneObject* viewObject);
   void CloseView(int viewId, const std::string& viewName);
-  // The same for a view component: its instance id, its viewName and its object.
-  void StartView(View& view);
-  void CloseView(View& view);
   void DispatchMessage(const std::string& json);
   void DispatchGlobalException(const std::string& eType, const std::string& eData);
   static void Quit();

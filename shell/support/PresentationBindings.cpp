@@ -7,6 +7,8 @@
 #include "engine/script/ClassBuilder.h"
 #include "engine/tween/TweenCallbacks.h"
 #include "shell/core/ScriptAssets.h"
+#include "shell/script/ScriptEnum.h"
+#include "shell/script/ScriptFields.h"
 #include "shell/support/Billboard.h"
 #include "shell/support/MaterialSetter.h"
 #include "shell/support/MobileAdaptation.h"
@@ -17,8 +19,6 @@
 #include "shell/support/MovingLayer.h"
 #include "shell/support/Point2D.h"
 #include "shell/support/SiblingLayer.h"
-#include "shell/views/ScriptEnum.h"
-#include "shell/views/ScriptFields.h"
 
 namespace Vestan::Support {
 

@@ -5,12 +5,12 @@
 
 #include "engine/script/ClassBuilder.h"
 #include "engine/ui/Text.h"
+#include "shell/script/ScriptEnum.h"
 #include "shell/ui/Button.h"
 #include "shell/ui/Check.h"
 #include "shell/ui/CheckGroup.h"
 #include "shell/ui/ScrollList.h"
 #include "shell/views/ControllerScriptValue.h"
-#include "shell/views/ScriptEnum.h"
 
 namespace Vestan::UI {
 

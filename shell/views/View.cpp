@@ -27,7 +27,7 @@ void View::Start() {
     controller->OnStateChanged();
   }
   if (type == ViewType::Bind)
-    if (Game* game = Game::sharedGame.Get()) game->StartView(*this);
+    if (Game* game = Game::sharedGame.Get()) AnnounceStart(*game);
   if (!viewCamera.empty() && !_isCameraSetted)
     if (Engine::Camera* camera = Engine::Camera::Find(viewCamera)) SetViewCamera(camera, 100);
 }
@@ -35,8 +35,12 @@ void View::Start() {
 void View::OnDestroy() {
   _isDestroyed = true;
   if (type == ViewType::Bind)
-    if (Game* game = Game::sharedGame.Get()) game->CloseView(*this);
+    if (Game* game = Game::sharedGame.Get()) AnnounceClose(*game);
 }
+
+void View::AnnounceStart(Game& game) { game.StartView(GetInstanceID(), viewName, GetSceneObject()); }
+
+void View::AnnounceClose(Game& game) { game.CloseView(GetInstanceID(), viewName); }
 
 void View::SetViewCamera(Engine::Camera* camera, int distance) {
   _isCameraSetted = true;

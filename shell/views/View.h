@@ -20,6 +20,8 @@ class Camera;
 
 namespace Vestan {
 
+class Game;
+
 // The root of one screen or panel: the unit the script works with. Triggers below it report
 // their pointer events to handleTrigger; views of kind Bind announce their start and
 // destruction to the script. It plays its "Open" and "Close" animation states, binds its
@@ -77,6 +79,10 @@ class View : public Engine::Behaviour {
   void Exit();
   void Dispose();
   bool IsDestroyed() const { return _isDestroyed; }
+  // Tells the bridge this view opened or closed: the script's StartView(View) and CloseView(View),
+  // over the bridge's id and name form (the script folder knows no views).
+  void AnnounceStart(Game& game);
+  void AnnounceClose(Game& game);
 
   void Start() override;
   void OnDestroy() override;

@@ -10,12 +10,12 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/PointerEventData.h"
 #include "shell/script/Game.h"
+#include "shell/script/ScriptEnum.h"
+#include "shell/script/ScriptFields.h"
 #include "shell/views/ControlledObject.h"
 #include "shell/views/Controller.h"
 #include "shell/views/ControllerScriptValue.h"
 #include "shell/views/ExitType.h"
-#include "shell/views/ScriptEnum.h"
-#include "shell/views/ScriptFields.h"
 #include "shell/views/Trigger.h"
 #include "shell/views/VideoTrigger.h"
 #include "shell/views/View.h"
@@ -108,8 +108,8 @@ void BindView(Engine::ScriptDomain& domain) {
   // The bridge announces a view by its component.
   if (domain.Bindings().Find(typeid(Game)))
     ClassBuilder<Game>(domain)
-        .Method("StartView", [](Game& g, View& v) { g.StartView(v); })
-        .Method("CloseView", [](Game& g, View& v) { g.CloseView(v); });
+        .Method("StartView", [](Game& g, View& v) { v.AnnounceStart(g); })
+        .Method("CloseView", [](Game& g, View& v) { v.AnnounceClose(g); });
 }
 
 void BindTrigger(Engine::ScriptDomain& domain) {

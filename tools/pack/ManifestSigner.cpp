@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/app/ManifestSignature.h"
+#include "shell/manifest/ManifestSignature.h"
 #include "tools/pack/PackError.h"
 
 namespace Vestan::Pack {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/app/UpdateData.h"
+#include "shell/manifest/UpdateData.h"
 
 typedef struct evp_pkey_st EVP_PKEY;
 

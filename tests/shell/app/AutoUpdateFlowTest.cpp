@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/core/Ref.h"
+#include "engine/document/Document.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/SystemInfo.h"
@@ -19,11 +20,10 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIRect.h"
-#include "engine/document/Document.h"
 #include "shell/app/AutoUpdate.h"
 #include "shell/app/ShellTypes.h"
-#include "shell/app/ManifestSignature.h"
 #include "shell/core/AssetBundleLoader.h"
+#include "shell/manifest/ManifestSignature.h"
 #include "shell/support/AssetUpdate.h"
 #include "tests/shell/core/StoreFixture.h"
 #include "tests/support/LoopbackHttpServer.h"

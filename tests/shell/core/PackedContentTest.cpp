@@ -4,9 +4,9 @@
 
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/TextAsset.h"
-#include "shell/app/UpdateData.h"
 #include "shell/core/AssetBundleLoader.h"
 #include "shell/core/Loader.h"
+#include "shell/manifest/UpdateData.h"
 #include "tests/shell/core/StoreFixture.h"
 #include "tools/pack/Packer.h"
 

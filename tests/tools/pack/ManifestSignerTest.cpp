@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/app/ManifestSignature.h"
-#include "shell/app/UpdateData.h"
+#include "shell/manifest/ManifestSignature.h"
+#include "shell/manifest/UpdateData.h"
 #include "tests/tools/pack/ContentFixture.h"
 #include "tools/pack/ManifestSigner.h"
 #include "tools/pack/PackError.h"

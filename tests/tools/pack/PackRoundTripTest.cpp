@@ -15,8 +15,8 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Log.h"
-#include "shell/app/UpdateData.h"
 #include "shell/core/DescriptionFileCodec.h"
+#include "shell/manifest/UpdateData.h"
 #include "tests/tools/pack/ContentFixture.h"
 #include "tools/pack/Sha256.h"
 

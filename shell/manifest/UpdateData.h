@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/Error.h"
-#include "shell/app/UpdateDataItem.h"
+#include "shell/manifest/UpdateDataItem.h"
 
 namespace App {
 

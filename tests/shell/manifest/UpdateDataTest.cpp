@@ -1,4 +1,4 @@
-#include "shell/app/UpdateData.h"
+#include "shell/manifest/UpdateData.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/app/UpdateData.h"
+#include "shell/manifest/UpdateData.h"
 
 namespace App {
 

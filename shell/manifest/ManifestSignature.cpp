@@ -1,4 +1,4 @@
-#include "shell/app/ManifestSignature.h"
+#include "shell/manifest/ManifestSignature.h"
 
 #include <openssl/evp.h>
 

@@ -1,6 +1,6 @@
-#include "shell/app/UpdateData.h"
+#include "shell/manifest/UpdateData.h"
 
-#include "shell/app/ManifestJson.h"
+#include "shell/manifest/ManifestJson.h"
 
 namespace App {
 

@@ -1,6 +1,6 @@
-#include "shell/app/UpdateDataItem.h"
+#include "shell/manifest/UpdateDataItem.h"
 
-#include "shell/app/ManifestJson.h"
+#include "shell/manifest/ManifestJson.h"
 
 namespace App {
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/app/UpdateData.h"
+#include "shell/manifest/UpdateData.h"
 
 // Member reads shared by the manifest records: an absent key leaves the default, a member of
 // the wrong type is an error naming where it was found.
