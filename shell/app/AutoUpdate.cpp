@@ -33,6 +33,7 @@ using Engine::Log;
 using Engine::PreferenceStore;
 using Engine::WebRequest;
 using Vestan::Core::AssetBundleLoader;
+using Vestan::Support::UpdateFailure;
 
 namespace {
 
@@ -345,7 +346,7 @@ Engine::Routine AutoUpdate::_GetRemoteData() {
   std::optional<std::string> failure;
   try {
     if (IsBlank(_remoteURL)) {
-      OnFail("UrlEmpty");
+      Fail(UpdateFailure::UrlEmpty);
       co_return;
     }
     if (!Engine::Url::IsHttp(*_remoteURL)) {
@@ -353,7 +354,7 @@ Engine::Routine AutoUpdate::_GetRemoteData() {
       std::string scheme = Engine::Url::Scheme(*_remoteURL);
       Log::WarningFormat("[AssetUpdate] refused the update address {0}: the scheme is \"{1}\", not http or https",
                          *_remoteURL, scheme.empty() ? "(none)" : scheme);
-      OnFail("RemoteError");
+      Fail(UpdateFailure::RemoteError);
       co_return;
     }
     std::shared_ptr<WebRequest> request = WebRequest::Get(*_remoteURL);
@@ -371,7 +372,7 @@ Engine::Routine AutoUpdate::_GetRemoteData() {
 
     Log::Info("[AssetUpdate] " + text);
     if (text.empty() || text.front() != '{') {
-      OnFail("RemoteError");
+      Fail(UpdateFailure::RemoteError);
       co_return;
     }
     try {
@@ -386,21 +387,21 @@ Engine::Routine AutoUpdate::_GetRemoteData() {
       remote = UpdateData::Parse(text, "remote update.txt");
     } catch (const UpdateDataError& e) {
       Log::Warning(std::string("[AssetUpdate] ") + e.what());
-      OnFail("RemoteError");
+      Fail(UpdateFailure::RemoteError);
       co_return;
     }
     if (!_VerifyRemote(*remote)) {
-      OnFail("RemoteSignError");
+      Fail(UpdateFailure::RemoteSignError);
       co_return;
     }
     if (IsBlank(remote->version)) {
-      OnFail("RemoteVersionError");
+      Fail(UpdateFailure::RemoteVersionError);
       co_return;
     }
     if (!remote->list) {
       // Without its list a newer version would be recorded as installed with none of its packs.
       Log::Warning("[AssetUpdate] remote update.txt: the manifest has no \"list\"");
-      OnFail("RemoteError");
+      Fail(UpdateFailure::RemoteError);
       co_return;
     }
 

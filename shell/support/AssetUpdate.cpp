@@ -160,7 +160,7 @@ void AssetUpdate::DownloadAndSave(const std::optional<std::string>& url, const s
 void AssetUpdate::DownloadAndSave(const std::optional<std::string>& url, const std::optional<std::string>& filename,
                                   const FileChecks& pack, const FileChecks& description) {
   if (IsBlank(url)) {
-    OnFail("UrlEmpty");
+    Fail(UpdateFailure::UrlEmpty);
     return;
   }
   downloadSpeed = 0;
@@ -173,7 +173,7 @@ void AssetUpdate::DownloadAndSave(const std::optional<std::string>& url, const s
     std::string scheme = Engine::Url::Scheme(*url);
     Log::WarningFormat("[AssetUpdate] refused {0}: the scheme is \"{1}\", not http or https", *url,
                        scheme.empty() ? "(none)" : scheme);
-    OnFail("DownloadFail");
+    Fail(UpdateFailure::DownloadFail);
     return;
   }
 
@@ -309,7 +309,7 @@ Engine::Routine AssetUpdate::Download(Attempt attempt, std::function<void()> han
         co_return;
       }
       if (++failCount < maxFileCount) continue;
-      OnFail("DownloadFail");
+      Fail(UpdateFailure::DownloadFail);
       co_return;
     }
   } catch (const std::exception& e) {

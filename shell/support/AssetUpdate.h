@@ -11,6 +11,7 @@
 #include "engine/net/WebRequest.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Routine.h"
+#include "shell/support/UpdateFailure.h"
 
 namespace Vestan::Support {
 
@@ -78,6 +79,8 @@ class AssetUpdate : public Engine::Behaviour {
  protected:
   virtual void OnDownloaded(const std::string& filename);
   virtual void OnFail(const std::string& msg);
+  // Ends the flow for one of its own reasons, with the reason's text.
+  void Fail(UpdateFailure reason) { OnFail(std::string(TextOf(reason))); }
 
  private:
   struct Attempt {
