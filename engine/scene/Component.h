@@ -12,6 +12,21 @@ namespace Engine {
 class SceneObject;
 class Transform;
 
+// The life of a component, one state at a time. Only the world moves it, each step in one
+// function, which runs the hook named:
+//   Created  -> Awoken     Awake, when its object is first active      World::Activate, World::OnAttached
+//   Awoken   -> Enabled    OnEnable, enabled on an active object       World::EnableComponent (queues Start)
+//   Enabled  -> Started    Start, before its first Update              World::RunStarts
+//   Enabled  -> Awoken     OnDisable before Start ran                  World::DisableComponent
+//   Started  -> Disabled   OnDisable                                   World::DisableComponent
+//   Disabled -> Started    OnEnable again (Start never runs twice)     World::EnableComponent
+//   any      -> Destroyed  OnDestroy when it had awoken; nothing after  World::CallDestroyHooks,
+//                                                                        World::DestroyComponentNow
+// Beside the state, two marks: destroy pending (World::Destroy asked for it; the end of the frame
+// removes it, and until then it wakes and enables no more) and start queued (it stands in the
+// world's start queue, so a quick disable and enable queues it once).
+enum class ComponentState : uint8_t { Created, Awoken, Enabled, Started, Disabled, Destroyed };
+
 // Something attached to a scene object. The lifecycle hooks are called by the world only:
 // Awake when the object is first active in the hierarchy, OnEnable/OnDisable as it becomes
 // live or stops being live, Start once before the first Update, OnDestroy before removal.
@@ -26,10 +41,11 @@ class Component : public Object {
   template <class T>
   T* GetComponent() const;
 
+  ComponentState GetState() const { return state_; }
   // Enabled and on an object active in the hierarchy, with OnEnable run.
-  bool IsActiveAndEnabled() const { return live_; }
-  bool HasAwoken() const { return awoken_; }
-  bool HasStarted() const { return started_; }
+  bool IsActiveAndEnabled() const { return state_ == ComponentState::Enabled || state_ == ComponentState::Started; }
+  bool HasAwoken() const { return state_ != ComponentState::Created && state_ != ComponentState::Destroyed; }
+  bool HasStarted() const { return state_ == ComponentState::Started || state_ == ComponentState::Disabled; }
   bool IsDestroyPending() const { return destroyPending_; }
   // Only behaviours can be disabled.
   virtual bool IsEnabledSelf() const { return true; }
@@ -50,9 +66,7 @@ class Component : public Object {
   friend struct ComponentType;
   SceneObject* object_ = nullptr;
   const ComponentType* type_ = nullptr;
-  bool awoken_ = false;
-  bool live_ = false;
-  bool started_ = false;
+  ComponentState state_ = ComponentState::Created;
   bool startQueued_ = false;
   bool destroyPending_ = false;
   int32_t updateSlot_ = -1;

@@ -136,10 +136,11 @@ void World::RunStarts() {
     Component* c = ref.Get();
     if (!c) continue;
     c->startQueued_ = false;
-    if (!c->live_ || c->started_) continue;
-    c->started_ = true;
+    // Disabled again (or destroyed) since it was queued: its next enable queues it anew.
+    if (c->state_ != ComponentState::Enabled) continue;
+    c->state_ = ComponentState::Started;
     Guarded(*c, "Start", [&] { c->Start(); });
-    if (c->live_) AddToLists(*c);
+    if (c->IsActiveAndEnabled()) AddToLists(*c);
   }
 }
 
@@ -223,13 +224,13 @@ void World::Activate(SceneObject& o) {
   o.activeInHierarchy_ = true;
   for (size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
-    if (c.destroyPending_) continue;
-    if (!c.awoken_) {
-      c.awoken_ = true;
+    if (c.destroyPending_ || c.state_ == ComponentState::Destroyed) continue;
+    if (c.state_ == ComponentState::Created) {
+      c.state_ = ComponentState::Awoken;
       Guarded(c, "Awake", [&] { c.Awake(); });
     }
     if (!o.activeInHierarchy_) return;  // a hook deactivated it
-    if (c.IsEnabledSelf() && !c.live_) EnableComponent(c);
+    if (c.IsEnabledSelf() && !c.IsActiveAndEnabled()) EnableComponent(c);
     if (!o.activeInHierarchy_) return;
   }
   auto& children = o.transform_->children_;
@@ -244,7 +245,7 @@ void World::Deactivate(SceneObject& o) {
   o.activeInHierarchy_ = false;
   for (size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
-    if (c.live_) DisableComponent(c);
+    if (c.IsActiveAndEnabled()) DisableComponent(c);
   }
   auto& children = o.transform_->children_;
   for (size_t i = 0; i < children.size(); ++i)
@@ -252,10 +253,11 @@ void World::Deactivate(SceneObject& o) {
 }
 
 void World::EnableComponent(Component& c) {
-  c.live_ = true;
+  bool started = c.HasStarted();
+  c.state_ = started ? ComponentState::Started : ComponentState::Enabled;
   Guarded(c, "OnEnable", [&] { c.OnEnable(); });
-  if (!c.live_) return;
-  if (!c.started_) {
+  if (!c.IsActiveAndEnabled()) return;  // OnEnable disabled or destroyed it
+  if (!started) {
     if (!c.startQueued_) {
       c.startQueued_ = true;
       startQueue_.emplace_back(&c);
@@ -277,7 +279,7 @@ void World::AddToLists(Component& c) {
 }
 
 void World::DisableComponent(Component& c) {
-  c.live_ = false;
+  c.state_ = c.HasStarted() ? ComponentState::Disabled : ComponentState::Awoken;
   RemoveFromLists(c);
   Guarded(c, "OnDisable", [&] { c.OnDisable(); });
   if (auto* b = dynamic_cast<Behaviour*>(&c)) {
@@ -289,16 +291,17 @@ void World::DisableComponent(Component& c) {
 void World::OnAttached(Component& c) {
   SceneObject& o = *c.object_;
   if (!o.activeInHierarchy_) return;
-  c.awoken_ = true;
+  c.state_ = ComponentState::Awoken;
   Guarded(c, "Awake", [&] { c.Awake(); });
-  if (o.activeInHierarchy_ && c.IsEnabledSelf() && !c.live_ && !c.destroyPending_) EnableComponent(c);
+  if (o.activeInHierarchy_ && c.IsEnabledSelf() && c.state_ == ComponentState::Awoken && !c.destroyPending_)
+    EnableComponent(c);
 }
 
 void World::OnEnabledChanged(Behaviour& b) {
   if (!b.object_ || !b.object_->activeInHierarchy_ || b.destroyPending_) return;
-  if (b.enabled_ && !b.live_)
+  if (b.enabled_ && (b.state_ == ComponentState::Awoken || b.state_ == ComponentState::Disabled))
     EnableComponent(b);
-  else if (!b.enabled_ && b.live_)
+  else if (!b.enabled_ && b.IsActiveAndEnabled())
     DisableComponent(b);
 }
 
@@ -313,7 +316,7 @@ void World::SetApplicationPaused(bool paused) {
       SceneObject* o = stack.back();
       stack.pop_back();
       for (auto& c : o->components_)
-        if (c->live_) live.emplace_back(c.get());
+        if (c->IsActiveAndEnabled()) live.emplace_back(c.get());
       for (auto& ch : o->transform_->children_) stack.push_back(ch.get());
     }
     for (auto& r : live)
@@ -400,7 +403,7 @@ void World::Reparent(SceneObject& o, Transform* parent, bool worldPositionStays)
   std::vector<Ref<Component>> notify;
   for (auto& c : o.components_) notify.emplace_back(c.get());
   for (auto& r : notify)
-    if (Component* c = r.Get(); c && c->live_) Guarded(*c, "OnTransformParentChanged", [&] { c->OnTransformParentChanged(); });
+    if (Component* c = r.Get(); c && c->IsActiveAndEnabled()) Guarded(*c, "OnTransformParentChanged", [&] { c->OnTransformParentChanged(); });
   Refresh(o);
 }
 
@@ -458,8 +461,11 @@ void World::DestroyImmediate(Object* object) {
 void World::CallDestroyHooks(SceneObject& o) {
   for (size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
-    if (c.awoken_) Guarded(c, "OnDestroy", [&] { c.OnDestroy(); });
-    c.awoken_ = false;
+    // Its object was deactivated first; a hook that brought it back live cannot keep it in the lists.
+    if (c.IsActiveAndEnabled()) DisableComponent(c);
+    bool awoken = c.HasAwoken();
+    c.state_ = ComponentState::Destroyed;
+    if (awoken) Guarded(c, "OnDestroy", [&] { c.OnDestroy(); });
   }
   auto& children = o.transform_->children_;
   for (size_t i = 0; i < children.size(); ++i) CallDestroyHooks(*children[i]);
@@ -483,8 +489,12 @@ void World::DestroyObjectNow(SceneObject& o) {
 void World::DestroyComponentNow(Component& c) {
   SceneObject* o = c.object_;
   Ref<Component> alive(&c);
-  if (c.live_) DisableComponent(c);
-  if (alive && c.awoken_) Guarded(c, "OnDestroy", [&] { c.OnDestroy(); });
+  if (c.IsActiveAndEnabled()) DisableComponent(c);
+  if (alive) {
+    bool awoken = c.HasAwoken();
+    c.state_ = ComponentState::Destroyed;
+    if (awoken) Guarded(c, "OnDestroy", [&] { c.OnDestroy(); });
+  }
   if (!alive) return;
   RemoveFromLists(c);
   auto& list = o->components_;

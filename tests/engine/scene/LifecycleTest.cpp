@@ -161,6 +161,43 @@ TEST(Lifecycle, ShutdownDestroysEverythingWithHooksPersistentLast) {
   EXPECT_EQ(SceneObject::Find("Game"), nullptr);
 }
 
+// Notes its state as its OnDestroy runs.
+struct StateWatcher : Behaviour {
+  static constexpr std::string_view TypeName = "StateWatcher";
+  ComponentState* seen = nullptr;
+  void OnDestroy() override { *seen = GetState(); }
+};
+
+// The named state follows the hooks: each world step below makes one transition of the table.
+TEST(Lifecycle, TheStateNamesWhereEachComponentIsInItsLife) {
+  auto* o = SceneObject::Create("a");
+  o->SetActive(false);
+  auto* r = AddRecorder(o, "a");
+  EXPECT_EQ(r->GetState(), ComponentState::Created);
+  o->SetActive(true);
+  EXPECT_EQ(r->GetState(), ComponentState::Enabled);
+  r->SetEnabled(false);
+  EXPECT_EQ(r->GetState(), ComponentState::Awoken);
+  World::Current().Step();
+  EXPECT_EQ(r->GetState(), ComponentState::Awoken) << "a start queued before the disable does not run";
+  r->SetEnabled(true);
+  World::Current().Step();
+  EXPECT_EQ(r->GetState(), ComponentState::Started);
+  r->SetEnabled(false);
+  EXPECT_EQ(r->GetState(), ComponentState::Disabled);
+  EXPECT_TRUE(r->HasStarted());
+  Journal().clear();
+  r->SetEnabled(true);
+  EXPECT_EQ(r->GetState(), ComponentState::Started);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"a.OnEnable"})) << "Start never runs twice";
+
+  ComponentState seen = ComponentState::Created;
+  auto* w = o->AddComponent<StateWatcher>();
+  w->seen = &seen;
+  World::Current().DestroyImmediate(o);
+  EXPECT_EQ(seen, ComponentState::Destroyed);
+}
+
 TEST(Lifecycle, OnlyOverriddenFrameHooksAreCalled) {
   EXPECT_EQ(ComponentType::Of<Plain>().hooks, 0);
   EXPECT_EQ(ComponentType::Of<Recorder>().hooks, HookUpdate | HookLateUpdate);
