@@ -106,6 +106,8 @@ TEST_F(WindowTest, WindowsSharingTheCameraEachShowTheirOwnTargetAndLayersComeBac
   ASSERT_NE(snapshot, nullptr);
   EXPECT_EQ(snapshot->width(), 4);
   EXPECT_TRUE(Near(snapshot->GetPixel(1, 1), kGreen));
+  Engine::ScopedLogCapture quiet;
+  EXPECT_EQ(b->GenerateSnapshot(Engine::Rect(0, 0, 0.5f, 4)), nullptr);  // an empty rectangle
 }
 
 TEST_F(WindowTest, TicksFollowTheIntervalWaitFramesAndDuration) {
