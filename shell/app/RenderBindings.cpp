@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "engine/assets/Resources.h"
 #include "engine/math/Rect.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
@@ -24,12 +23,6 @@ using Engine::RenderTextureDescription;
 using Engine::Texture2D;
 using Vestan::Core::ScriptAssets;
 
-// Held by the engine until the next unused-asset sweep, so the script's handle stays valid.
-template <class T>
-T* Give(const std::shared_ptr<T>& asset) {
-  if (asset) Engine::Resources::Track(asset);
-  return ScriptAssets::Give(asset);
-}
 
 std::shared_ptr<RenderTextureDescription> TargetOf(const RenderTextureDescription* t) {
   if (!t) return nullptr;
@@ -52,7 +45,9 @@ void RenderBindings::Install(Engine::ScriptDomain& domain) {
 
   ClassBuilder<Texture2D>(domain, "Engine.Texture2D")
       .Base<Engine::Object>()
-      .Constructor([](int width, int height) { return Give(std::make_shared<Texture2D>(width, height)); })
+      .Constructor([](int width, int height) {
+        return ScriptAssets::Give(std::make_shared<Texture2D>(width, height), ScriptAssets::HeldBy::Engine);
+      })
       .Property("width", &Texture2D::width)
       .Property("height", &Texture2D::height)
       .Method("GetPixel", &Texture2D::GetPixel)
@@ -66,16 +61,20 @@ void RenderBindings::Install(Engine::ScriptDomain& domain) {
       .Constructor([](int width, int height, int depth) {
         if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
           throw Engine::ScriptError("a render texture's sides must be 1 to 8192 pixels");
-        return Give(std::static_pointer_cast<RenderTextureDescription>(std::make_shared<RenderTexture>(width, height, depth)));
+        return ScriptAssets::Give(
+            std::static_pointer_cast<RenderTextureDescription>(std::make_shared<RenderTexture>(width, height, depth)),
+            ScriptAssets::HeldBy::Engine);
       })
       .Property("width", [](const RenderTextureDescription& t) { return t.width; })
       .Property("height", [](const RenderTextureDescription& t) { return t.height; })
-      .StaticProperty("active", [] { return RenderTexture::active().get(); },
+      .StaticProperty("active", [] { return ScriptAssets::Give(RenderTexture::active()); },
                       [](RenderTextureDescription* t) { RenderTexture::SetActive(TargetOf(t)); });
 
   ClassBuilder<Material>(domain, "Engine.Material")
       .Base<Engine::Object>()
-      .Constructor([](const std::string& shader) { return Give(std::make_shared<Material>(shader, shader)); })
+      .Constructor([](const std::string& shader) {
+        return ScriptAssets::Give(std::make_shared<Material>(shader, shader), ScriptAssets::HeldBy::Engine);
+      })
       .Property("shader", [](const Material& m) { return m.shaderName(); },
                 [](Material& m, const std::string& shader) { m.SetShaderName(shader); })
       .Property("color", [](const Material& m) { return m.color(); }, [](Material& m, Color c) { m.SetColor(c); })
@@ -99,7 +98,7 @@ void RenderBindings::Install(Engine::ScriptDomain& domain) {
       .Property("nearClipPlane", &Camera::GetNearClipPlane, &Camera::SetNearClipPlane)
       .Property("farClipPlane", &Camera::GetFarClipPlane, &Camera::SetFarClipPlane)
       .Property("rect", &Camera::GetRect, &Camera::SetRect)
-      .Property("targetTexture", [](const Camera& c) { return c.GetTargetTexture().get(); },
+      .Property("targetTexture", [](const Camera& c) { return ScriptAssets::Give(c.GetTargetTexture()); },
                 [](Camera& c, RenderTextureDescription* t) { c.SetTargetTexture(TargetOf(t)); })
       .Method("Render", &Camera::Render)
       .Method("SetReplacementShader", [](Camera& c, const std::string& shader) { c.SetReplacementShader(shader); })

@@ -1,6 +1,5 @@
 #include "shell/core/CoreBindings.h"
 
-#include "engine/assets/Resources.h"
 #include "engine/script/ClassBuilder.h"
 #include "shell/core/AssetBundleLoader.h"
 #include "shell/core/Loader.h"
@@ -14,12 +13,6 @@ using Engine::Texture2D;
 using Engine::Transform;
 using TextCallback = std::function<void(std::string)>;
 
-// A texture made for the script is held by the engine until the next unused-asset sweep, as
-// loaded assets are, so the script's weak handle stays valid meanwhile.
-Texture2D* GiveTexture(const std::shared_ptr<Texture2D>& texture) {
-  if (texture) Engine::Resources::Track(texture);
-  return ScriptAssets::Give(texture);
-}
 }  // namespace
 
 void CoreBindings::Install(Engine::ScriptDomain& domain) {
@@ -58,7 +51,9 @@ void CoreBindings::Install(Engine::ScriptDomain& domain) {
         return ScriptAssets::Give(Loader::LoadTexture2D(name, extension));
       })
       .StaticMethod("LoadTexture2D",
-                    [](const std::vector<uint8_t>& bytes) { return GiveTexture(Loader::LoadTexture2D(bytes)); })
+                    [](const std::vector<uint8_t>& bytes) {
+                      return ScriptAssets::Give(Loader::LoadTexture2D(bytes), ScriptAssets::HeldBy::Engine);
+                    })
       .StaticMethod("LoadGameObject", [](const std::string& name) { return Loader::LoadGameObject(name); })
       .StaticMethod("LoadGameObject",
                     [](const std::string& name, Transform* parent) { return Loader::LoadGameObject(name, parent); })
@@ -78,7 +73,9 @@ void CoreBindings::Install(Engine::ScriptDomain& domain) {
                     [](const std::string& uri, std::function<void(Texture2D*)> success, TextCallback fail) {
                       Loader::TextureCallback onTexture;
                       if (success)
-                        onTexture = [success](std::shared_ptr<Texture2D> texture) { success(GiveTexture(texture)); };
+                        onTexture = [success](std::shared_ptr<Texture2D> texture) {
+                          success(ScriptAssets::Give(texture, ScriptAssets::HeldBy::Engine));
+                        };
                       Loader::LoadTexture2DFromWeb(uri, std::move(onTexture), std::move(fail));
                     })
       .StaticMethod("LoadFromWeb",

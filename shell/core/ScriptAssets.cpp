@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/assets/Resources.h"
 #include "engine/core/ResetRegistry.h"
 
 namespace Vestan::Core {
@@ -20,6 +21,8 @@ Given& Assets() {
   return given;
 }
 }  // namespace
+
+void ScriptAssets::Track(const std::shared_ptr<Engine::Asset>& asset) { Engine::Resources::Track(asset); }
 
 void ScriptAssets::Remember(const std::shared_ptr<Engine::Asset>& asset) {
   Given& given = Assets();

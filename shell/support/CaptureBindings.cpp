@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "engine/assets/Resources.h"
 #include "engine/script/ClassBuilder.h"
 #include "shell/core/ScriptAssets.h"
 #include "shell/support/Egg.h"
@@ -17,34 +16,26 @@ namespace Vestan::Support {
 
 namespace {
 using Engine::Texture2D;
-
-// Held by the engine until the next unused-asset sweep, as loaded textures are, so the
-// script's weak handle stays valid meanwhile.
-Texture2D* GiveTexture(const std::shared_ptr<Texture2D>& texture) {
-  if (texture) Engine::Resources::Track(texture);
-  return Core::ScriptAssets::Give(texture);
-}
 }  // namespace
 
 void CaptureBindings::Install(Engine::ScriptDomain& domain) {
   // Engine.Texture2D itself is bound with the drawing members.
   Engine::ClassBuilder<Utils::TextureUtil>(domain, "Vestan.Utils.TextureUtil")
       .StaticMethod("ScaleTexture", [](const Texture2D* source, int w, int h) -> Texture2D* {
-        return source ? GiveTexture(Utils::TextureUtil::ScaleTexture(*source, w, h)) : nullptr;
+        if (!source) return nullptr;
+        return Core::ScriptAssets::Give(Utils::TextureUtil::ScaleTexture(*source, w, h), Core::ScriptAssets::HeldBy::Engine);
       });
 
   Engine::ClassBuilder<Screenshot>(domain, "Vestan.Support.Screenshot")
       .Base<Engine::Behaviour>()
       .Fields()
-      .Method("GetTexture", [](Screenshot& s) { return GiveTexture(s.GetTexture()); })
-      .Method("GetSprite", [](Screenshot& s) {
-        std::shared_ptr<Engine::Sprite> sprite = s.GetSprite();
-        if (sprite) Engine::Resources::Track(sprite);
-        return Core::ScriptAssets::Give(sprite);
-      });
+      .Method("GetTexture",
+              [](Screenshot& s) { return Core::ScriptAssets::Give(s.GetTexture(), Core::ScriptAssets::HeldBy::Engine); })
+      .Method("GetSprite",
+              [](Screenshot& s) { return Core::ScriptAssets::Give(s.GetSprite(), Core::ScriptAssets::HeldBy::Engine); });
 
   Engine::ClassBuilder<Core::Stamp>(domain, "Vestan.Core.Stamp").StaticMethod("Load", [] {
-    return GiveTexture(Core::Stamp::Load());
+    return Core::ScriptAssets::Give(Core::Stamp::Load(), Core::ScriptAssets::HeldBy::Engine);
   });
 
   Engine::ClassBuilder<Egg>(domain, "Vestan.Support.Egg").Base<Engine::Behaviour>().Fields();

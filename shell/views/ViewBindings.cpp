@@ -9,6 +9,7 @@
 #include "engine/script/LuaValue.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/PointerEventData.h"
+#include "shell/core/ScriptAssets.h"
 #include "shell/script/Game.h"
 #include "shell/script/ScriptEnum.h"
 #include "shell/script/ScriptFields.h"
@@ -123,10 +124,10 @@ void BindTrigger(Engine::ScriptDomain& domain) {
   ClassBuilder<Trigger> trigger(domain, "Vestan.Trigger");
   trigger.Base<Engine::Behaviour>();
   BindScriptFields(trigger)
-      .Property("sound", [](const Trigger& t) { return t.sound.get(); })
+      .Property("sound", [](const Trigger& t) { return Core::ScriptAssets::Give(t.sound); })
       .Property("CurrentPointerEventData", [](const Trigger& t) { return t.CurrentPointerEventData; })
       .StaticField("defaultSoundSource", &Trigger::defaultSoundSource)
-      .StaticProperty("defaultSound", [] { return Trigger::defaultSound.get(); })
+      .StaticProperty("defaultSound", [] { return Core::ScriptAssets::Give(Trigger::defaultSound); })
       .StaticField("pressInterval", &Trigger::pressInterval)
       .StaticField("pressContinuedInterval", &Trigger::pressContinuedInterval)
       .Method("TriggerEvent", [](Trigger& t) { t.TriggerEvent(); })
