@@ -15,6 +15,7 @@
 namespace Vestan::Support {
 
 namespace {
+using Core::ScriptAssets;
 using Engine::Texture2D;
 }  // namespace
 
@@ -23,19 +24,19 @@ void CaptureBindings::Install(Engine::ScriptDomain& domain) {
   Engine::ClassBuilder<Utils::TextureUtil>(domain, "Vestan.Utils.TextureUtil")
       .StaticMethod("ScaleTexture", [](const Texture2D* source, int w, int h) -> Texture2D* {
         if (!source) return nullptr;
-        return Core::ScriptAssets::Give(Utils::TextureUtil::ScaleTexture(*source, w, h), Core::ScriptAssets::HeldBy::Engine);
+        return ScriptAssets::Give(Utils::TextureUtil::ScaleTexture(*source, w, h), ScriptAssets::HeldBy::Engine);
       });
 
   Engine::ClassBuilder<Screenshot>(domain, "Vestan.Support.Screenshot")
       .Base<Engine::Behaviour>()
       .Fields()
       .Method("GetTexture",
-              [](Screenshot& s) { return Core::ScriptAssets::Give(s.GetTexture(), Core::ScriptAssets::HeldBy::Engine); })
+              [](Screenshot& s) { return ScriptAssets::Give(s.GetTexture(), ScriptAssets::HeldBy::Engine); })
       .Method("GetSprite",
-              [](Screenshot& s) { return Core::ScriptAssets::Give(s.GetSprite(), Core::ScriptAssets::HeldBy::Engine); });
+              [](Screenshot& s) { return ScriptAssets::Give(s.GetSprite(), ScriptAssets::HeldBy::Engine); });
 
   Engine::ClassBuilder<Core::Stamp>(domain, "Vestan.Core.Stamp").StaticMethod("Load", [] {
-    return Core::ScriptAssets::Give(Core::Stamp::Load(), Core::ScriptAssets::HeldBy::Engine);
+    return ScriptAssets::Give(Core::Stamp::Load(), ScriptAssets::HeldBy::Engine);
   });
 
   Engine::ClassBuilder<Egg>(domain, "Vestan.Support.Egg").Base<Engine::Behaviour>().Fields();
