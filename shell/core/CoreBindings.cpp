@@ -16,22 +16,11 @@ using TextCallback = std::function<void(std::string)>;
 }  // namespace
 
 void CoreBindings::Install(Engine::ScriptDomain& domain) {
-  Engine::ClassBuilder<Loader>(domain, "Vestan.Core.Loader")
-      .Base<Engine::Behaviour>()
-      .Fields()
-      .StaticField("AssetBundlePrefix", &Loader::AssetBundlePrefix)
-      .StaticField("AssetRoot", &Loader::AssetRoot)
-      .StaticField("PathOfPrefab", &Loader::PathOfPrefab)
-      .StaticField("PathOfText", &Loader::PathOfText)
-      .StaticField("PathOfBinary", &Loader::PathOfBinary)
-      .StaticField("PathOfFont", &Loader::PathOfFont)
-      .StaticField("PathOfAudio", &Loader::PathOfAudio)
-      .StaticField("PathOfMaterial", &Loader::PathOfMaterial)
-      .StaticField("PathOfSpriteAtlas", &Loader::PathOfSpriteAtlas)
-      .StaticField("PathOfSprite", &Loader::PathOfSprite)
-      .StaticField("PathOfTexture2D", &Loader::PathOfTexture2D)
-      .StaticField("WebCache", &Loader::WebCache)
-      .StaticMethod("Init", &Loader::Init)
+  Engine::ClassBuilder<Loader> loader(domain, "Vestan.Core.Loader");
+  loader.Base<Engine::Behaviour>().Fields();
+  Loader::Settings(
+      [&loader](const char* name, std::string& setting, const char*) { loader.StaticField(name, &setting); });
+  loader.StaticMethod("Init", &Loader::Init)
       .StaticMethod("GetPlatform", &Loader::GetPlatform)
       .StaticMethod("LoadText", &Loader::LoadText)
       .StaticMethod("LoadBinary", &Loader::LoadBinary)

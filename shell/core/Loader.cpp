@@ -41,45 +41,29 @@ std::string InstanceName(const std::string& name) {
 }
 }  // namespace
 
-std::string Loader::AssetBundlePrefix = "app/";
-std::string Loader::AssetRoot = "Assets/App/";
-std::string Loader::PathOfPrefab = "Prefabs/";
-std::string Loader::PathOfText = "Configs/";
-std::string Loader::PathOfBinary = "Configs/";
-std::string Loader::PathOfFont = "Fonts/";
-std::string Loader::PathOfAudio = "Audios/";
-std::string Loader::PathOfMaterial = "Publics/Materials/";
-std::string Loader::PathOfSpriteAtlas = "Atlas/";
-std::string Loader::PathOfSprite = "Arts/";
-std::string Loader::PathOfTexture2D = "Arts/";
-std::string Loader::WebCache = "WebCache";
 std::unordered_map<std::string, std::shared_ptr<Engine::Asset>> Loader::tempCache;
 std::unordered_map<std::string, std::shared_ptr<Engine::SpriteAtlas>> Loader::cacheSpriteAtlas;
 std::shared_ptr<Engine::Sprite> Loader::emptySprite;
 Engine::Ref<Loader> Loader::_inst;
 bool Loader::_inited = false;
 
-// The class-wide fields are plain members, so their reset is registered when the program
-// starts rather than on first use.
-const bool Loader::_registered = Engine::ResetRegistry::Add("Loader", [] {
-  AssetBundlePrefix = "app/";
-  AssetRoot = "Assets/App/";
-  PathOfPrefab = "Prefabs/";
-  PathOfText = "Configs/";
-  PathOfBinary = "Configs/";
-  PathOfFont = "Fonts/";
-  PathOfAudio = "Audios/";
-  PathOfMaterial = "Publics/Materials/";
-  PathOfSpriteAtlas = "Atlas/";
-  PathOfSprite = "Arts/";
-  PathOfTexture2D = "Arts/";
-  WebCache = "WebCache";
+namespace {
+void SetDefaults() {
+  Loader::Settings([](const char*, std::string& setting, const char* value) { setting = value; });
+}
+}  // namespace
+
+// The class-wide fields are plain members, so their values and their reset are set when the
+// program starts rather than on first use (the settings, defined inline in the header, are made
+// before this line runs).
+const bool Loader::_registered = (SetDefaults(), Engine::ResetRegistry::Add("Loader", [] {
+  SetDefaults();
   tempCache.clear();
   cacheSpriteAtlas.clear();
   emptySprite.reset();
   _inst = nullptr;
   _inited = false;
-});
+}));
 
 void Loader::Init() {
   if (_inited) return;

@@ -62,19 +62,26 @@ class Loader : public Engine::Behaviour {
     v("useGC", &Loader::useGC);
   }
 
-  // Configuration; the script may replace any of it at run time.
-  static std::string AssetBundlePrefix;  // "app/"
-  static std::string AssetRoot;          // "Assets/App/"
-  static std::string PathOfPrefab;       // "Prefabs/"
-  static std::string PathOfText;         // "Configs/"
-  static std::string PathOfBinary;       // "Configs/"
-  static std::string PathOfFont;         // "Fonts/"
-  static std::string PathOfAudio;        // "Audios/"
-  static std::string PathOfMaterial;     // "Publics/Materials/"
-  static std::string PathOfSpriteAtlas;  // "Atlas/"
-  static std::string PathOfSprite;       // "Arts/"
-  static std::string PathOfTexture2D;    // "Arts/"
-  static std::string WebCache;           // "WebCache", inside the data folder
+  // Configuration; the script may replace any of it at run time. Values come from Settings.
+  static inline std::string AssetBundlePrefix, AssetRoot, PathOfPrefab, PathOfText, PathOfBinary, PathOfFont,
+      PathOfAudio, PathOfMaterial, PathOfSpriteAtlas, PathOfSprite, PathOfTexture2D, WebCache;
+  // Each setting once: its script name, its variable and its default. The start-up values, the
+  // reset and the script's fields all walk this list.
+  template <class V>
+  static void Settings(V&& v) {
+    v("AssetBundlePrefix", AssetBundlePrefix, "app/");
+    v("AssetRoot", AssetRoot, "Assets/App/");
+    v("PathOfPrefab", PathOfPrefab, "Prefabs/");
+    v("PathOfText", PathOfText, "Configs/");
+    v("PathOfBinary", PathOfBinary, "Configs/");
+    v("PathOfFont", PathOfFont, "Fonts/");
+    v("PathOfAudio", PathOfAudio, "Audios/");
+    v("PathOfMaterial", PathOfMaterial, "Publics/Materials/");
+    v("PathOfSpriteAtlas", PathOfSpriteAtlas, "Atlas/");
+    v("PathOfSprite", PathOfSprite, "Arts/");
+    v("PathOfTexture2D", PathOfTexture2D, "Arts/");
+    v("WebCache", WebCache, "WebCache");  // inside the data folder
+  }
 
   // Object templates and audio clips by relative path, until the unused-asset sweep.
   static std::unordered_map<std::string, std::shared_ptr<Engine::Asset>> tempCache;
