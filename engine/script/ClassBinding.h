@@ -13,6 +13,8 @@
 
 namespace Engine {
 
+class DelegateRegistry;
+
 // The tables of a bound class: instance members (methods, property getters and setters),
 // class-wide members (functions, property getters and setters), constructors and the
 // metatable of its userdata. Members fall back on the same table of the base class;
@@ -52,6 +54,14 @@ struct ClassBinding {
   std::map<std::string, std::shared_ptr<NativeFunction>> natives[static_cast<int>(MemberTable::Count)];
   // Every member in the order bound (an overload is a member of its own).
   std::vector<MemberDoc> docs;
+  // Each bound event with the callback shape a Lua handler is turned into, so a test can find
+  // an event whose shape no boot step registers (adding a handler would fail only at run time).
+  struct EventShape {
+    std::string event;
+    std::string shape;
+    bool (*registered)(const DelegateRegistry&) = nullptr;
+  };
+  std::vector<EventShape> eventShapes;
 
   int Table(MemberTable t) const { return tables[static_cast<int>(t)]; }
   // Number of bases above this class.

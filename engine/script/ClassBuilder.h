@@ -118,6 +118,7 @@ class ClassBuilder {
   ClassBuilder& Event(const std::string& name, Engine::Event<A...> C::*member) {
     static_assert(std::is_base_of_v<C, T>, "the event belongs to another class");
     binding_->docs.push_back({MemberDoc::Kind::Event, name, {TypeOf<A>()...}, {}, false});
+    AddEventShape<A...>(name);
     int meta = registry_.AddEventMeta(
         name, [member](lua_State* L) { return AddToEvent<A...>(L, ProxyOwner(L).*member); },
         [member](lua_State* L) { return RemoveFromEvent(L, ProxyOwner(L).*member); });
@@ -175,6 +176,7 @@ class ClassBuilder {
   template <class... A>
   ClassBuilder& StaticEvent(const std::string& name, Engine::Event<A...>* event) {
     binding_->docs.push_back({MemberDoc::Kind::ClassEvent, name, {TypeOf<A>()...}, {}, false});
+    AddEventShape<A...>(name);
     int meta = registry_.AddEventMeta(
         name, [event](lua_State* L) { return AddToEvent<A...>(L, *event); },
         [event](lua_State* L) { return RemoveFromEvent(L, *event); });
@@ -314,6 +316,13 @@ class ClassBuilder {
     T& owner = NativeCall::Self<T>(L, lua_gettop(L));
     lua_pop(L, 1);
     return owner;
+  }
+
+  template <class... A>
+  void AddEventShape(const std::string& name) {
+    using Shape = std::function<void(A...)>;
+    binding_->eventShapes.push_back(
+        {name, ScriptTypeName::Of<Shape>(), [](const DelegateRegistry& d) { return d.Has<Shape>(); }});
   }
 
   template <class... A>

@@ -9,6 +9,7 @@
 #include "engine/tween/TweenCallbacks.h"
 #include "shell/app/Register.h"
 #include "shell/app/ScriptComparison.h"
+#include "shell/app/ShellBindings.h"
 
 namespace {
 
@@ -26,6 +27,21 @@ class RegisterTest : public testing::Test {
   LuaFunction Function(const std::string& code) { return domain.Run(code, "test").As<LuaFunction>(); }
   ScriptDomain domain;
 };
+
+// Adding a handler to an event turns it into the event's callback shape; a shape no boot step
+// registers would fail only when the script first adds one.
+TEST_F(RegisterTest, EveryBoundEventHasItsCallbackShapeRegistered) {
+  App::ShellBindings::Install(domain);
+  size_t events = 0;
+  std::string missing;
+  for (const auto& binding : domain.Bindings().Classes())
+    for (const auto& event : binding->eventShapes) {
+      ++events;
+      if (!event.registered(domain.Delegates())) missing += binding->name + "." + event.event + ": " + event.shape + "\n";
+    }
+  EXPECT_GT(events, 0u);
+  EXPECT_EQ(missing, "");
+}
 
 TEST_F(RegisterTest, ConvertersPassCallsThroughUnchanged) {
   auto& d = domain.Delegates();
