@@ -93,6 +93,8 @@ void World::AddSystem(const std::string& key, FramePhase phase, std::function<vo
 // ---- frame ----
 
 void World::Step() {
+  // While inFrame_, destruction waits for the end of the frame and scene loads for after it, so
+  // no phase below sees its lists change under it.
   inFrame_ = true;
   RunSystems(FramePhase::Input);
   RunStarts();
@@ -155,6 +157,7 @@ void World::RunUpdates(std::vector<UpdateEntry>& list, bool late) {
         if (e.component) e.call(*e.component);
       }
     } catch (const std::exception& e) {
+      // A hook that throws skips only itself: the loop resumes after it.
       Component* c = list[i].component;
       Log::ErrorFormat("{0} of {1} on '{2}' failed: {3}", late ? "LateUpdate" : "Update",
                        c ? c->GetType().name : std::string("?"), ObjectName(c), e.what());
@@ -477,6 +480,7 @@ void World::DestroyObjectNow(SceneObject& o) {
     return;
   }
   o.destroyPending_ = true;
+  // Hooks run below may destroy the object themselves; the weak handle tells when they did.
   Ref<SceneObject> alive(&o);
   if (o.activeInHierarchy_) Deactivate(o);
   if (!alive) return;

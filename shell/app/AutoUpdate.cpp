@@ -147,6 +147,11 @@ void AutoUpdate::Start() {
     }
   }
 
+  // The flow, one step handing on to the next: clean what a killed start left, read the shipped
+  // manifest, copy the shipped packs out, read the installed manifest and pick the address,
+  // fetch and check the remote manifest, download the missing packs one at a time, mount them,
+  // and only then save the remote manifest as installed, so a start killed anywhere before
+  // finds the last good manifest and checks again.
   _Guarded([this] {
     // Before anything is installed or fetched: what a start killed half-way left behind.
     Vestan::Support::DownloadDebris::Clean(AssetBundleLoader::Instance().GetPath(true));
@@ -521,6 +526,7 @@ void AutoUpdate::_EnterGame() {
     OnFail(e.what());
     return;
   }
+  // onLoaded runs inside Startup: the manifest is saved as installed only for content that mounted.
   if (!mounted) return;
   _SaveInstalledManifest();
   _Guarded([this] { _EnterGameReady(); });
