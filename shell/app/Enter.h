@@ -25,12 +25,12 @@ class Enter : public Engine::Behaviour {
 
   // The scene's first view, enabled once the bridge exists; may be none.
   Engine::Ref<Vestan::View> view;
-  std::shared_ptr<Engine::ScriptDomain> _appdomain;
 
   void Awake() override;
   void Start() override;
 
  private:
+  std::shared_ptr<Engine::ScriptDomain> _appdomain;
   Engine::Routine _loadHotFixAssembly();
   void _initializeInterpreter();
   void _onHotFixLoaded();

@@ -34,7 +34,6 @@ class Game : public Engine::Behaviour {
   static inline std::shared_ptr<Engine::ScriptDomain> appdomain;
 
   float interval = 0.033f;
-  float _lastUpdate = 0;
 
   void Awake() override;
   void Update() override;
@@ -52,6 +51,7 @@ class Game : public Engine::Behaviour {
   static void ResetClassState();
 
  private:
+  float _lastUpdate = 0;
   // The one place where script errors are caught: logged, and with a tag also dispatched to
   // the script's "OnGlobalException".
   template <class... A>

@@ -54,11 +54,6 @@ class View : public Engine::Behaviour {
   // For the script; the framework does not read it.
   bool preview = false;
 
-  // Name index of viewObjects, built on the first lookup and not rebuilt.
-  std::optional<std::unordered_map<std::string, Engine::Ref<Engine::SceneObject>>> _viewMap;
-  bool _isDestroyed = false;
-  bool _isCameraSetted = false;
-
   // Raises handleTrigger; an error in a handler is logged and goes no further.
   void Trigger(Engine::SceneObject* sender, const std::string& type, const std::string& data);
   // Renders the canvas with the camera at distance; none makes it an overlay.
@@ -79,6 +74,9 @@ class View : public Engine::Behaviour {
   void Exit();
   void Dispose();
   bool IsDestroyed() const { return _isDestroyed; }
+  // Whether SetViewCamera has run, and whether the name index of viewObjects is built.
+  bool IsCameraSet() const { return _isCameraSetted; }
+  bool HasViewIndex() const { return _viewMap.has_value(); }
   // Tells the bridge this view opened or closed: the script's StartView(View) and CloseView(View),
   // over the bridge's id and name form (the script folder knows no views).
   void AnnounceStart(Game& game);
@@ -86,6 +84,12 @@ class View : public Engine::Behaviour {
 
   void Start() override;
   void OnDestroy() override;
+
+ private:
+  // Name index of viewObjects, built on the first lookup and not rebuilt.
+  std::optional<std::unordered_map<std::string, Engine::Ref<Engine::SceneObject>>> _viewMap;
+  bool _isDestroyed = false;
+  bool _isCameraSetted = false;
 };
 
 }  // namespace Vestan

@@ -79,7 +79,7 @@ TEST_F(ViewTest, GetViewObjectPrefersTheListThenThePathBelowTheView) {
 
   EXPECT_EQ(view->GetViewObject("Icon"), childIcon);  // no list: by path
   EXPECT_EQ(view->GetViewObject(""), nullptr);
-  EXPECT_FALSE(view->_viewMap.has_value());
+  EXPECT_FALSE(view->HasViewIndex());
 
   view->viewObjects = {firstIcon, nullptr, laterIcon, elsewhere};
   struct Case {
@@ -96,7 +96,7 @@ TEST_F(ViewTest, GetViewObjectPrefersTheListThenThePathBelowTheView) {
       {"Missing", nullptr},
   };
   for (const auto& c : cases) EXPECT_EQ(view->GetViewObject(c.name), c.expected) << "'" << c.name << "'";
-  EXPECT_TRUE(view->_viewMap.has_value());
+  EXPECT_TRUE(view->HasViewIndex());
 
   // Built once: later changes of the list are not seen.
   view->viewObjects = {firstIcon};
@@ -117,7 +117,7 @@ TEST_F(ViewTest, StartBindsTheCanvasToTheEnabledCameraOfThatName) {
   EXPECT_EQ(viewCanvas->GetWorldCamera(), camera);
   EXPECT_EQ(viewCanvas->GetRenderMode(), Canvas::RenderMode::ScreenSpaceCamera);
   EXPECT_EQ(viewCanvas->GetPlaneDistance(), 100);
-  EXPECT_TRUE(view->_isCameraSetted);
+  EXPECT_TRUE(view->IsCameraSet());
 
   // None switches back to an overlay and forgets the name.
   view->SetViewCamera(nullptr, 50);
@@ -145,9 +145,9 @@ TEST_F(ViewTest, StartBindsTheCanvasToTheEnabledCameraOfThatName) {
   World::Current().Step();
   EXPECT_EQ(lost->GetComponent<Canvas>()->GetRenderMode(), Canvas::RenderMode::ScreenSpaceOverlay);
   EXPECT_EQ(lost->GetComponent<Canvas>()->GetPlaneDistance(), 30);
-  EXPECT_FALSE(lost->_isCameraSetted);
+  EXPECT_FALSE(lost->IsCameraSet());
   bare->SetViewCamera(camera, 10);
-  EXPECT_TRUE(bare->_isCameraSetted);
+  EXPECT_TRUE(bare->IsCameraSet());
   EXPECT_EQ(bare->viewCamera, "");
 }
 
