@@ -3,16 +3,16 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/script/LuaValue.h"
-#include "engine/script/ScriptDomain.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
+#include "engine/script/LuaValue.h"
+#include "engine/script/ScriptDomain.h"
 #include "shell/app/AppBindings.h"
 #include "shell/app/AutoUpdate.h"
 #include "shell/core/DescriptionFileCodec.h"
 #include "shell/support/SupportBindings.h"
-#include "tests/shell/core/StoreFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/store/StoreFixture.h"
 
 namespace {
 

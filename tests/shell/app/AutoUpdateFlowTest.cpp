@@ -25,8 +25,8 @@
 #include "shell/core/AssetBundleLoader.h"
 #include "shell/manifest/ManifestSignature.h"
 #include "shell/support/AssetUpdate.h"
-#include "tests/shell/core/StoreFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/store/StoreFixture.h"
 
 namespace {
 

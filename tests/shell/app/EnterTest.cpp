@@ -7,7 +7,7 @@
 #include "shell/core/Loader.h"
 #include "shell/script/Game.h"
 #include "shell/views/View.h"
-#include "tests/shell/core/StoreFixture.h"
+#include "tests/support/store/StoreFixture.h"
 
 namespace {
 

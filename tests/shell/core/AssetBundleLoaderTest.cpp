@@ -8,7 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/scene/World.h"
 #include "shell/core/DescriptionFileCodec.h"
-#include "tests/shell/core/StoreFixture.h"
+#include "tests/support/store/StoreFixture.h"
 
 namespace {
 

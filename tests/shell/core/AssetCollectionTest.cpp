@@ -5,7 +5,7 @@
 #include "engine/assets/TextAsset.h"
 #include "shell/core/DescriptionFileCodec.h"
 #include "shell/utils/JsonUtil.h"
-#include "tests/shell/core/StoreFixture.h"
+#include "tests/support/store/StoreFixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/scene/World.h"
 #include "shell/core/AssetBundleLoader.h"
 #include "shell/core/ShellRegistration.h"
-#include "tests/shell/core/PackedStore.h"
+#include "tests/support/store/PackedStore.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "shell/app/Register.h"
 #include "shell/core/CoreBindings.h"
 #include "shell/core/Loader.h"
-#include "tests/shell/core/PackedStore.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/store/PackedStore.h"
 
 namespace {
 

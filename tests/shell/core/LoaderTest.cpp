@@ -17,7 +17,7 @@
 #include "engine/script/ScriptDomain.h"
 #include "shell/core/AssetBundleLoader.h"
 #include "shell/core/ShellRegistration.h"
-#include "tests/shell/core/StoreFixture.h"
+#include "tests/support/store/StoreFixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "shell/core/AssetBundleLoader.h"
 #include "shell/core/Loader.h"
 #include "shell/manifest/UpdateData.h"
-#include "tests/shell/core/StoreFixture.h"
+#include "tests/support/store/StoreFixture.h"
 #include "tools/pack/Packer.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "shell/core/AssetBundleLoader.h"
 #include "shell/core/Loader.h"
 #include "shell/core/TemplatePrototypes.h"
-#include "tests/shell/core/PackedStore.h"
+#include "tests/support/store/PackedStore.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "engine/scene/World.h"
 #include "shell/core/AssetBundleLoader.h"
 #include "shell/core/Loader.h"
-#include "tests/shell/core/PackedStore.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/store/PackedStore.h"
 
 namespace {
 

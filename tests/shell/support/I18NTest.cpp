@@ -9,7 +9,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIRect.h"
 #include "shell/support/I18NLoader.h"
-#include "tests/shell/core/PackedStore.h"
+#include "tests/support/store/PackedStore.h"
 
 namespace {
 

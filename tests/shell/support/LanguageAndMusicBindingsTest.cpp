@@ -11,7 +11,7 @@
 #include "shell/support/I18N.h"
 #include "shell/support/SupportBindings.h"
 #include "shell/support/SupportTypes.h"
-#include "tests/shell/core/PackedStore.h"
+#include "tests/support/store/PackedStore.h"
 
 namespace {
 

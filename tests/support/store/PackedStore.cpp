@@ -1,4 +1,4 @@
-#include "tests/shell/core/PackedStore.h"
+#include "tests/support/store/PackedStore.h"
 
 #include <filesystem>
 

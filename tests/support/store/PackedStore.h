@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/math/Color.h"
-#include "tests/shell/core/StoreFixture.h"
+#include "tests/support/store/StoreFixture.h"
 
 namespace Testing {
 

@@ -1,4 +1,4 @@
-#include "tests/shell/core/StoreFixture.h"
+#include "tests/support/store/StoreFixture.h"
 
 #include <filesystem>
 #include <fstream>
