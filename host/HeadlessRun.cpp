@@ -17,6 +17,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/scene/World.h"
 #include "engine/uirender/UIRenderer.h"
+#include "host/LocalContent.h"
 #include "host/WindowEvents.h"
 #include "shell/app/ShellTypes.h"
 
@@ -110,6 +111,13 @@ int RunHeadless(const RunOptions& options) {
   world.SetSceneSource(Document::SceneFolder(Paths::shippedFolder() / "scenes"));
   auto pause = Application::AddPauseListener([](bool paused) { World::Current().SetApplicationPaused(paused); });
   Application::SetPlaying(true);
+  try {
+    if (options.noUpdate) LocalContent::Mount();
+  } catch (const std::exception& e) {
+    Log::ErrorFormat("Cannot mount the content without an update: {0}", e.what());
+    Application::RemoveListener(pause);
+    return 1;
+  }
   try {
     world.LoadSceneNow(options.scene);
   } catch (const std::exception& e) {

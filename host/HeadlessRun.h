@@ -28,6 +28,8 @@ struct RunOptions {
   // Frames start no earlier than their frame time on the system clock, as on a device, so
   // network requests have the time they would have there.
   bool realtime = false;
+  // Mount the content on the device and skip the update server (the scene is loaded directly).
+  bool noUpdate = false;
 };
 
 // Reads "WIDTHxHEIGHT" (sides 1 to 8192); false for anything else.

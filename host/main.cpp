@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "engine/bridge/JavaBridge.h"
+#include "host/ApiCommand.h"
+#include "host/DemoCommand.h"
 #include "host/HeadlessRun.h"
+#include "host/ServeCommand.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Vestan: the native shell of a network-updated game"};
@@ -46,6 +49,14 @@ int main(int argc, char** argv) {
   runCmd->add_option("--tap", taps,
                      "Tap the centre of the named scene object's rectangle at that many seconds of frame time, "
                      "as NAME@SECONDS (repeatable)");
+  auto* sceneOpt = runCmd->get_option("--scene");
+  runCmd->add_flag("--no-update", run.noUpdate,
+                   "Mount the installed (else shipped) packs and load the scene directly, default Game, without the update server");
+
+  int exitCode = 0;
+  Host::ServeCommand::Add(app, exitCode);
+  Host::ApiCommand::Add(app, exitCode);
+  Host::DemoCommand::Add(app, exitCode);
 
   CLI11_PARSE(app, argc, argv);
   if (!size.empty() && !Host::ParseSize(size, run.width, run.height)) {
@@ -55,6 +66,7 @@ int main(int argc, char** argv) {
 
   if (*runCmd) {
     if (!javaClassPath.empty()) Engine::JavaBridge::SetClassPath(javaClassPath);
+    if (run.noUpdate && sceneOpt->count() == 0) run.scene = "Game";
     if (seconds > 0) run.frames = static_cast<int>(seconds * run.framesPerSecond + 0.5);
     try {
       for (const auto& tap : taps) run.taps.push_back(Host::ScriptedTap::Parse(tap));
@@ -64,5 +76,5 @@ int main(int argc, char** argv) {
     }
     return Host::RunHeadless(run);
   }
-  return 0;
+  return exitCode;
 }

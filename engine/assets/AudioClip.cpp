@@ -1,10 +1,11 @@
 #include "engine/assets/AudioClip.h"
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
+#include <vorbis/vorbisfile.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "engine/core/Log.h"
 
@@ -82,28 +83,77 @@ std::shared_ptr<AudioClip> DecodeWav(std::string name, std::span<const uint8_t> 
   return std::make_shared<AudioClip>(std::move(name), channels, static_cast<int>(rate), std::move(samples));
 }
 
+// libvorbisfile reads from memory through these.
+struct OggSource {
+  std::span<const uint8_t> bytes;
+  size_t at = 0;
+};
+
+size_t OggRead(void* out, size_t size, size_t count, void* source) {
+  auto* s = static_cast<OggSource*>(source);
+  size_t want = size * count;
+  size_t left = s->bytes.size() - s->at;
+  size_t got = want < left ? want : left;
+  std::memcpy(out, s->bytes.data() + s->at, got);
+  s->at += got;
+  return size ? got / size : 0;
+}
+
+int OggSeek(void* source, ogg_int64_t offset, int whence) {
+  auto* s = static_cast<OggSource*>(source);
+  auto size = static_cast<ogg_int64_t>(s->bytes.size());
+  ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(s->at) : size;
+  if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
+  if (offset < -base || offset > size - base) return -1;
+  s->at = static_cast<size_t>(base + offset);
+  return 0;
+}
+
+long OggTell(void* source) { return static_cast<long>(static_cast<OggSource*>(source)->at); }
+
 std::shared_ptr<AudioClip> DecodeOgg(std::string name, std::span<const uint8_t> b, std::string& error) {
-  if (b.size() > static_cast<size_t>(INT32_MAX)) {
-    error = "Ogg file larger than 2 GiB";
-    return nullptr;
-  }
-  int channels = 0, rate = 0;
-  short* pcm = nullptr;
-  int frames = stb_vorbis_decode_memory(b.data(), static_cast<int>(b.size()), &channels, &rate, &pcm);
-  if (frames < 0 || !pcm) {
-    std::free(pcm);
+  OggSource source{b};
+  OggVorbis_File file;
+  ov_callbacks callbacks{OggRead, OggSeek, nullptr, OggTell};
+  if (ov_open_callbacks(&source, &file, nullptr, 0, callbacks) != 0) {
     error = "the Ogg Vorbis stream does not decode";
     return nullptr;
   }
-  if (channels < 1 || channels > kMaxChannels || rate <= 0) {
-    std::free(pcm);
-    error = Log::Format("unsupported Ogg layout ({0} channels at {1} Hz)", channels, rate);
+  std::unique_ptr<OggVorbis_File, int (*)(OggVorbis_File*)> open(&file, ov_clear);
+  const vorbis_info* info = ov_info(&file, -1);
+  if (!info || info->channels < 1 || info->channels > kMaxChannels || info->rate <= 0 || info->rate > 1000000) {
+    error = Log::Format("unsupported Ogg layout ({0} channels at {1} Hz)", info ? info->channels : 0, info ? info->rate : 0);
     return nullptr;
   }
-  std::vector<float> samples(static_cast<size_t>(frames) * channels);
-  for (size_t i = 0; i < samples.size(); ++i) samples[i] = pcm[i] / 32768.0f;
-  std::free(pcm);
-  return std::make_shared<AudioClip>(std::move(name), channels, rate, std::move(samples));
+  int channels = info->channels;
+  long rate = info->rate;
+  // Samples grow only as they decode, so a lying length claims nothing; the cap bounds silence,
+  // which costs a stream almost no bytes.
+  std::vector<float> samples;
+  while (true) {
+    float** pcm = nullptr;
+    int section = 0;
+    long frames = ov_read_float(&file, &pcm, 4096, &section);
+    if (frames == 0) break;
+    if (frames == OV_HOLE) continue;  // a gap in the pages: the stream goes on after it
+    if (frames < 0) {
+      error = "the Ogg Vorbis stream does not decode";
+      return nullptr;
+    }
+    // Chained streams may change layout; one clip has one.
+    const vorbis_info* now = ov_info(&file, section);
+    if (!now || now->channels != channels || now->rate != rate) {
+      error = "the Ogg Vorbis stream changes its layout";
+      return nullptr;
+    }
+    if (samples.size() + static_cast<size_t>(frames) * channels > AudioClip::kMaxSamples) {
+      error = Log::Format("the Ogg Vorbis stream is longer than {0} samples", AudioClip::kMaxSamples);
+      return nullptr;
+    }
+    for (long f = 0; f < frames; ++f)
+      for (int c = 0; c < channels; ++c) samples.push_back(std::clamp(pcm[c][f], -1.0f, 1.0f));
+  }
+  return std::make_shared<AudioClip>(std::move(name), channels, static_cast<int>(rate), std::move(samples));
 }
 }  // namespace
 

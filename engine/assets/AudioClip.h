@@ -14,6 +14,9 @@ namespace Engine {
 class AudioClip : public Asset {
  public:
   static constexpr AssetKind kKind = AssetKind::AudioClip;
+  // The most samples (all channels counted) a decoded clip may hold: 10 minutes of 48 kHz stereo.
+  static constexpr size_t kMaxSamples = size_t{48000} * 60 * 10 * 2;
+
   AudioClip(std::string name, int channels, int frequency, std::vector<float> data);
   AssetKind Kind() const override { return kKind; }
 

@@ -1,58 +1,19 @@
 #include "engine/assets/Texture2D.h"
 
-#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "engine/assets/PictureDecoder.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
 
 namespace Engine {
 
 namespace {
-// Decoded pixels, rows flipped to bottom-up, converted to the wanted format.
-struct Picture {
-  int width = 0, height = 0;
-  int channels = 0;  // in the file
-  std::vector<uint8_t> rgba;
-};
-
-bool DecodePicture(std::span<const uint8_t> bytes, Picture& out, std::string& error) {
-  if (bytes.empty()) {
-    error = "no picture bytes";
-    return false;
-  }
-  if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
-    error = "picture larger than 2 GiB";
-    return false;
-  }
-  int w = 0, h = 0, n = 0;
-  int len = static_cast<int>(bytes.size());
-  if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &n)) {
-    error = Log::Format("not a PNG or JPEG picture ({0})", stbi_failure_reason());
-    return false;
-  }
-  if (w <= 0 || h <= 0 || w > Texture2D::kMaxSize || h > Texture2D::kMaxSize) {
-    error = Log::Format("picture size {0}x{1} is outside 1-{2}", w, h, Texture2D::kMaxSize);
-    return false;
-  }
-  unsigned char* pixels = stbi_load_from_memory(bytes.data(), len, &w, &h, &n, 4);
-  if (!pixels) {
-    error = Log::Format("the picture does not decode ({0})", stbi_failure_reason());
-    return false;
-  }
-  out.width = w;
-  out.height = h;
-  out.channels = n;
-  size_t row = static_cast<size_t>(w) * 4;
-  out.rgba.resize(row * static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y) std::memcpy(out.rgba.data() + row * (h - 1 - y), pixels + row * y, row);
-  stbi_image_free(pixels);
-  return true;
-}
+using Picture = PictureDecoder::Picture;
 
 std::vector<uint8_t> Convert(const std::vector<uint8_t>& rgba, TextureFormat format) {
   int bpp = BytesPerPixel(format);
@@ -87,7 +48,7 @@ void Texture2D::Reset(int width, int height, TextureFormat format, std::vector<u
 
 std::shared_ptr<Texture2D> Texture2D::Decode(std::string name, std::span<const uint8_t> bytes, std::string& error) {
   Picture picture;
-  if (!DecodePicture(bytes, picture, error)) return nullptr;
+  if (!PictureDecoder::Decode(bytes, picture, error)) return nullptr;
   TextureFormat format = picture.channels == 1   ? TextureFormat::R8
                          : picture.channels == 3 ? TextureFormat::RGB24
                                                  : TextureFormat::RGBA32;
@@ -100,7 +61,7 @@ std::shared_ptr<Texture2D> Texture2D::Decode(std::string name, std::span<const u
 bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {
   Picture picture;
   std::string error;
-  if (!DecodePicture(bytes, picture, error)) return false;
+  if (!PictureDecoder::Decode(bytes, picture, error)) return false;
   Reset(picture.width, picture.height, format_, Convert(picture.rgba, format_));
   Apply();
   return true;

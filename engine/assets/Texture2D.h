@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/assets/Asset.h"
+#include "engine/assets/PictureDecoder.h"
 #include "engine/assets/TextureFormat.h"
 #include "engine/math/Color.h"
 
@@ -18,7 +19,7 @@ class Texture2D : public Asset {
  public:
   static constexpr AssetKind kKind = AssetKind::Texture2D;
   // The largest side a decoded picture may have.
-  static constexpr int kMaxSize = 16384;
+  static constexpr int kMaxSize = PictureDecoder::kMaxSize;
 
   // A texture of the given size filled with transparent black. Negative sizes count as 0.
   Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = false);

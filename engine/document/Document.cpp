@@ -23,8 +23,10 @@ class Reader {
     auto objects = doc.find("objects");
     if (objects == doc.end() || !objects->is_array()) Fail("objects", "expected an array of objects");
     std::vector<std::unique_ptr<SceneObject>> roots;
-    for (size_t i = 0; i < objects->size(); ++i)
-      roots.push_back(ReadObject((*objects)[i], "objects[" + std::to_string(i) + "]", nullptr));
+    for (size_t i = 0; i < objects->size(); ++i) {
+      Step step(path_, "objects[" + std::to_string(i) + "]");
+      roots.push_back(ReadObject((*objects)[i], nullptr, 1));
+    }
     ReadAllFields();
     return roots;
   }
@@ -34,6 +36,19 @@ class Reader {
     Component* component;
     const nlohmann::json* fields;
     std::string path;
+  };
+
+  // Appends one step to the reader's path while in scope, so a level never copies the whole path.
+  class Step {
+   public:
+    Step(std::string& path, std::string_view step) : path_(path), size_(path.size()) { path_ += step; }
+    ~Step() { path_.resize(size_); }
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+   private:
+    std::string& path_;
+    size_t size_;
   };
 
   [[noreturn]] void Fail(const std::string& path, const std::string& what) const {
@@ -48,7 +63,11 @@ class Reader {
     if (!ids_.emplace(key, target).second) Fail(path + ".id", "the id '" + key + "' is used twice");
   }
 
-  std::unique_ptr<SceneObject> ReadObject(const nlohmann::json& o, const std::string& path, Transform* parent) {
+  std::unique_ptr<SceneObject> ReadObject(const nlohmann::json& o, Transform* parent, int depth) {
+    const std::string& path = path_;
+    // Each level is a native call: a cap keeps a hostile document from overflowing the stack.
+    if (depth > Document::kMaxDepth)
+      Fail(path, "objects nest deeper than " + std::to_string(Document::kMaxDepth) + " levels");
     if (!o.is_object()) Fail(path, "expected an object");
     static const char* known[] = {"name", "active", "layer", "id", "transform", "components", "children"};
     for (auto it = o.begin(); it != o.end(); ++it)
@@ -99,8 +118,10 @@ class Reader {
     if (parent) World::Current().Adopt(std::move(object), parent);
     if (auto ch = o.find("children"); ch != o.end()) {
       if (!ch->is_array()) Fail(path + ".children", "expected an array");
-      for (size_t i = 0; i < ch->size(); ++i)
-        ReadObject((*ch)[i], path + ".children[" + std::to_string(i) + "]", raw->GetTransform());
+      for (size_t i = 0; i < ch->size(); ++i) {
+        Step step(path_, ".children[" + std::to_string(i) + "]");
+        ReadObject((*ch)[i], raw->GetTransform(), depth + 1);
+      }
     }
     return object;
   }
@@ -146,6 +167,7 @@ class Reader {
   }
 
   std::string name_;
+  std::string path_;  // the place being read, e.g. "objects[0].children[2]"
   const Document::AssetResolver& assets_;
   std::unordered_map<std::string, Object*> ids_;
   std::vector<Pending> pending_;

@@ -36,6 +36,9 @@ class Document {
   static std::unique_ptr<SceneObject> ReadTemplate(const nlohmann::json& document, const std::string& documentName,
                                                    const AssetResolver& assets = {});
 
+  // Objects nest at most this deep (a root is level 1); a deeper document is refused.
+  static constexpr int kMaxDepth = 256;
+
   // Scenes by name from "<folder>/<name>.json".
   static SceneSource SceneFolder(std::filesystem::path folder, AssetResolver assets = {});
 };

@@ -50,6 +50,8 @@ class BindingRegistry {
   int AddEventMeta(const std::string& name, NativeFunction::Body add, NativeFunction::Body remove);
 
   ClassBinding* Find(std::type_index type);
+  // Every bound class, in the order declared.
+  const std::vector<std::unique_ptr<ClassBinding>>& Classes() const { return classes_; }
   const ClassBinding* Find(std::string_view name) const;
 
   // Pushes a handle to a live object (nil for null). The most derived bound class of the

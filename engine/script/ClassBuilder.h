@@ -4,9 +4,12 @@
 
 #include <concepts>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Object.h"
 #include "engine/script/BindingRegistry.h"
@@ -70,6 +73,7 @@ class ClassBuilder {
   // name with different argument counts are overloads.
   template <class F>
   ClassBuilder& Method(const std::string& name, F method) {
+    Describe(MemberDoc::Kind::Method, name, Signature<F>(!NativeCall::Traits<F>::isMember));
     registry_.AddFunction(*binding_, MemberTable::Members, name, NativeFunction::Kind::Method,
                           NativeCall::MethodArity<F>(), NativeCall::Method<T>(std::move(method)));
     return *this;
@@ -78,6 +82,7 @@ class ClassBuilder {
   // Read-only property: a const member function, or a callable taking the receiver.
   template <class G>
   ClassBuilder& Property(const std::string& name, G getter) {
+    DescribeValue(MemberDoc::Kind::Property, name, Signature<G>(false).result);
     registry_.SetAccessor(*binding_, MemberTable::Getters, name, NativeFunction::Kind::Getter,
                           NativeCall::Method<T>(std::move(getter)));
     return *this;
@@ -85,6 +90,7 @@ class ClassBuilder {
   template <class G, class S>
   ClassBuilder& Property(const std::string& name, G getter, S setter) {
     Property(name, std::move(getter));
+    FindDoc(MemberDoc::Kind::Property, name).writable = true;
     registry_.SetAccessor(*binding_, MemberTable::Setters, name, NativeFunction::Kind::Setter,
                           NativeCall::Method<T>(std::move(setter)));
     return *this;
@@ -93,9 +99,11 @@ class ClassBuilder {
   template <class C, class M>
   ClassBuilder& Field(const std::string& name, M C::*member) {
     static_assert(std::is_base_of_v<C, T>, "the field belongs to another class");
-    return Property(
+    Property(
         name, [member](const T& self) -> const M& { return self.*member; },
         [member](T& self, const M& value) { self.*member = value; });
+    FindDoc(MemberDoc::Kind::Property, name).kind = MemberDoc::Kind::Field;
+    return *this;
   }
 
   // Binds every field that T declares once with
@@ -109,6 +117,7 @@ class ClassBuilder {
   template <class C, class... A>
   ClassBuilder& Event(const std::string& name, Engine::Event<A...> C::*member) {
     static_assert(std::is_base_of_v<C, T>, "the event belongs to another class");
+    binding_->docs.push_back({MemberDoc::Kind::Event, name, {TypeOf<A>()...}, {}, false});
     int meta = registry_.AddEventMeta(
         name, [member](lua_State* L) { return AddToEvent<A...>(L, ProxyOwner(L).*member); },
         [member](lua_State* L) { return RemoveFromEvent(L, ProxyOwner(L).*member); });
@@ -130,6 +139,7 @@ class ClassBuilder {
   // classes do not inherit it.
   template <class F>
   ClassBuilder& Constructor(F factory) {
+    Describe(MemberDoc::Kind::Constructor, "new", Signature<F>(false));
     registry_.AddFunction(*binding_, MemberTable::Constructors, "new", NativeFunction::Kind::Function,
                           NativeCall::FunctionArity<F>(), NativeCall::Function(std::move(factory)));
     return *this;
@@ -137,12 +147,14 @@ class ClassBuilder {
 
   template <class F>
   ClassBuilder& StaticMethod(const std::string& name, F function) {
+    Describe(MemberDoc::Kind::Function, name, Signature<F>(false));
     registry_.AddFunction(*binding_, MemberTable::Statics, name, NativeFunction::Kind::Function,
                           NativeCall::FunctionArity<F>(), NativeCall::Function(std::move(function)));
     return *this;
   }
   template <class G>
   ClassBuilder& StaticProperty(const std::string& name, G getter) {
+    DescribeValue(MemberDoc::Kind::Setting, name, Signature<G>(false).result);
     registry_.SetAccessor(*binding_, MemberTable::StaticGetters, name, NativeFunction::Kind::Getter,
                           NativeCall::Function(std::move(getter)));
     return *this;
@@ -150,6 +162,7 @@ class ClassBuilder {
   template <class G, class S>
   ClassBuilder& StaticProperty(const std::string& name, G getter, S setter) {
     StaticProperty(name, std::move(getter));
+    FindDoc(MemberDoc::Kind::Setting, name).writable = true;
     registry_.SetAccessor(*binding_, MemberTable::StaticSetters, name, NativeFunction::Kind::Setter,
                           NativeCall::Function(std::move(setter), 2));
     return *this;
@@ -161,6 +174,7 @@ class ClassBuilder {
   }
   template <class... A>
   ClassBuilder& StaticEvent(const std::string& name, Engine::Event<A...>* event) {
+    binding_->docs.push_back({MemberDoc::Kind::ClassEvent, name, {TypeOf<A>()...}, {}, false});
     int meta = registry_.AddEventMeta(
         name, [event](lua_State* L) { return AddToEvent<A...>(L, *event); },
         [event](lua_State* L) { return RemoveFromEvent(L, *event); });
@@ -181,6 +195,83 @@ class ClassBuilder {
   }
 
  private:
+  struct SignatureDoc {
+    std::vector<ScriptTypeRef> params;
+    ScriptTypeRef result;
+  };
+  template <class U>
+  struct RefTarget {
+    using Type = U;
+  };
+  template <class U>
+  struct RefTarget<Ref<U>> {
+    using Type = U;
+  };
+  template <class U>
+  struct Container : std::false_type {};
+  template <class U, class Al>
+  struct Container<std::vector<U, Al>> : std::true_type {
+    using Element = U;
+    static constexpr const char* kind = "list";
+  };
+  template <class U>
+  struct Container<std::optional<U>> : std::true_type {
+    using Element = U;
+    static constexpr const char* kind = "optional";
+  };
+  template <class U>
+  struct Container<std::shared_ptr<U>> : std::true_type {
+    using Element = U;
+    static constexpr const char* kind = "";
+  };
+  // "list<string>" rather than the C++ spelling of a container; bytes stay bytes.
+  template <class A>
+  static std::string ReadableName() {
+    using U = std::remove_cvref_t<A>;
+    if constexpr (Container<U>::value && !std::is_same_v<U, std::vector<uint8_t>>) {
+      std::string inner = ReadableName<typename Container<U>::Element>();
+      return *Container<U>::kind ? std::string(Container<U>::kind) + "<" + inner + ">" : inner;
+    } else {
+      return ScriptTypeName::Of<A>();
+    }
+  }
+  template <class A>
+  static ScriptTypeRef TypeOf() {
+    using U = std::remove_cvref_t<std::remove_pointer_t<std::remove_cvref_t<A>>>;
+    return {typeid(typename RefTarget<U>::Type), ReadableName<A>()};
+  }
+  template <class R, class... A>
+  static SignatureDoc SignatureOf(R (*)(A...), bool skipReceiver) {
+    SignatureDoc doc{{TypeOf<A>()...}, TypeOf<R>()};
+    if (skipReceiver && !doc.params.empty()) doc.params.erase(doc.params.begin());
+    return doc;
+  }
+  template <class F>
+  static SignatureDoc Signature(bool skipReceiver) {
+    return SignatureOf(static_cast<typename NativeCall::Traits<F>::Signature*>(nullptr), skipReceiver);
+  }
+  void Describe(MemberDoc::Kind kind, const std::string& name, SignatureDoc signature) {
+    binding_->docs.push_back({kind, name, std::move(signature.params), std::move(signature.result), false});
+  }
+  static bool SameValueKind(MemberDoc::Kind a, MemberDoc::Kind b) {
+    auto instance = [](MemberDoc::Kind k) { return k == MemberDoc::Kind::Property || k == MemberDoc::Kind::Field; };
+    return a == b || (instance(a) && instance(b));
+  }
+  MemberDoc* FindValueDoc(MemberDoc::Kind kind, const std::string& name) {
+    for (auto& doc : binding_->docs)
+      if (SameValueKind(doc.kind, kind) && doc.name == name) return &doc;
+    return nullptr;
+  }
+  MemberDoc& FindDoc(MemberDoc::Kind kind, const std::string& name) { return *FindValueDoc(kind, name); }
+  // A property is described once: a later getter of the same name replaces the entry.
+  void DescribeValue(MemberDoc::Kind kind, const std::string& name, ScriptTypeRef type) {
+    if (MemberDoc* doc = FindValueDoc(kind, name)) {
+      *doc = {kind, name, {}, std::move(type), false};
+      return;
+    }
+    binding_->docs.push_back({kind, name, {}, std::move(type), false});
+  }
+
   struct FieldVisitor {
     ClassBuilder& builder;
     template <class N, class C, class M>

@@ -48,6 +48,9 @@ std::optional<std::vector<uint8_t>> ManifestSignature::DecodeBase64(std::string_
       }
       group = (group << 6) | static_cast<uint32_t>(value);
     }
+    // The bits under the padding must be zero, or two texts would read as the same bytes.
+    if (last && padding == 2 && (group & 0xFFFF) != 0) return std::nullopt;
+    if (last && padding == 1 && (group & 0xFF) != 0) return std::nullopt;
     out.push_back(static_cast<uint8_t>(group >> 16));
     if (!(last && padding == 2)) out.push_back(static_cast<uint8_t>(group >> 8));
     if (!(last && padding >= 1)) out.push_back(static_cast<uint8_t>(group));

@@ -2,6 +2,7 @@
 
 #include "engine/script/ClassBuilder.h"
 #include "shell/script/Game.h"
+#include "shell/script/ScriptTimer.h"
 
 namespace Vestan {
 
@@ -15,6 +16,16 @@ void ScriptBindings::Install(Engine::ScriptDomain& domain) {
       .StaticField("project", &Game::project)
       .StaticProperty("sharedGame", [] { return Game::sharedGame.Get(); })
       .StaticMethod("Quit", &Game::Quit);
+
+  Engine::ClassBuilder<Engine::TimerHandle>(domain, "Vestan.TimerHandle")
+      .Method("Cancel", &Engine::TimerHandle::Cancel)
+      .Property("active", &Engine::TimerHandle::IsActive);
+  using Engine::LuaFunction;
+  Engine::ClassBuilder<ScriptTimer>(domain, "Vestan.Timer")
+      .StaticMethod("After", [](double seconds, const LuaFunction& fn) { return ScriptTimer::After(seconds, fn, nullptr); })
+      .StaticMethod("After", &ScriptTimer::After)
+      .StaticMethod("Every", [](double period, const LuaFunction& fn) { return ScriptTimer::Every(period, fn, nullptr); })
+      .StaticMethod("Every", &ScriptTimer::Every);
 }
 
 }  // namespace Vestan

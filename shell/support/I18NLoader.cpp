@@ -20,8 +20,9 @@ size_t CodePoints(const std::string& text) {
     if ((c & 0xC0) != 0x80) ++count;
   return count;
 }
+}  // namespace
 
-I18NLoader::Table ReadTable(const std::string& text) {
+I18NLoader::Table I18NLoader::ReadTable(std::string_view text) {
   nlohmann::json root = nlohmann::json::parse(text);
   if (!root.is_object()) throw Engine::Error("a language table is a JSON object of groups");
   I18NLoader::Table table;
@@ -37,7 +38,6 @@ I18NLoader::Table ReadTable(const std::string& text) {
   }
   return table;
 }
-}  // namespace
 
 I18NLoader I18NLoader::Get(const std::string& dir, const std::optional<std::string>& lang, const std::string& filename) {
   std::string folder = dir;

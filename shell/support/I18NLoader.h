@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Vestan::Support {
@@ -27,6 +28,9 @@ class I18NLoader {
   // table has no such text. A text whose placeholders do not fit the args is returned as stored,
   // with a warning.
   std::string Load(const std::string& key, const std::optional<std::vector<std::string>>& args = std::nullopt) const;
+
+  // The table of a JSON text; throws for bad JSON or a group or text of another shape.
+  static Table ReadTable(std::string_view text);
 
   const Table& data() const { return data_; }
   bool IsLoaded() const { return loaded_; }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/script/ClassBuilder.h"
+#include "engine/ui/Text.h"
 #include "shell/ui/Button.h"
 #include "shell/ui/Check.h"
 #include "shell/ui/CheckGroup.h"
@@ -18,6 +19,12 @@ void UIBindings::Install(Engine::ScriptDomain& domain) {
 
   BindScriptEnum<Orientation>(domain, "Vestan.UI.Orientation",
                               {{"Portrait", Orientation::Portrait}, {"Landscape", Orientation::Landscape}});
+
+  // A label's text, so the script can show what it computes (news, counters, its own tables).
+  ClassBuilder<Engine::Text>(domain, "Engine.Text")
+      .Base<Engine::Behaviour>()
+      .Property("text", &Engine::Text::GetText, &Engine::Text::SetText)
+      .Property("fontSize", &Engine::Text::GetFontSize, &Engine::Text::SetFontSize);
 
   ClassBuilder<ScrollList>(domain, "Vestan.UI.ScrollList")
       .Base<Engine::Behaviour>()

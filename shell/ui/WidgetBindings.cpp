@@ -57,7 +57,7 @@ void WidgetBindings::Install(Engine::ScriptDomain& domain) {
   for (auto [name, type] : {std::pair{"Left", RectRelationType::Left}, std::pair{"Right", RectRelationType::Right},
                             std::pair{"Top", RectRelationType::Top}, std::pair{"Bottom", RectRelationType::Bottom},
                             std::pair{"Width", RectRelationType::Width}, std::pair{"Height", RectRelationType::Height}})
-    types.StaticProperty(name, [type] { return type; });
+    types.StaticProperty(name, [type = type] { return type; });
 
   Engine::ClassBuilder<RectRelation> relation(domain, "Vestan.UI.RectRelation");
   relation.Base<Engine::Behaviour>();

@@ -127,6 +127,15 @@ bool UnzipEnumerator::Step() {
 
 void UnzipEnumerator::ExtractFile(int64_t entry, const std::string& name, const std::string& target) {
   auto where = "[UnzipEnumerator] " + filename + ": " + name + ": ";
+  // libzip leaks the readers it set up when it refuses an entry's encryption method (a damaged
+  // header can claim "strong encryption"), so such an entry is refused before it is opened.
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(zipInputStream, static_cast<zip_uint64_t>(entry), 0, &stat) != 0)
+    throw Engine::IOError(where + zip_strerror(zipInputStream));
+  if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE &&
+      !zip_encryption_method_supported(stat.encryption_method, 0))
+    throw Engine::IOError(where + "Encryption method not supported");
   std::unique_ptr<zip_file_t, ZipFileCloser> source(zip_fopen_index(zipInputStream, static_cast<zip_uint64_t>(entry), 0));
   if (!source) throw Engine::IOError(where + zip_strerror(zipInputStream));
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(target.c_str(), "wb"));

@@ -15,7 +15,7 @@ void BindScriptEnum(Engine::ScriptDomain& domain, std::string name,
                     std::initializer_list<std::pair<const char*, E>> members) {
   struct Names {};
   Engine::ClassBuilder<Names> names(domain, std::move(name));
-  for (auto [member, value] : members) names.StaticProperty(member, [value] { return value; });
+  for (auto [member, value] : members) names.StaticProperty(member, [value = value] { return value; });
 }
 
 }  // namespace Vestan

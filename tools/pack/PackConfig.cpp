@@ -27,7 +27,7 @@ class Reader {
 
   void CheckKeys(const json& object, const std::string& where, std::initializer_list<const char*> known) const {
     for (const auto& [key, value] : object.items()) {
-      bool found = std::any_of(known.begin(), known.end(), [&](const char* k) { return key == k; });
+      bool found = std::any_of(known.begin(), known.end(), [&key = key](const char* k) { return key == k; });
       if (!found) {
         std::string list;
         for (const char* k : known) list += std::string(list.empty() ? "" : ", ") + "\"" + k + "\"";

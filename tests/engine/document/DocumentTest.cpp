@@ -171,6 +171,29 @@ TEST_F(DocumentTest, BadDocumentsNameTheDocumentAndThePlace) {
   }
 }
 
+// One object holding the next, `levels` deep.
+std::string Nested(int levels) {
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < levels; ++i) text += R"({"name": "n", "children": [)";
+  for (int i = 0; i < levels; ++i) text += "]}";
+  return text + "]}";
+}
+
+TEST_F(DocumentTest, NestingIsCappedWithAnErrorNamingThePlace) {
+  auto deepest = Document::ParseObjects(Nested(Document::kMaxDepth), "d.json");
+  ASSERT_EQ(deepest.size(), 1u);
+  for (int levels : {Document::kMaxDepth + 1, 20000}) {
+    try {
+      Document::ParseObjects(Nested(levels), "d.json");
+      ADD_FAILURE() << "no error for " << levels << " levels";
+    } catch (const DocumentError& e) {
+      std::string place = "objects[0]";
+      for (int i = 1; i < Document::kMaxDepth + 1; ++i) place += ".children[0]";
+      EXPECT_EQ(std::string(e.what()), "document 'd.json': " + place + ": objects nest deeper than 256 levels");
+    }
+  }
+}
+
 TEST_F(DocumentTest, TemplateHoldsExactlyOneObject) {
   auto two = nlohmann::json::parse(R"({"objects": [{"name": "a"}, {"name": "b"}]})");
   EXPECT_THROW(Document::ReadTemplate(two, "t.json"), DocumentError);

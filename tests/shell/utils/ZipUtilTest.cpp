@@ -228,3 +228,31 @@ TEST(ZipUtil, DamagedDataReachesTheCallerAndKeepsEarlierEntries) {
   EXPECT_THROW(unzip.MoveNext(), Engine::IOError);
   EXPECT_EQ(dir.Read("out/good.txt"), "fine");
 }
+
+TEST(ZipUtil, AnEntryClaimingStrongEncryptionIsRefusedWithoutALeak) {
+  Testing::TempDir dir;
+  auto archive = dir / "a.zip";
+  Testing::WriteZip(archive, {{"good.txt", "fine"}, {"claims.txt", "plain"}});
+  // Set "encrypted" and "strong encryption" in the second entry's central directory record:
+  // libzip refuses the method, and used to leak the readers it had set up for the entry.
+  std::string bytes = dir.Read("a.zip");
+  size_t record = bytes.find("PK\x01\x02");
+  record = bytes.find("PK\x01\x02", record + 4);
+  ASSERT_NE(record, std::string::npos);
+  bytes[record + 8] = static_cast<char>(bytes[record + 8] | 0x41);
+  dir.Write("a.zip", bytes);
+
+  UnzipEnumerator unzip;
+  unzip.filename = archive.string();
+  unzip.output = (dir / "out").string();
+  unzip.password = "s3cret!";
+  ASSERT_TRUE(unzip.MoveNext());
+  ASSERT_TRUE(unzip.MoveNext());
+  try {
+    unzip.MoveNext();
+    ADD_FAILURE() << "the entry was read";
+  } catch (const Engine::IOError& e) {
+    EXPECT_NE(std::string(e.what()).find("claims.txt: Encryption method not supported"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(dir.Read("out/good.txt"), "fine");
+}

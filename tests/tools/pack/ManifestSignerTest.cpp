@@ -123,6 +123,10 @@ TEST(ManifestSignature, Base64IsStrict) {
       {"T===", std::nullopt},
       {"TW E", std::nullopt},
       {"TWFu\n", std::nullopt},
+      // Non-zero bits under the padding: another spelling of "AA==" / "TWE=".
+      {"AB==", std::nullopt},
+      {"TWF=", std::nullopt},
+      {"AA==", std::vector<uint8_t>{0}},
   };
   for (const auto& [text, bytes] : cases) {
     EXPECT_EQ(ManifestSignature::DecodeBase64(text), bytes) << text;

@@ -1,0 +1,175 @@
+-- The demo game. The packer stores this file as the code image
+-- Assets/App/Configs/script/TavroProject.dll.bytes; the chunk returns the table of classes, and
+-- 'TavroProject.Game' is the entry class the shell drives.
+-- The chunk runs before the shell binds its classes: they are looked up in Awake.
+local Loader, I18N, I18NLoader, Timer, Native
+
+local languages = {'en', 'de', 'zh-cn'}
+local state = {lang = 1, track = 1, shots = 0, picked = nil, news = nil, motd = nil}
+local ui = {}
+local table_ = nil
+local clones = {}  -- list clone -> the index it shows
+
+local function tr(key, arg)
+  local text = table_ and table_:Load(key) or key
+  if arg ~= nil then text = (text:gsub('{0}', tostring(arg))) end
+  return text
+end
+
+local function find(path)
+  local t = ui.root.transform:Find(path)
+  return t and t.gameObject or nil
+end
+
+local function setText(path, text)
+  local o = find(path)
+  if o then o:GetComponent('Text').text = text end
+end
+
+local function setLabel(path, text)
+  local o = find(path)
+  if not o then return end
+  local control = o:GetComponent('Vestan.UI.Button') or o:GetComponent('Check')
+  control.Text = text
+end
+
+local function showStatus()
+  if state.picked then
+    setText('Status', tr('list/picked', state.picked))
+  elseif state.shots > 0 and state.lastShot then
+    setText('Status', state.lastShot)
+  else
+    setText('Status', tr('main/status'))
+  end
+end
+
+-- Texts come from the language's table; pictures follow through the I18N component of the
+-- banner template, loaded again for the new language.
+local function applyLanguage()
+  local lang = languages[state.lang]
+  I18N.Language = lang
+  table_ = I18NLoader.Get('language', lang, 'lang')
+  setText('Title', tr('main/title'))
+  setText('Motd', state.motd or '')
+  setLabel('Lang', tr('button/lang'))
+  setLabel('Music', tr('button/music'))
+  setLabel('Popup', tr('button/popup'))
+  setLabel('Shot', tr('button/shot'))
+  setLabel('Sound', tr('check/sound'))
+  setLabel('PopupPanel/Close', tr('button/close'))
+  setText('PopupPanel/Text', tr('popup/text'))
+  setText('News', state.news or tr('news/waiting'))
+  for clone, index in pairs(clones) do
+    if not IsNull(clone) then clone.transform:Find('Label').gameObject:GetComponent('Text').text = tr('list/item', index + 1) end
+  end
+  showStatus()
+  if ui.banner and not IsNull(ui.banner) then Engine.World.Destroy(ui.banner) end
+  ui.banner = Loader.LoadGameObject('ui/banner', find('Banner').transform)
+end
+
+local function playTrack(track)
+  state.track = track
+  ui.music:Play(ui.clips[track])
+end
+
+-- The native activity answers these; a host without one (plain `vestan run`) has none.
+local function askNative(kind, data)
+  local ok, answer = pcall(Native.Call, kind, data)
+  if ok then return answer end
+  print('demo: no native answer to ' .. kind)
+  return nil
+end
+
+local function fetchNews()
+  local server = askNative('demoServer', '')
+  if not server then
+    state.news = tr('news/offline')
+    setText('News', state.news)
+    return
+  end
+  Vestan.Network.SharedNetwork():Load(server .. 'news/news.txt', function(bytes)
+    state.news = bytes:gsub('%s+$', '')
+    setText('News', state.news)
+  end, function(err)
+    print('news: ' .. err)
+    state.news = tr('news/offline')
+    setText('News', state.news)
+  end)
+end
+
+local actions = {}
+function actions.lang()
+  state.lang = state.lang % #languages + 1
+  applyLanguage()
+end
+function actions.music() playTrack(3 - state.track) end
+function actions.popup() find('PopupPanel'):SetActive(true) end
+function actions.close() find('PopupPanel'):SetActive(false) end
+function actions.sound()
+  local check = find('Sound'):GetComponent('Check')
+  check.isOn = not check.isOn
+  if check.isOn then playTrack(state.track) else ui.music:Stop() end
+end
+function actions.shot()
+  state.shots = state.shots + 1
+  state.picked = nil
+  local saved = askNative('screenshot', 'shot-' .. state.shots)
+  state.lastShot = saved and tr('shot/saved', saved) or tr('shot/none')
+  showStatus()
+end
+function actions.item(sender)
+  state.picked = (clones[sender] or 0) + 1
+  showStatus()
+end
+
+local Game = {}
+
+function Game.Awake()
+  Loader, I18N, I18NLoader = Vestan.Core.Loader, Vestan.Support.I18N, Vestan.Support.I18NLoader
+  Timer, Native = Vestan.Timer, Vestan.External.ExternalInterface
+  print('demo: the game script starts')
+  state.motd = Loader.LoadText('update/motd', '.txt') or Loader.LoadText('text/motd', '.txt')
+  if state.motd then state.motd = state.motd:gsub('%s+$', '') end
+end
+
+function Game.Update() end
+function Game.OnDestroy() print('demo: the game script ends') end
+function Game.OnApplicationPause(paused) end
+
+function Game.StartView(id, name, object)
+  if name ~= 'main' then return end
+  ui.root = object
+  ui.view = object:GetComponent('View')
+  ui.music = Engine.SceneObject.Find('Music'):GetComponent('AudioPlayer')
+  ui.clips = {Loader.LoadAudio('music/theme_a', '.ogg'), Loader.LoadAudio('music/theme_b', '.ogg')}
+  ui.list = find('List'):GetComponent('ScrollList')
+  ui.list.handleRenderer:Add(function(index, clone)
+    clones[clone] = index
+    clone.transform:Find('Label').gameObject:GetComponent('Text').text = tr('list/item', index + 1)
+  end)
+  ui.list.handleSelected:Add(function(index, clone)
+    state.picked = index + 1
+    showStatus()
+  end)
+  ui.view.handleTrigger:Add(function(sender, type, data)
+    local action = actions[data]
+    if action then action(sender) end
+  end)
+  -- The update brings a new picture; the shipped content has none.
+  if Loader.LoadText('update/motd', '.txt') then Loader.LoadGameObject('update/star', find('Star').transform) end
+  applyLanguage()
+  ui.list.ItemCount = 1000
+  find('Sound'):GetComponent('Check').isOn = true
+  playTrack(1)
+  fetchNews()
+  Timer.Every(0.25, function() setText('Frames', tr('main/frames', Engine.Time.frameCount)) end)
+  -- The render window's turning object, the popup's camera blur and the video trigger join
+  -- here once the engine has them.
+  print('demo: main view ready')
+end
+
+function Game.CloseView(id, name) end
+function Game.OnMessage(text) print('demo: message ' .. text) end
+function Game.OnGlobalException(message, data) print('demo: error ' .. tostring(message) .. ' ' .. tostring(data)) end
+
+return {['TavroProject.Game'] = Game}

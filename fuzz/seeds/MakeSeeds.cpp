@@ -1,0 +1,300 @@
+// Writes each fuzz target's seed corpus with the project's own writers (bundle writer,
+// description codec, manifest signer, PNG encoder...) and the system's encoders for the
+// formats the project only reads (JPEG, Ogg Vorbis, zip). Usage: fuzz_make_seeds <folder>
+#include <turbojpeg.h>
+#include <vorbis/vorbisenc.h>
+#include <zip.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "engine/assets/AssetKind.h"
+#include "engine/assets/BundleWriter.h"
+#include "engine/assets/Texture2D.h"
+#include "shell/app/UpdateData.h"
+#include "shell/core/AssetDescribeList.h"
+#include "shell/core/DescriptionFileCodec.h"
+#include "tools/pack/ManifestSigner.h"
+
+namespace fs = std::filesystem;
+using Engine::AssetKind;
+
+namespace {
+
+fs::path root;
+
+void Seed(const std::string& target, const std::string& name, const std::string& bytes) {
+  fs::create_directories(root / target);
+  std::ofstream out(root / target / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write the seed " + target + "/" + name);
+}
+
+std::string Str(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+std::string Png(int width, int height, Engine::TextureFormat format) {
+  Engine::Texture2D texture(width, height, format);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) texture.SetPixel(x, y, Engine::Color{x / float(width), y / float(height), 0.5f, 0.75f});
+  return Str(texture.EncodeToPNG());
+}
+
+std::string Jpeg(int width, int height, bool grey) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
+  tjhandle tj = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  int ok = tjCompress2(tj, pixels.data(), width, width * 3, height, TJPF_RGB, &out, &size, grey ? TJSAMP_GRAY : TJSAMP_420,
+                       75, 0);
+  std::string bytes = ok == 0 ? std::string(reinterpret_cast<char*>(out), size) : std::string();
+  tjFree(out);
+  tjDestroy(tj);
+  return bytes;
+}
+
+void Put(std::string& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::string Wav(int channels, int bits, int frames) {
+  std::string data;
+  for (int i = 0; i < frames * channels; ++i) Put(data, static_cast<uint32_t>(i * 977), bits / 8);
+  std::string out = "RIFF";
+  Put(out, static_cast<uint32_t>(36 + data.size()), 4);
+  out += "WAVEfmt ";
+  Put(out, 16, 4);
+  Put(out, 1, 2);
+  Put(out, static_cast<uint32_t>(channels), 2);
+  Put(out, 8000, 4);
+  Put(out, static_cast<uint32_t>(8000 * channels * bits / 8), 4);
+  Put(out, static_cast<uint32_t>(channels * bits / 8), 2);
+  Put(out, static_cast<uint32_t>(bits), 2);
+  out += "data";
+  Put(out, static_cast<uint32_t>(data.size()), 4);
+  return out + data;
+}
+
+std::string Ogg(int channels, int frequency, int frames) {
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  vorbis_encode_init_vbr(&vi, channels, frequency, 0.1f);
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_dsp_state vd;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block vb;
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, 1);
+  std::string out;
+  ogg_page og;
+  auto flush = [&](bool all) {
+    while (all ? ogg_stream_flush(&os, &og) : ogg_stream_pageout(&os, &og)) {
+      out.append(reinterpret_cast<char*>(og.header), og.header_len);
+      out.append(reinterpret_cast<char*>(og.body), og.body_len);
+    }
+  };
+  ogg_packet header, comments, code;
+  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &code);
+  ogg_stream_packetin(&os, &header);
+  ogg_stream_packetin(&os, &comments);
+  ogg_stream_packetin(&os, &code);
+  flush(true);
+  float** buffer = vorbis_analysis_buffer(&vd, frames);
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c) buffer[c][i] = 0.5f * std::sin(i * 0.05f * (c + 1));
+  vorbis_analysis_wrote(&vd, frames);
+  vorbis_analysis_wrote(&vd, 0);
+  ogg_packet op;
+  while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+    vorbis_analysis(&vb, nullptr);
+    vorbis_bitrate_addblock(&vb);
+    while (vorbis_bitrate_flushpacket(&vd, &op)) {
+      ogg_stream_packetin(&os, &op);
+      flush(false);
+    }
+  }
+  flush(true);
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return out;
+}
+
+// The small JSON payloads, one per kind.
+const std::vector<std::pair<AssetKind, std::string>>& JsonPayloads() {
+  static const std::vector<std::pair<AssetKind, std::string>> payloads = {
+      {AssetKind::Sprite, R"({"name": "s", "texture": "assets/a.png", "rect": [0, 0, 4, 4], "pivot": [0.5, 0.5], "pixelsPerUnit": 100})"},
+      {AssetKind::SpriteAtlas, R"({"tag": "ui", "texture": "assets/a.png", "sprites": [{"name": "one", "rect": [0, 0, 2, 2]}, {"name": "two", "rect": [2, 2, 2, 2]}]})"},
+      {AssetKind::Material, R"({"name": "m", "shader": "UI/Default", "color": [1, 1, 1, 1], "floats": {"_Alpha": 0.5}, "colors": {"_Tint": [1, 0, 0, 1]}, "textures": {"_MainTex": "assets/a.png"}})"},
+      {AssetKind::Shader, R"({"name": "UI/Default"})"},
+      {AssetKind::RenderTexture, R"({"width": 64, "height": 32, "depth": 16, "format": "ARGB32", "filter": "Point", "wrap": "Clamp", "samples": 2})"},
+      {AssetKind::ObjectTemplate, R"({"objects": [{"name": "Button", "transform": {"type": "UIRect"}, "components": [{"type": "Image"}]}]})"},
+      {AssetKind::AnimatorController, R"({"layers": [{"name": "Base", "defaultState": "Idle", "states": [{"name": "Idle", "length": 1, "transitions": [{"to": "Run", "exitTime": 0.5}]}, {"name": "Run", "length": 2}]}]})"},
+      {AssetKind::SkeletonData, R"({"animations": [{"name": "walk", "length": 1.5}]})"},
+      {AssetKind::BundleManifest, "app/ui\tapp/common\napp/common\n"},
+      {AssetKind::Text, "plain text\nwith lines\n"},
+  };
+  return payloads;
+}
+
+void AssetSeeds() {
+  auto binary = std::vector<std::pair<std::string, std::pair<AssetKind, std::string>>>{
+      {"png-rgba", {AssetKind::Texture2D, Png(5, 3, Engine::TextureFormat::RGBA32)}},
+      {"png-rgb", {AssetKind::Texture2D, Png(4, 4, Engine::TextureFormat::RGB24)}},
+      {"png-grey", {AssetKind::Texture2D, Png(3, 2, Engine::TextureFormat::R8)}},
+      {"jpeg-colour", {AssetKind::Texture2D, Jpeg(16, 8, false)}},
+      {"jpeg-grey", {AssetKind::Texture2D, Jpeg(8, 8, true)}},
+      {"wav-16", {AssetKind::AudioClip, Wav(2, 16, 32)}},
+      {"wav-8", {AssetKind::AudioClip, Wav(1, 8, 16)}},
+      {"ogg", {AssetKind::AudioClip, Ogg(1, 8000, 2000)}},
+  };
+  for (const auto& [name, payload] : binary) Seed("asset", name, std::string(1, static_cast<char>(payload.first)) + payload.second);
+  for (const auto& [kind, json] : JsonPayloads())
+    Seed("asset", std::string(Engine::AssetKindName(kind)), std::string(1, static_cast<char>(kind)) + json);
+}
+
+void BundleSeeds() {
+  Engine::BundleWriter all("app/all");
+  all.Add("assets/a.png", AssetKind::Texture2D, Png(4, 4, Engine::TextureFormat::RGBA32));
+  all.Add("assets/b.jpg", AssetKind::Texture2D, Jpeg(8, 8, false));
+  all.Add("assets/c.wav", AssetKind::AudioClip, Wav(1, 16, 8));
+  int n = 0;
+  for (const auto& [kind, json] : JsonPayloads()) all.Add("assets/j" + std::to_string(n++), kind, json);
+  Seed("bundle", "all-kinds", all.ToBytes());
+  Engine::BundleWriter small("app/small");
+  small.Add("assets/notes.txt", AssetKind::Text, "hello");
+  Seed("bundle", "one-text", small.ToBytes());
+  Seed("bundle", "empty", Engine::BundleWriter("app/empty").ToBytes());
+}
+
+void DescriptionSeeds() {
+  Vestan::Core::DescriptionFileCodec codec;
+  Vestan::Core::AssetDescribeList list;
+  list.items = std::vector<Vestan::Core::AssetDescribeItem>{{"app/ui", 0, 120}, {"app/common", 120, 4000}, {std::nullopt, 0, 0}};
+  std::vector<uint8_t> key = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  Seed("description", "three-items", Str(codec.Encode(key, list.ToJson())));
+  Seed("description", "short-key", Str(codec.Encode(std::vector<uint8_t>{7}, R"({"items": []})")));
+  Seed("description", "no-items", Str(codec.Encode(key, "{}")));
+}
+
+void DocumentSeeds() {
+  Seed("document", "ui", R"({"objects": [
+  {"name": "Canvas", "id": "canvas", "layer": 5, "transform": {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+   "components": [{"type": "Canvas", "fields": {"sortingOrder": 2, "scaleFactor": 1.5}}],
+   "children": [
+     {"name": "Title", "transform": {"type": "UIRect", "anchoredPosition": [0, 40], "sizeDelta": [200, 30], "pivot": [0.5, 0.5]},
+      "components": [{"type": "Text", "id": "title", "fields": {"text": "Hello", "fontSize": 24}}]},
+     {"name": "Picture", "active": false, "transform": {"type": "UIRect"}, "components": [{"type": "Image", "enabled": false}]},
+     {"name": "Volume", "transform": {"type": "UIRect"}, "components": [{"type": "Slider", "fields": {"minValue": 0, "maxValue": 10, "value": 3, "wholeNumbers": true, "fillRect": {"ref": "fill"}}}],
+      "children": [{"name": "Fill", "id": "fill", "transform": {"type": "UIRect"}}]}
+   ]}
+]})");
+  Seed("document", "plain", R"({"objects": [{"name": "Root", "transform": {"localPosition": [1, 2, 3], "localRotation": [0, 90, 0], "localScale": [1, 1, 1]},
+  "components": [{"type": "AudioSource"}], "children": [{"name": "Kid", "id": 7}]}, {"name": "Second"}]})");
+}
+
+void ManifestSeeds() {
+  const fs::path key = root / ".." / "manifest-seed-key.pem";
+  fs::remove(key);
+  fs::remove(fs::path(key.string() + ".pub"));
+  std::string publicKey = Vestan::Pack::ManifestSigner::MakeKeyPair(key);
+  auto signer = Vestan::Pack::ManifestSigner::FromKeyFile(key);
+  App::UpdateData manifest;
+  manifest.version = "1.2.3";
+  manifest.downloadRoot = "http://127.0.0.1/packs/";
+  manifest.updateURL = "http://127.0.0.1/[tag]/update.txt";
+  manifest.list = std::vector<App::UpdateDataItem>{
+      {"base.pack", 1000, "1.0.0", std::string(64, 'a')}, {"patch.pack", 20, "1.2.3", std::string(64, '0')}};
+  signer.Sign(manifest);
+  Seed("manifest", "signed", manifest.ToJson(2));
+  App::UpdateData shipped;
+  shipped.version = "1.0.0";
+  shipped.publicKey = publicKey;
+  shipped.list = std::vector<App::UpdateDataItem>{{"base.pack", 1000, "1.0.0", std::nullopt}};
+  Seed("manifest", "shipped", shipped.ToJson());
+  Seed("manifest", "bare", R"({"version": "2.0", "tag": null})");
+}
+
+std::string Zip(const std::vector<std::pair<std::string, std::string>>& entries, bool store) {
+  const fs::path file = root / ".." / "seed.zip";
+  fs::remove(file);
+  int code = 0;
+  zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (!archive) throw std::runtime_error("cannot make a seed archive");
+  for (const auto& [name, bytes] : entries) {
+    if (name.back() == '/') {
+      zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8);
+      continue;
+    }
+    zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+    zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (store) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+  }
+  if (zip_close(archive) != 0) throw std::runtime_error("cannot write a seed archive");
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove(file);
+  return bytes;
+}
+
+void ZipSeeds() {
+  Seed("zip", "deflated", Zip({{"a.txt", std::string(200, 'a')}, {"sub/", ""}, {"sub/b.txt", "bee"}}, false));
+  Seed("zip", "stored", Zip({{"one.txt", "one"}, {"two/three.txt", "three"}}, true));
+  Seed("zip", "climbing", Zip({{"../out.txt", "no"}, {"ok/../fine.txt", "yes"}}, true));
+}
+
+void ScriptSeeds() {
+  Seed("code_image", "classes", R"(local Base = {}
+function Base.Hello(a) return "hi " .. tostring(a) end
+local Game = setmetatable({}, { __index = Base })
+function Game.Awake() return 1 end
+return { ["Project.Game"] = Game, ["Project.Base"] = Base })");
+  Seed("code_image", "empty", "return {}");
+  Seed("script_json", "mixed", R"({"name": "x", "list": [1, 2.5, "three", null, true], "nested": {"a": {"b": []}}, "n": -7})");
+  Seed("script_json", "array", R"([[], {}, "", 0, 1e10, false])");
+}
+
+void LanguageSeeds() {
+  Seed("language", "table", R"({"~": {"title": "Title", "hello": "Hello {0}, {1,5} {0:d} {{x}}"}, "shop": {"buy": "Buy {0}", "gap": null}, "empty": null})");
+}
+
+void PreferenceSeeds() {
+  Seed("preferences", "entries", R"({"a": "text", "volume": 0.5, "name": 3, "big": 1e300, "list": [1]})");
+  Seed("preferences", "empty", "{}");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: fuzz_make_seeds <folder>\n";
+    return 2;
+  }
+  root = argv[1];
+  try {
+    fs::remove_all(root);
+    fs::create_directories(root);
+    AssetSeeds();
+    BundleSeeds();
+    DescriptionSeeds();
+    DocumentSeeds();
+    ManifestSeeds();
+    ZipSeeds();
+    ScriptSeeds();
+    LanguageSeeds();
+    PreferenceSeeds();
+  } catch (const std::exception& e) {
+    std::cerr << "fuzz_make_seeds: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

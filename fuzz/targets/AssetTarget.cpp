@@ -1,0 +1,23 @@
+// Asset payload decoders by kind: the first byte picks the kind, the rest is the payload.
+// References to other assets resolve to nothing, as for an asset whose neighbours are missing.
+#include "engine/assets/AssetDecoder.h"
+#include "engine/core/ResetRegistry.h"
+#include "fuzz/FuzzSupport.h"
+
+using namespace Engine;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Fuzz::Quiet();
+  if (size < 1 || !IsKnownAssetKind(data[0])) return 0;
+  auto kind = static_cast<AssetKind>(data[0]);
+  if (kind == AssetKind::Font) return 0;  // fonts have a loader of their own
+  std::string error;
+  AssetDecoder::Resolver none = [](std::string_view, AssetKind) { return std::shared_ptr<Asset>(); };
+  {
+    auto asset = AssetDecoder::Decode(kind, "fuzz", std::vector<uint8_t>(data + 1, data + size), none, error);
+    // A refusal always says why.
+    if (!asset && error.empty()) __builtin_trap();
+  }
+  ResetRegistry::ResetAll();
+  return 0;
+}

@@ -1,0 +1,62 @@
+#include "host/DemoCommand.h"
+
+#include <iostream>
+#include <memory>
+
+#include "engine/core/Log.h"
+#include "host/DemoRoad.h"
+
+#ifndef VESTAN_DEMO_DIR
+#define VESTAN_DEMO_DIR "demo-content"
+#endif
+
+namespace Host {
+
+namespace {
+
+// The demo's console: warnings, errors and the game's own lines ("demo: ..."); the full log
+// with --verbose.
+class DemoConsole : public Engine::LogSink {
+ public:
+  void Write(const Engine::LogEntry& entry) override {
+    if (entry.level != Engine::LogLevel::Info || entry.text.starts_with("demo:")) console_.Write(entry);
+  }
+
+ private:
+  Engine::ConsoleLogSink console_;
+};
+
+}  // namespace
+
+void DemoCommand::Add(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<DemoRoad::Options>();
+  options->content = VESTAN_DEMO_DIR "/out";
+  options->key = VESTAN_DEMO_DIR "/keys/demo.pem";
+  auto* cmd = app.add_subcommand("demo", "Run the bundled demo: its own update server, the update, the game and a scripted tour");
+  cmd->add_flag("--window", options->window, "Play it in a window with the mouse instead of the scripted tour");
+  cmd->add_option("--out", options->out, "Folder for the pictures, one per tour step")->capture_default_str();
+  cmd->add_option("--home", options->home, "The app home to use and keep (default: a fresh one, removed at the end)");
+  cmd->add_option("--content", options->content, "The packed demo (the packer's output: shipped/, remote/)")
+      ->capture_default_str();
+  auto verbose = std::make_shared<bool>(false);
+  cmd->add_flag("--verbose", *verbose, "Show the whole log");
+  cmd->add_option("--key", options->key, "The private key that signed the packed demo")->capture_default_str();
+  cmd->callback([options, verbose, &exitCode] {
+    auto console = std::make_shared<DemoConsole>();
+    if (!*verbose) {
+      Engine::Log::SetConsoleEnabled(false);
+      Engine::Log::AddSink(console);
+    }
+    try {
+      DemoRoad road(*options);
+      DemoRoad::Summary summary = road.Run();
+      std::cout << DemoRoad::Describe(summary, options->out) << std::flush;
+      exitCode = summary.Ok() ? 0 : 1;
+    } catch (const std::exception& e) {
+      Engine::Log::ErrorFormat("vestan demo: {0}", e.what());
+      exitCode = 1;
+    }
+  });
+}
+
+}  // namespace Host

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace Host {
+
+// Serves the files of one folder over HTTP GET and HEAD, for development (the app needs only
+// static files). Every request gives one line (method, path, status, bytes) to the line
+// callback, called on the server's threads one at a time (the engine's log is for the main
+// thread only); the default prints to standard output. A path that would leave the folder is
+// refused (403); a missing file is 404.
+class StaticServer {
+ public:
+  using LineCallback = std::function<void(const std::string&)>;
+  explicit StaticServer(std::filesystem::path root, LineCallback onLine = {});
+  ~StaticServer();
+  StaticServer(const StaticServer&) = delete;
+  StaticServer& operator=(const StaticServer&) = delete;
+
+  // Binds to address:port (port 0: a free one) and serves on a thread of its own; throws when
+  // the address cannot be bound.
+  void Start(const std::string& address = "127.0.0.1", int port = 0);
+  // Serves on the calling thread until Stop (from another thread or a signal).
+  void Listen(const std::string& address, int port);
+  void Stop();
+  int Port() const { return port_; }
+  // Bytes of file bodies sent so far.
+  long long BytesSent() const { return bytesSent_; }
+
+ private:
+  void Bind(const std::string& address, int port);
+  void Handle(const httplib::Request& request, httplib::Response& response);
+  // The file below the root that a request path names, or empty when it names none inside.
+  std::filesystem::path Resolve(const std::string& path, bool& climbs) const;
+
+  std::filesystem::path root_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::atomic<long long> bytesSent_{0};
+  LineCallback onLine_;
+  std::mutex lineMutex_;
+};
+
+}  // namespace Host

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "engine/core/Event.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/script/ClassBuilder.h"
+#include "engine/script/ScriptDomain.h"
+#include "host/ApiReference.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+fs::path SourceDir() {
+  const char* dir = std::getenv("VESTAN_SOURCE_DIR");
+  return dir ? fs::path(dir) : fs::path(".");
+}
+
+struct Mover : Engine::Behaviour {
+  float speed = 1;
+  Engine::Event<int, std::string> onArrived;
+  static inline int count = 0;
+  template <class V>
+  static void Fields(V& v) {
+    v("speed", &Mover::speed);
+  }
+  bool MoveTo(Engine::Vector2, float) { return true; }
+  int Lap() const { return 0; }
+};
+
+// Each kind of member appears with its parameters and type, bound classes by their script names.
+TEST(ApiReference, ListsEveryKindOfMemberAsBound) {
+  Engine::ScriptDomain domain;
+  Engine::ClassBuilder<Mover>(domain, "Game.Mover")
+      .Base<Engine::Behaviour>()
+      .Fields()
+      .Method("MoveTo", &Mover::MoveTo)
+      .Property("lap", &Mover::Lap)
+      .Event("onArrived", &Mover::onArrived)
+      .StaticField("count", &Mover::count)
+      .StaticMethod("Find", [](const std::string&) -> Mover* { return nullptr; });
+  const std::string md = Host::ApiReference::Markdown(domain);
+  for (const char* row : {
+           "## Game.Mover\n\nEngine object (weak handle); base [Engine.Behaviour](#enginebehaviour).",
+           "| field | `mover.speed` | `float` | read-write; also in documents |",
+           "| method | `mover:MoveTo(Engine.Vector2, float)` | `bool` | |",
+           "| property | `mover.lap` | `int32` | read-only |",
+           "| event | `mover.onArrived:Add(f)` / `:Remove(f)` | `function(int32, string)` | |",
+           "| setting | `Game.Mover.count` | `int32` | class-wide, read-write |",
+           "| function | `Game.Mover.Find(string)` | `Game.Mover` | |",
+       }) {
+    EXPECT_NE(md.find(row), std::string::npos) << row << "\n" << md;
+  }
+}
+
+// The checked-in reference is what the bindings declare now.
+TEST(ApiReference, TheCheckedInReferenceIsCurrent) {
+  const std::string checkedIn = Read(SourceDir() / "docs/script-api.md");
+  EXPECT_TRUE(checkedIn == Host::ApiReference::GameMarkdown())
+      << "docs/script-api.md is stale: regenerate it with `build/host/vestan api > docs/script-api.md`";
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "host/DemoRoad.h"
+#include "host/FrameCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+Host::DemoRoad::Options Demo(const Testing::TempDir& dir) {
+  Host::DemoRoad::Options options;
+  options.content = VESTAN_DEMO_DIR "/out";
+  options.key = VESTAN_DEMO_DIR "/keys/demo.pem";
+  options.out = dir / "pictures";
+  options.home = dir / "home";
+  return options;
+}
+
+std::string Steps(const Host::DemoRoad::Summary& s) {
+  return Host::DemoRoad::Describe(s, "pictures");
+}
+
+// The bundled demo from a fresh home: the update downloads from the demo's own server, the game
+// boots and every step of the tour is seen to happen and drawn (a picture that is not blank). A second start on the same home
+// downloads nothing and still shows the update's text.
+TEST(DemoRoad, UpdatesBootsAndTakesTheTourThenStartsAgainWithoutDownloading) {
+  Engine::ScopedLogCapture log;
+  Testing::TempDir dir;
+
+  Host::DemoRoad::Summary first = Host::DemoRoad(Demo(dir)).Run();
+  ASSERT_TRUE(first.Ok()) << Steps(first) << log->All();
+  EXPECT_EQ(first.shippedVersion, "1.0.0");
+  EXPECT_EQ(first.version, "1.0.1");
+  EXPECT_EQ(first.packFiles, 2);  // the update pack and its description
+  EXPECT_GT(first.packBytes, 0);
+  EXPECT_NE(first.motd.find("1.0.1"), std::string::npos) << first.motd;
+  std::vector<std::string> names;
+  for (const auto& step : first.steps) names.push_back(step.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"boot", "scroll", "language", "popup", "music", "screenshot"}));
+  EXPECT_NE(first.steps[0].detail.find("progress \"Downloading"), std::string::npos) << first.steps[0].detail;
+  EXPECT_NE(first.steps[0].detail.find("News from the demo server"), std::string::npos) << first.steps[0].detail;
+  for (const auto& step : first.steps) {
+    ASSERT_FALSE(step.picture.empty()) << step.name;
+    EXPECT_EQ(step.picture.parent_path(), dir / "pictures") << step.name;
+    EXPECT_GE(Host::FrameCapture::DistinctColours(step.picture), 8) << step.picture;
+  }
+  // The game's own screenshot, where the native side said it would go.
+  EXPECT_GE(Host::FrameCapture::DistinctColours(dir / "pictures/shot-1.png"), 8);
+
+  Host::DemoRoad::Summary second = Host::DemoRoad(Demo(dir)).Run();
+  ASSERT_TRUE(second.Ok()) << Steps(second) << log->All();
+  EXPECT_EQ(second.packFiles, 0);
+  EXPECT_EQ(second.packBytes, 0);
+  EXPECT_EQ(second.version, "1.0.1");
+  EXPECT_EQ(second.motd, first.motd);
+}
+
+}  // namespace
