@@ -57,9 +57,11 @@ std::shared_ptr<Engine::Texture2D> Screenshot::GetTexture(Engine::Rect rect) {
   auto target = std::make_shared<Engine::RenderTexture>(width, height, -1);
   std::shared_ptr<Engine::Texture2D> texture;
   try {
-    CaptureScope scope(cameras);
+    // A copy: drawing may run code that changes the list.
+    const std::vector<Engine::Ref<Camera>> list = cameras;
+    CaptureScope scope(list);
     // Each camera draws over what the ones before it left, with its own clear settings.
-    for (const auto& camera : cameras) {
+    for (const auto& camera : list) {
       if (!camera) continue;
       camera->SetTargetTexture(target);
       camera->Render();
