@@ -115,8 +115,8 @@ TEST_F(ScreenshotTest, ARectangleSetsTheCaptureSize) {
 }
 
 TEST_F(ScreenshotTest, WithoutCamerasOrPixelsThereIsNoCapture) {
-  Camera* destroyed = MakeCamera("Gone", 0, CameraClearFlags::SolidColor, kRed);
-  World::Current().DestroyImmediate(destroyed);
+  Ref<Camera> destroyed = MakeCamera("Gone", 0, CameraClearFlags::SolidColor, kRed);
+  World::Current().DestroyImmediate(destroyed.Get());
   struct Case {
     const char* name;
     std::vector<Ref<Camera>> cameras;
@@ -125,7 +125,7 @@ TEST_F(ScreenshotTest, WithoutCamerasOrPixelsThereIsNoCapture) {
   };
   const Case cases[] = {
       {"no cameras", {}, Rect(0, 0, 12, 8), false},
-      {"only a destroyed camera", {Ref<Camera>(destroyed)}, Rect(0, 0, 12, 8), false},
+      {"only a destroyed camera", {destroyed}, Rect(0, 0, 12, 8), false},
       {"an empty rectangle", {MakeCamera("Eye", 0, CameraClearFlags::SolidColor, kRed)}, Rect(0, 0, 0, 8), true},
   };
   for (const auto& c : cases) {
