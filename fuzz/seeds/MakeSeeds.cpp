@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -272,6 +273,26 @@ void PreferenceSeeds() {
   Seed("preferences", "empty", "{}");
 }
 
+// Tiny clips by the ffmpeg command, in the containers and codecs the player is likely to meet.
+void VideoSeeds() {
+  struct Clip {
+    const char* name;
+    bool sound;
+    const char* codecs;
+  } clips[] = {
+      {"h264.mp4", false, "-c:v libx264 -preset ultrafast -pix_fmt yuv420p"},
+      {"mpeg4-sound.mp4", true, "-c:v mpeg4 -c:a aac -b:a 16k -ac 1"},
+      {"vp8-sound.webm", true, "-c:v libvpx -c:a libvorbis -ac 1"},
+  };
+  fs::create_directories(root / "video");
+  for (const Clip& c : clips) {
+    std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=16x16:rate=5";
+    if (c.sound) command += " -f lavfi -i sine=frequency=440:sample_rate=8000";
+    command += std::string(" -t 0.6 ") + c.codecs + " '" + (root / "video" / c.name).string() + "'";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error(std::string("ffmpeg cannot write the seed video/") + c.name);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -292,6 +313,7 @@ int main(int argc, char** argv) {
     ScriptSeeds();
     LanguageSeeds();
     PreferenceSeeds();
+    VideoSeeds();
   } catch (const std::exception& e) {
     std::cerr << "fuzz_make_seeds: " << e.what() << "\n";
     return 1;
