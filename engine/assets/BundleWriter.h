@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/assets/AssetKind.h"
@@ -28,6 +29,9 @@ class BundleWriter {
 
   void Add(std::string_view assetName, AssetKind kind, std::span<const uint8_t> payload);
   void Add(std::string_view assetName, AssetKind kind, std::string_view payload);
+  // An asset whose payload is a file of that size, streamed when the bundle is written and never
+  // held whole. Writing throws IOError when the file cannot be read or no longer has that size.
+  void AddFile(std::string_view assetName, AssetKind kind, const std::filesystem::path& file, uint64_t size);
 
   const std::string& BundleName() const { return bundleName_; }
   size_t Count() const { return entries_.size(); }
@@ -46,11 +50,17 @@ class BundleWriter {
     std::string name;
     AssetKind kind;
     std::string payload;
+    std::filesystem::path file;  // when set, the payload is this file's bytes
+    uint64_t size = 0;
   };
+  std::string CheckedName(std::string_view assetName, AssetKind kind);
   std::string HeaderAndTable() const;
+  uint64_t TableSize() const;
+  void WriteFilePayload(std::ostream& out, const Entry& entry) const;
 
   std::string bundleName_;
   std::vector<Entry> entries_;
+  std::unordered_set<std::string> names_;
 };
 
 }  // namespace Engine

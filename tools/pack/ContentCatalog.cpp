@@ -43,7 +43,8 @@ std::vector<std::string> ListSources(const fs::path& assetsDir) {
       if (it->is_directory()) it.disable_recursion_pending();
       continue;
     }
-    if (it->is_regular_file()) out.push_back(fs::relative(it->path(), assetsDir).generic_string());
+    // Lexically: the walk's paths all start with assetsDir, and resolving links costs a system call per part.
+    if (it->is_regular_file()) out.push_back(it->path().lexically_relative(assetsDir).generic_string());
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -89,8 +90,8 @@ ContentCatalog ContentCatalog::Scan(const fs::path& contentDir, const PackConfig
       continue;
     }
     fs::path file = assetsDir / fs::path(rel);
-    SourceImporter::CheckFormat(file, displayPath, *kind);
-    add(CatalogAsset{AssetName::Lower(displayPath), displayPath, file, *kind, *bundle, std::nullopt, {}});
+    uint64_t size = SourceImporter::CheckFormat(file, displayPath, *kind);
+    add(CatalogAsset{AssetName::Lower(displayPath), displayPath, file, *kind, *bundle, std::nullopt, {}, size});
   }
   if (!homeless.empty()) {
     std::string list;
@@ -146,6 +147,18 @@ std::vector<const CatalogAsset*> ContentCatalog::AssetsOf(const std::string& bun
     if (a.bundle == bundle) out.push_back(&a);
   std::sort(out.begin(), out.end(), [](const CatalogAsset* a, const CatalogAsset* b) { return a->name < b->name; });
   return out;
+}
+
+std::map<std::string, std::vector<const CatalogAsset*>> ContentCatalog::AssetsByBundle() const {
+  std::map<std::string, std::vector<const CatalogAsset*>> out;
+  for (const auto& a : assets_) out[a.bundle].push_back(&a);
+  for (auto& [bundle, list] : out)
+    std::sort(list.begin(), list.end(), [](const CatalogAsset* a, const CatalogAsset* b) { return a->name < b->name; });
+  return out;
+}
+
+uint64_t ContentCatalog::SizeOf(const CatalogAsset& asset) {
+  return asset.payload ? asset.payload->size() : asset.size;
 }
 
 std::string ContentCatalog::PayloadOf(const CatalogAsset& asset) {
