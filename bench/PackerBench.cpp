@@ -70,9 +70,10 @@ void Compare(benchmark::State& state, const fs::path& dir, const std::vector<std
              const fs::path& anchorOutput, double units, const char* unitName) {
   double packer = 0, base = 0, peak = 0, basePeak = 0;
   for (auto _ : state) {
+    // Each command's earlier output is removed just before it runs, so both find the pages it freed.
     fs::remove_all(anchorOutput);
-    fs::remove_all(dir / "out");
     Run a = Spawn(anchor);
+    fs::remove_all(dir / "out");
     Run p = Spawn(PackCommand(dir));
     if (a.seconds < 0 || p.seconds < 0) {
       state.SkipWithError("a command failed");

@@ -86,41 +86,41 @@ uint64_t BundleWriter::Size() const {
   return size;
 }
 
+namespace {
+// A stream as a sink; a failed stream is an IOError naming the bundle.
+class StreamSink : public BundleSink {
+ public:
+  StreamSink(std::ostream& out, const std::string& bundle) : out_(out), bundle_(bundle) {}
+  void Write(std::string_view bytes) override {
+    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out_) throw IOError(Log::Format("cannot write bundle '{0}'", bundle_));
+  }
+
+ private:
+  std::ostream& out_;
+  const std::string& bundle_;
+};
+}  // namespace
+
 uint64_t BundleWriter::WriteTo(std::ostream& out) const {
+  StreamSink sink(out, bundleName_);
+  return WriteTo(sink);
+}
+
+uint64_t BundleWriter::WriteTo(BundleSink& out) const {
   if (entries_.size() > UINT32_MAX)
     throw BundleWriteError(Log::Format("bundle '{0}' has too many assets", bundleName_));
   std::string head = HeaderAndTable();
   uint64_t written = head.size();
-  out.write(head.data(), static_cast<std::streamsize>(head.size()));
+  out.Write(head);
   for (const auto& e : entries_) {
     if (e.file.empty())
-      out.write(e.payload.data(), static_cast<std::streamsize>(e.payload.size()));
+      out.Write(e.payload);
     else
-      WriteFilePayload(out, e);
+      out.WriteFile(e.file, e.size);
     written += e.size;
   }
-  if (!out) throw IOError(Log::Format("cannot write bundle '{0}'", bundleName_));
   return written;
-}
-
-void BundleWriter::WriteFilePayload(std::ostream& out, const Entry& entry) const {
-  auto fail = [&](std::string_view why) {
-    throw IOError(Log::Format("bundle '{0}': {1}: {2}", bundleName_, entry.file.string(), why));
-  };
-  std::ifstream in(entry.file, std::ios::binary);
-  if (!in) fail("cannot read the file");
-  // A fixed block, so a file of any size costs the same memory.
-  std::vector<char> block(std::min<uint64_t>(entry.size, uint64_t{1} << 20));
-  uint64_t left = entry.size;
-  while (left > 0) {
-    auto want = static_cast<std::streamsize>(std::min<uint64_t>(left, block.size()));
-    in.read(block.data(), want);
-    if (in.gcount() != want) fail(in.bad() ? "cannot read the file" : "the file became shorter while it was written");
-    out.write(block.data(), want);
-    if (!out) throw IOError(Log::Format("cannot write bundle '{0}'", bundleName_));
-    left -= static_cast<uint64_t>(want);
-  }
-  if (in.peek() != std::char_traits<char>::eof()) fail("the file became longer while it was written");
 }
 
 uint64_t BundleWriter::WriteToFile(const std::filesystem::path& path) const {

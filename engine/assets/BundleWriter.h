@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/assets/AssetKind.h"
+#include "engine/assets/BundleSink.h"
 #include "engine/core/Error.h"
 
 namespace Engine {
@@ -41,6 +42,8 @@ class BundleWriter {
   // Writes the bundle at the stream's current position; returns the bytes written.
   // Throws IOError when the stream fails.
   uint64_t WriteTo(std::ostream& out) const;
+  // Writes the bundle into a sink (file payloads handed over whole); returns the bytes written.
+  uint64_t WriteTo(BundleSink& out) const;
   // Writes the bundle as a whole file (replacing it); returns the bytes written.
   uint64_t WriteToFile(const std::filesystem::path& path) const;
   std::string ToBytes() const;
@@ -56,7 +59,6 @@ class BundleWriter {
   std::string CheckedName(std::string_view assetName, AssetKind kind);
   std::string HeaderAndTable() const;
   uint64_t TableSize() const;
-  void WriteFilePayload(std::ostream& out, const Entry& entry) const;
 
   std::string bundleName_;
   std::vector<Entry> entries_;

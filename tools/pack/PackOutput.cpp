@@ -1,6 +1,7 @@
 #include "tools/pack/PackOutput.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,71 +14,98 @@ namespace Vestan::Pack {
 
 namespace fs = std::filesystem;
 
-PackOutput::PackOutput(const std::vector<fs::path>& files) {
-  for (const auto& path : files) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      int code = errno;
-      CloseAll();
-      throw Engine::IOError(path.string() + ": cannot write the file: " + std::strerror(code));
-    }
-    files_.push_back({path, fd});
+namespace {
+constexpr size_t kBlockSize = size_t{1} << 20;
+constexpr size_t kCopyStep = size_t{16} << 20;  // the digest follows each step
+
+// Closes a source file however the copy ends.
+struct Source {
+  int fd;
+  ~Source() {
+    if (fd >= 0) ::close(fd);
   }
-  block_ = digest_.TakeBlock();
+};
+}  // namespace
+
+PackOutput::PackOutput(const fs::path& file) : path_(file) {
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  // Read access too: the digest reads back what was written.
+  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd_ < 0) Fail(std::strerror(errno));
+  digest_ = std::make_unique<Sha256Pipe>(fd_);
+  block_.reserve(kBlockSize);
 }
 
-PackOutput::~PackOutput() { CloseAll(); }
-
-void PackOutput::CloseAll() {
-  for (auto& f : files_)
-    if (f.fd >= 0) ::close(f.fd), f.fd = -1;
+PackOutput::~PackOutput() {
+  digest_.reset();  // stops the digest before its file closes
+  if (fd_ >= 0) ::close(fd_);
 }
 
-std::streamsize PackOutput::xsputn(const char* bytes, std::streamsize count) {
-  auto left = static_cast<size_t>(count);
+void PackOutput::Fail(const std::string& why) const {
+  throw Engine::IOError(path_.string() + ": cannot write the file: " + why);
+}
+
+void PackOutput::Write(std::string_view bytes) {
+  if (block_.size() + bytes.size() > kBlockSize) Flush();
+  if (bytes.size() >= kBlockSize) {
+    WriteAll(bytes.data(), bytes.size());
+    return;
+  }
+  block_.append(bytes);
+}
+
+void PackOutput::Flush() {
+  if (block_.empty()) return;
+  WriteAll(block_.data(), block_.size());
+  block_.clear();
+}
+
+void PackOutput::WriteAll(const char* bytes, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(fd_, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(std::strerror(errno));
+    done += static_cast<size_t>(n);
+  }
+  written_ += count;
+  digest_->Advance(written_);
+}
+
+void PackOutput::WriteFile(const fs::path& file, uint64_t size) {
+  auto fail = [&](std::string_view why) { throw Engine::IOError(file.string() + ": " + std::string(why)); };
+  Flush();
+  Source source{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (source.fd < 0) fail("cannot read the file");
+  struct stat info {};
+  if (::fstat(source.fd, &info) != 0) fail("cannot read the file");
+  if (static_cast<uint64_t>(info.st_size) != size) fail("the file changed its size while it was written");
+  uint64_t left = size;
   while (left > 0) {
-    size_t room = Sha256Pipe::kBlockSize - block_.size();
-    size_t take = std::min(room, left);
-    block_.insert(block_.end(), bytes, bytes + take);
-    bytes += take;
-    left -= take;
-    if (block_.size() == Sha256Pipe::kBlockSize) WriteBlock();
-  }
-  written_ += static_cast<uint64_t>(count);
-  return count;
-}
-
-PackOutput::int_type PackOutput::overflow(int_type c) {
-  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  char byte = traits_type::to_char_type(c);
-  xsputn(&byte, 1);
-  return c;
-}
-
-void PackOutput::WriteBlock() {
-  for (const auto& f : files_) {
-    size_t done = 0;
-    while (done < block_.size()) {
-      ssize_t n = ::write(f.fd, block_.data() + done, block_.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw Engine::IOError(f.path.string() + ": cannot write the file: " + std::strerror(errno));
-      done += static_cast<size_t>(n);
+    ssize_t n = ::copy_file_range(source.fd, nullptr, fd_, nullptr, std::min<uint64_t>(left, kCopyStep), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && left == size && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+      BundleSink::WriteFile(file, size);  // no copy between these two files: through memory
+      Flush();
+      return;
     }
+    if (n < 0) Fail(std::strerror(errno));
+    if (n == 0) fail("the file became shorter while it was written");
+    left -= static_cast<uint64_t>(n);
+    written_ += static_cast<uint64_t>(n);
+    digest_->Advance(written_);
   }
-  digest_.Digest(std::move(block_));
-  block_ = digest_.TakeBlock();
 }
 
 std::string PackOutput::Finish() {
-  if (!block_.empty()) WriteBlock();
-  for (auto& f : files_) {
-    int fd = f.fd;
-    f.fd = -1;
-    if (::close(fd) != 0) throw Engine::IOError(f.path.string() + ": cannot write the file: " + std::strerror(errno));
-  }
-  return digest_.Finish();
+  Flush();
+  std::string digest = digest_->Finish();
+  digest_.reset();
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) Fail(std::strerror(errno));
+  return digest;
 }
 
 }  // namespace Vestan::Pack

@@ -2,46 +2,41 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <streambuf>
+#include <memory>
 #include <string>
-#include <vector>
 
+#include "engine/assets/BundleSink.h"
 #include "tools/pack/Sha256Pipe.h"
 
 namespace Vestan::Pack {
 
-// An output stream's buffer that writes the same bytes to one or more new files (a pack and its
-// shipped copy) in blocks and takes their SHA-256 while it writes, so a pack of any size is
-// written in one pass with a few blocks of memory. A write that fails throws IOError naming
-// the file; give the stream badbit exceptions to see it rather than a bare failed stream.
-class PackOutput : public std::streambuf {
+// A new pack file that bundles are written into, its SHA-256 taken while it is written. Small
+// writes are gathered into one block; a file's payload is copied inside the kernel where the
+// file system can, so a pack of any size costs a few blocks of memory and one pass.
+class PackOutput : public Engine::BundleSink {
  public:
-  // Creates (or truncates) every file, making its folder first.
-  explicit PackOutput(const std::vector<std::filesystem::path>& files);
+  // Creates (or truncates) the file, making its folder first; throws IOError.
+  explicit PackOutput(const std::filesystem::path& file);
   ~PackOutput() override;
   PackOutput(const PackOutput&) = delete;
   PackOutput& operator=(const PackOutput&) = delete;
 
-  // Writes what is buffered, closes the files and returns the digest of all bytes written.
+  void Write(std::string_view bytes) override;
+  void WriteFile(const std::filesystem::path& file, uint64_t size) override;
+  // Writes what is gathered, closes the file and returns the digest of all its bytes.
   std::string Finish();
   uint64_t Written() const { return written_; }
 
- protected:
-  std::streamsize xsputn(const char* bytes, std::streamsize count) override;
-  int_type overflow(int_type c) override;
-
  private:
-  struct File {
-    std::filesystem::path path;
-    int fd = -1;
-  };
-  void WriteBlock();
-  void CloseAll();
+  void Flush();
+  void WriteAll(const char* bytes, size_t count);
+  [[noreturn]] void Fail(const std::string& why) const;
 
-  std::vector<File> files_;
-  Sha256Pipe digest_;
-  std::vector<char> block_;
-  uint64_t written_ = 0;
+  std::filesystem::path path_;
+  int fd_ = -1;
+  std::unique_ptr<Sha256Pipe> digest_;
+  std::string block_;
+  uint64_t written_ = 0;  // bytes in the file, gathered ones not counted
 };
 
 }  // namespace Vestan::Pack

@@ -75,6 +75,15 @@ void CopyInto(const fs::path& from, const fs::path& to) {
   if (ec) throw Engine::IOError(to.string() + ": cannot copy " + from.string() + ": " + ec.message());
 }
 
+// The shipped copy of a pack has the same bytes as the remote one: a hard link where the file
+// system allows (no second gigabyte written for a large pack), a copy elsewhere.
+void ShareInto(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::create_directories(to.parent_path(), ec);
+  fs::create_hard_link(from, to, ec);
+  if (ec) CopyInto(from, to);
+}
+
 bool IsInside(const fs::path& path, const fs::path& folder) {
   auto p = fs::weakly_canonical(path);
   auto f = fs::weakly_canonical(folder);
@@ -264,16 +273,12 @@ PackSummary Packer::Run() {
     const PackSpec& pack = *plan.spec;
     progress("pack " + pack.file);
     fs::path packPath = outDir / "remote" / fs::path(pack.file);
-    // One pass writes the pack, its shipped copy and its digest.
-    std::vector<fs::path> targets = {packPath};
-    if (pack.shipped) targets.push_back(outDir / "shipped" / pack.file);
-    PackOutput output(targets);
-    std::ostream out(&output);
-    out.exceptions(std::ios::badbit);
-    out << std::string(static_cast<size_t>(keyLength), '\0');  // the prefix, never read
+    // One pass writes the pack and takes its digest.
+    PackOutput output(packPath);
+    output.Write(std::string(static_cast<size_t>(keyLength), '\0'));  // the prefix, never read
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
     for (const auto& slot : plan.slots) {
-      staged.at(slot.key).WriteTo(out);
+      staged.at(slot.key).WriteTo(output);
       items.push_back({{"key", slot.key}, {"off", slot.off}, {"len", static_cast<int32_t>(slot.length)}});
     }
     const std::string packDigest = output.Finish();
@@ -299,6 +304,7 @@ PackSummary Packer::Run() {
     remote.list->push_back(item);
     if (pack.shipped) {
       shipped.list->push_back(item);
+      ShareInto(packPath, outDir / "shipped" / pack.file);
       CopyInto(desPath, outDir / "shipped" / (pack.file + ".des"));
     }
     PackSummary::Pack report{pack.file, pack.ver, pack.shipped, {}, packSize, *item.sha256};

@@ -1,32 +1,29 @@
 #pragma once
 
 #include <condition_variable>
-#include <deque>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace Vestan::Pack {
 
-// SHA-256 of a stream of blocks, taken on a thread of its own so the digest runs beside the
-// writing instead of after it. A few blocks circulate between the writer and the hashing thread,
-// so the memory is the same for any length.
+// SHA-256 of a file that is being written, taken on a thread of its own that reads back each
+// stretch as soon as the writer says it is there: the digest runs beside the writing instead of
+// after it, covers exactly the bytes in the file, and needs one block of memory for any length.
 class Sha256Pipe {
  public:
-  static constexpr size_t kBlockSize = size_t{1} << 20;
-
-  Sha256Pipe();
+  // fd: the file being written, opened for reading too; it must stay open until Finish.
+  explicit Sha256Pipe(int fd);
   ~Sha256Pipe();
   Sha256Pipe(const Sha256Pipe&) = delete;
   Sha256Pipe& operator=(const Sha256Pipe&) = delete;
 
-  // An empty block of kBlockSize capacity to fill; waits while every block is being hashed.
-  std::vector<char> TakeBlock();
-  // Hands a filled block to the hashing thread; the block comes back through TakeBlock.
-  void Digest(std::vector<char> block);
-  // Waits for the blocks handed over and returns the digest as 64 lower-case hex digits.
+  // The file's first `end` bytes are written.
+  void Advance(uint64_t end);
+  // Waits until everything advanced is digested; the digest as 64 lower-case hex digits.
+  // Throws IOError when the file could not be read back.
   std::string Finish();
 
  private:
@@ -34,12 +31,12 @@ class Sha256Pipe {
 
   struct Context;
   std::unique_ptr<Context> context_;
+  int fd_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::vector<char>> pending_;
-  std::vector<std::vector<char>> free_;
-  size_t blocks_ = 0;
-  bool busy_ = false;
+  uint64_t end_ = 0;
+  uint64_t done_ = 0;
+  std::string error_;
   bool closing_ = false;
   std::thread thread_;
 };
