@@ -75,12 +75,29 @@ void PackOutput::WriteAll(const char* bytes, size_t count) {
 
 void PackOutput::WriteFile(const fs::path& file, uint64_t size) {
   auto fail = [&](std::string_view why) { throw Engine::IOError(file.string() + ": " + std::string(why)); };
-  Flush();
   Source source{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
   if (source.fd < 0) fail("cannot read the file");
   struct stat info {};
   if (::fstat(source.fd, &info) != 0) fail("cannot read the file");
   if (static_cast<uint64_t>(info.st_size) != size) fail("the file changed its size while it was written");
+  if (size < kCopyStep / 16) {
+    // A small file is read straight into the gathered block: one read, no copy call per file.
+    if (block_.size() + size > kBlockSize) Flush();
+    size_t at = block_.size();
+    block_.resize(at + size);
+    size_t done = 0;
+    while (done < size) {
+      ssize_t n = ::read(source.fd, block_.data() + at + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        block_.resize(at);
+        fail(n < 0 ? "cannot read the file" : "the file became shorter while it was written");
+      }
+      done += static_cast<size_t>(n);
+    }
+    return;
+  }
+  Flush();
   uint64_t left = size;
   while (left > 0) {
     ssize_t n = ::copy_file_range(source.fd, nullptr, fd_, nullptr, std::min<uint64_t>(left, kCopyStep), 0);
