@@ -258,11 +258,21 @@ void World::EnableComponent(Component& c) {
   if (!c.started_) {
     if (!c.startQueued_) {
       c.startQueued_ = true;
-      startQueue_.emplace_back(&c);
+      QueueStart(c);
     }
     return;
   }
   AddToLists(c);
+}
+
+void World::QueueStart(Component& c) {
+  // Components destroyed before their first frame would stay queued (with their life tokens)
+  // until a frame runs: the queue drops them whenever it has doubled, keeping its order.
+  if (startQueue_.size() >= startQueueCompactAt_) {
+    std::erase_if(startQueue_, [](const Ref<Component>& ref) { return !ref.Get(); });
+    startQueueCompactAt_ = std::max<size_t>(64, 2 * startQueue_.size());
+  }
+  startQueue_.emplace_back(&c);
 }
 
 void World::AddToLists(Component& c) {
@@ -643,11 +653,30 @@ std::unique_ptr<SceneObject> CloneTree(const SceneObject& src, FieldCopyContext&
 }
 }  // namespace
 
-SceneObject* World::Instantiate(const SceneObject& original, Transform* parent, bool worldPositionStays) {
+namespace {
+// The copy map and pair list of the last instantiation, kept with their capacity: made afresh
+// each time they grew by ever larger blocks, and among the many small blocks that destroyed
+// instances leave behind each such block made the allocator slower, call after call.
+struct CloneScratch {
   FieldCopyContext ctx;
   std::vector<std::pair<const Component*, Component*>> pairs;
+};
+CloneScratch& SpareScratch() {
+  static CloneScratch spare;
+  return spare;
+}
+}  // namespace
+
+SceneObject* World::Instantiate(const SceneObject& original, Transform* parent, bool worldPositionStays) {
+  // Moved out, so an instantiation inside a hook of this one starts with empty ones of its own.
+  CloneScratch scratch = std::move(SpareScratch());
+  scratch.ctx.copies.clear();
+  scratch.pairs.clear();
+  FieldCopyContext& ctx = scratch.ctx;
+  auto& pairs = scratch.pairs;
   auto copy = CloneTree(original, ctx, pairs);
   for (auto& [from, to] : pairs) from->GetType().copyFields(*from, *to, ctx);
+  SpareScratch() = std::move(scratch);
   if (parent && worldPositionStays) {
     Transform* t = copy->GetTransform();
     Vector3 p = original.GetTransform()->GetPosition();
