@@ -101,6 +101,7 @@ class World {
   void Deactivate(SceneObject& o);
   void EnableComponent(Component& c);
   void QueueStart(Component& c);
+  void DropStart(Component& c);
   void DisableComponent(Component& c);
   void CallDestroyHooks(SceneObject& o);
   void DestroyObjectNow(SceneObject& o);
@@ -128,6 +129,7 @@ class World {
   std::vector<System> systems_;
   std::vector<Ref<Component>> startQueue_;
   size_t startQueueCompactAt_ = 64;
+  std::vector<Ref<Component>>* runningStarts_ = nullptr;  // the queue RunStarts works through
   std::vector<UpdateEntry> updates_;
   std::vector<UpdateEntry> lateUpdates_;
   bool updatesDirty_ = false;
