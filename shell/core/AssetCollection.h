@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,8 +26,9 @@ class AssetCollection {
 
   // Pack file path (as listed) to its description.
   std::unordered_map<std::string, std::shared_ptr<AssetDescribe>> files;
-  // Bundle key to the description of the pack that serves it.
-  std::unordered_map<std::string, std::shared_ptr<AssetDescribe>> describes;
+  // Bundle key to the description of the pack that serves it. Keys view that description's
+  // own key bytes, so each key is stored once.
+  std::unordered_map<std::string_view, std::shared_ptr<AssetDescribe>> describes;
 
   // The number of distinct bundle keys served.
   int Count() const { return static_cast<int>(describes.size()); }
