@@ -26,6 +26,7 @@
 #include "engine/platform/Paths.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
+#include "shell/core/DescriptionFileCodec.h"
 #include "shell/support/AssetUpdate.h"
 
 namespace {
@@ -66,7 +67,10 @@ struct Server {
     }
     sha256 = Vestan::Support::AssetUpdate::Sha256Hex(
         std::span(reinterpret_cast<const uint8_t*>(pack.data()), pack.size()));
-    des.assign(2048, 'd');
+    // A description file must decode: a key, then a text that begins with "{".
+    const uint8_t key[] = {1, 2, 3, 4};
+    auto encoded = Vestan::Core::DescriptionFileCodec().Encode(key, "{" + std::string(2048 - 6, ' '));
+    des.assign(encoded.begin(), encoded.end());
 
     // The body streams from the one buffer, so no request copies 64 MiB first.
     auto serve = [](const std::string& body) {

@@ -1,6 +1,10 @@
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/bridge/JavaBridge.h"
 #include "host/HeadlessRun.h"
@@ -12,7 +16,8 @@ int main(int argc, char** argv) {
   Host::RunOptions run;
   double seconds = 0;
   std::string javaClassPath;
-  auto* runCmd = app.add_subcommand("run", "Start the app on a shipped folder and an app home, headless");
+  std::vector<std::string> taps;
+  auto* runCmd = app.add_subcommand("run", "Start the app on a shipped folder and an app home, headless or in a window");
   runCmd->add_option("--shipped", run.shipped, "The shipped folder (update.txt, packs, scenes/)")->required();
   runCmd->add_option("--home", run.home, "The app home (data/ and prefs.json); made when missing")->required();
   runCmd->add_option("--scene", run.scene, "The first scene, from the shipped folder's scenes/")->capture_default_str();
@@ -23,14 +28,40 @@ int main(int argc, char** argv) {
   runCmd->add_option("--fps", run.framesPerSecond, "Frames per second of the manual clock")
       ->check(CLI::Range(1.0, 1000.0))
       ->capture_default_str();
+  std::string size;
+  runCmd->add_option("--size", size, "Screen size in pixels, WIDTHxHEIGHT (default 720x1280)");
+  runCmd->add_option("--screenshot", run.screenshot, "Write the last frame as a PNG file");
+  auto* captureOpt = runCmd->add_option("--capture", run.captureFolder, "Write numbered PNG frames into this folder");
+  runCmd->add_option("--capture-every", run.captureEvery, "Seconds of frame time between captured frames")
+      ->check(CLI::PositiveNumber)
+      ->needs(captureOpt)
+      ->capture_default_str();
+  runCmd->add_flag("--window", run.window, "Run in a window on the real-time clock until it is closed")
+      ->excludes(framesOpt);
   runCmd->add_option("--java-classpath", javaClassPath,
                      "Class path of the Java VM that the native activity's classes run in (entries separated by ':')");
 
+  runCmd->add_flag("--realtime", run.realtime,
+                   "Pace the frames to the system clock, as a device does (network requests get their real time)");
+  runCmd->add_option("--tap", taps,
+                     "Tap the centre of the named scene object's rectangle at that many seconds of frame time, "
+                     "as NAME@SECONDS (repeatable)");
+
   CLI11_PARSE(app, argc, argv);
+  if (!size.empty() && !Host::ParseSize(size, run.width, run.height)) {
+    std::fprintf(stderr, "--size: expected WIDTHxHEIGHT with sides from 1 to 8192, not '%s'\n", size.c_str());
+    return 2;
+  }
 
   if (*runCmd) {
     if (!javaClassPath.empty()) Engine::JavaBridge::SetClassPath(javaClassPath);
     if (seconds > 0) run.frames = static_cast<int>(seconds * run.framesPerSecond + 0.5);
+    try {
+      for (const auto& tap : taps) run.taps.push_back(Host::ScriptedTap::Parse(tap));
+    } catch (const std::invalid_argument& e) {
+      std::cerr << "--tap: " << e.what() << "\n";
+      return 2;
+    }
     return Host::RunHeadless(run);
   }
   return 0;

@@ -144,6 +144,12 @@ class JsonDecoder {
     float ppu = static_cast<float>(Number(o, parent, "pixelsPerUnit", false, 100));
     if (!(ppu > 0)) throw BadMember{Log::Format("'{0}' must be above 0", Path(parent, "pixelsPerUnit"))};
     auto sprite = std::make_shared<Sprite>(name, texture, rect, pivot, ppu);
+    if (const Json* b = Member(o, parent, "border", false)) {
+      auto v = Floats(*b, Path(parent, "border"), 4);
+      for (float side : v)
+        if (!(side >= 0)) throw BadMember{Log::Format("'{0}' must hold numbers of 0 or more", Path(parent, "border"))};
+      sprite->SetBorder({v[0], v[1], v[2], v[3]});
+    }
     sprite->SetAtlasTag(String(o, parent, "atlas", false));
     return sprite;
   }

@@ -10,6 +10,9 @@ std::shared_ptr<Material> Material::Copy() const {
   copy->floats_ = floats_;
   copy->colors_ = colors_;
   copy->textures_ = textures_;
+  copy->vectors_ = vectors_;
+  copy->matrices_ = matrices_;
+  copy->renderTextures_ = renderTextures_;
   return copy;
 }
 
@@ -33,6 +36,33 @@ void Material::SetTexture(std::string_view name, std::shared_ptr<Texture2D> text
     textures_[std::string(name)] = std::move(texture);
   else
     textures_.erase(std::string(name));
+}
+
+Vector4 Material::GetVector(std::string_view name) const {
+  auto it = vectors_.find(std::string(name));
+  return it == vectors_.end() ? Vector4{} : it->second;
+}
+
+Matrix4x4 Material::GetMatrix(std::string_view name) const {
+  auto it = matrices_.find(std::string(name));
+  return it == matrices_.end() ? Matrix4x4::identity() : it->second;
+}
+
+std::shared_ptr<RenderTextureDescription> Material::GetRenderTexture(std::string_view name) const {
+  auto it = renderTextures_.find(std::string(name));
+  return it == renderTextures_.end() ? nullptr : it->second;
+}
+
+void Material::SetRenderTexture(std::string_view name, std::shared_ptr<RenderTextureDescription> texture) {
+  if (texture)
+    renderTextures_[std::string(name)] = std::move(texture);
+  else
+    renderTextures_.erase(std::string(name));
+}
+
+Vector4 Material::mainTextureScaleOffset() const {
+  std::string st = std::string(kMainTexture) + "_ST";
+  return HasVector(st) ? GetVector(st) : Vector4{1, 1, 0, 0};
 }
 
 }  // namespace Engine

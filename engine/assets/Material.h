@@ -6,8 +6,11 @@
 #include <string_view>
 
 #include "engine/assets/Asset.h"
+#include "engine/assets/RenderTextureDescription.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/math/Color.h"
+#include "engine/math/Matrix4x4.h"
+#include "engine/math/Vector4.h"
 
 namespace Engine {
 
@@ -45,18 +48,39 @@ class Material : public Asset {
   void SetTexture(std::string_view name, std::shared_ptr<Texture2D> texture);
   std::shared_ptr<Texture2D> mainTexture() const { return GetTexture(kMainTexture); }
 
+  bool HasVector(std::string_view name) const { return vectors_.count(std::string(name)) > 0; }
+  // Zero when not set.
+  Vector4 GetVector(std::string_view name) const;
+  void SetVector(std::string_view name, Vector4 value) { vectors_[std::string(name)] = value; }
+  bool HasMatrix(std::string_view name) const { return matrices_.count(std::string(name)) > 0; }
+  // Identity when not set.
+  Matrix4x4 GetMatrix(std::string_view name) const;
+  void SetMatrix(std::string_view name, const Matrix4x4& value) { matrices_[std::string(name)] = value; }
+  // A render target as a texture parameter (a projector's picture, a blurred copy); a picture
+  // set under the same name takes its place.
+  std::shared_ptr<RenderTextureDescription> GetRenderTexture(std::string_view name) const;
+  void SetRenderTexture(std::string_view name, std::shared_ptr<RenderTextureDescription> texture);
+  // The main texture's scale (x, y) and offset (z, w); (1, 1, 0, 0) when not set.
+  Vector4 mainTextureScaleOffset() const;
+
   const std::map<std::string, float>& floats() const { return floats_; }
   const std::map<std::string, Color>& colors() const { return colors_; }
   const std::map<std::string, std::shared_ptr<Texture2D>>& textures() const { return textures_; }
 
  protected:
-  void ReleaseData() override { textures_.clear(); }
+  void ReleaseData() override {
+    textures_.clear();
+    renderTextures_.clear();
+  }
 
  private:
   std::string shaderName_;
   std::map<std::string, float> floats_;
   std::map<std::string, Color> colors_;
   std::map<std::string, std::shared_ptr<Texture2D>> textures_;
+  std::map<std::string, Vector4> vectors_;
+  std::map<std::string, Matrix4x4> matrices_;
+  std::map<std::string, std::shared_ptr<RenderTextureDescription>> renderTextures_;
 };
 
 }  // namespace Engine

@@ -19,6 +19,7 @@ bool Sprite::BindToAtlas(const SpriteAtlas& atlas) {
   rect_ = packed->rect();
   pivot_ = packed->pivot();
   pixelsPerUnit_ = packed->pixelsPerUnit();
+  border_ = packed->border();
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Vector2.h"
+#include "engine/math/Vector4.h"
 
 namespace Engine {
 
@@ -29,6 +30,9 @@ class Sprite : public Asset {
   // Normalised to the rectangle.
   Vector2 pivot() const { return pivot_; }
   float pixelsPerUnit() const { return pixelsPerUnit_; }
+  // Nine-slicing borders in pixels: left, bottom, right, top.
+  Vector4 border() const { return border_; }
+  void SetBorder(Vector4 border) { border_ = border; }
   // The tag of the atlas the sprite takes its picture from, or empty.
   const std::string& atlasTag() const { return atlasTag_; }
   void SetAtlasTag(std::string tag) { atlasTag_ = std::move(tag); }
@@ -45,6 +49,7 @@ class Sprite : public Asset {
   Rect rect_;
   Vector2 pivot_;
   float pixelsPerUnit_;
+  Vector4 border_;
   std::string atlasTag_;
 };
 

@@ -106,6 +106,12 @@ bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {
   return true;
 }
 
+void Texture2D::Reinitialize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  Reset(width, height, format_, std::vector<uint8_t>(static_cast<size_t>(width) * height * BytesPerPixel(format_), 0));
+}
+
 std::shared_ptr<Texture2D> Texture2D::whiteTexture() {
   static std::shared_ptr<Texture2D> white;
   static bool registered = ResetRegistry::Add("Texture2D.whiteTexture", [] { white.reset(); });

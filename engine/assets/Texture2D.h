@@ -30,6 +30,9 @@ class Texture2D : public Asset {
   // Decodes PNG or JPEG bytes into this texture, taking the picture's size and keeping this
   // texture's format. False (texture unchanged) when the bytes do not decode.
   bool LoadImage(std::span<const uint8_t> bytes);
+  // Gives the texture a new size in the same format, every pixel transparent black (a video
+  // player keeps one texture whatever size its clips are).
+  void Reinitialize(int width, int height);
   // The engine's 4 by 4 white texture, shared and never unloaded.
   static std::shared_ptr<Texture2D> whiteTexture();
 

@@ -40,16 +40,33 @@ void AudioMixer::Mix(std::span<float> out) {
     if (AudioSource* source = sources_[i].Get()) source->MixInto(out, channels, rate);
   }
   std::erase_if(sources_, [](const Ref<AudioSource>& s) { return !s || !s->isPlaying(); });
+  std::erase_if(streams_, [&](const std::weak_ptr<AudioStream>& weak) {
+    std::shared_ptr<AudioStream> stream = weak.lock();
+    return !stream || !stream->MixInto(out, channels, rate);
+  });
+}
+
+void AudioMixer::AddSystem() {
+  if (systemAdded_) return;
+  systemAdded_ = true;
+  World::Current().AddSystem("audio", FramePhase::Render, [] {
+    auto& mixer = Instance();
+    mixer.output_->Update(mixer, Time::unscaledDeltaTime());
+  });
+}
+
+void AudioMixer::AddStream(const std::shared_ptr<AudioStream>& stream) {
+  if (!stream) return;
+  AddSystem();
+  streams_.push_back(stream);
+}
+
+size_t AudioMixer::StreamCount() const {
+  return std::count_if(streams_.begin(), streams_.end(), [](const std::weak_ptr<AudioStream>& s) { return !s.expired(); });
 }
 
 void AudioMixer::Add(AudioSource& source) {
-  if (!systemAdded_) {
-    systemAdded_ = true;
-    World::Current().AddSystem("audio", FramePhase::Render, [] {
-      auto& mixer = Instance();
-      mixer.output_->Update(mixer, Time::unscaledDeltaTime());
-    });
-  }
+  AddSystem();
   if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) sources_.emplace_back(&source);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/audio/AudioOutput.h"
+#include "engine/audio/AudioStream.h"
 #include "engine/core/Ref.h"
 
 namespace Engine {
@@ -31,12 +32,18 @@ class AudioMixer {
   // Called by a source that starts sounding.
   void Add(AudioSource& source);
   size_t SoundingCount() const;
+  // Mixed until it is over or its owner lets it go.
+  void AddStream(const std::shared_ptr<AudioStream>& stream);
+  size_t StreamCount() const;
 
   AudioMixer();
 
  private:
   std::unique_ptr<AudioOutput> output_;
+  void AddSystem();
+
   std::vector<Ref<AudioSource>> sources_;
+  std::vector<std::weak_ptr<AudioStream>> streams_;
   bool systemAdded_ = false;
 };
 

@@ -156,7 +156,12 @@ class Reader {
 
 std::vector<std::unique_ptr<SceneObject>> Document::ReadObjects(const nlohmann::json& document, const std::string& documentName,
                                                                 const AssetResolver& assets) {
-  return Reader(documentName, assets).Read(document);
+  try {
+    return Reader(documentName, assets).Read(document);
+  } catch (const nlohmann::json::exception& e) {
+    // A value the field checks let through still fails as a document error, never as the library's.
+    throw DocumentError("document '" + documentName + "': " + e.what());
+  }
 }
 
 std::vector<std::unique_ptr<SceneObject>> Document::ParseObjects(std::string_view text, const std::string& documentName,
@@ -164,7 +169,8 @@ std::vector<std::unique_ptr<SceneObject>> Document::ParseObjects(std::string_vie
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // Every error of the parser, a number out of range ("1e999") as much as bad syntax.
     throw DocumentError("document '" + documentName + "': not JSON: " + e.what());
   }
   return ReadObjects(doc, documentName, assets);

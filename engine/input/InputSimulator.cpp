@@ -89,4 +89,14 @@ void InputSimulator::Scroll(Vector2 delta) {
   Frame();
 }
 
+void InputSimulator::RotateDevice(Vector3 rate, int frames) {
+  CheckOutsideFrame();
+  GyroscopeReading turning;
+  turning.rotationRate = rate;
+  turning.rotationRateUnbiased = rate;
+  Input::SetGyroscopeReading(turning);
+  for (int i = 0; i < (frames < 1 ? 1 : frames); ++i) Frame();
+  Input::SetGyroscopeReading(GyroscopeReading{});
+}
+
 }  // namespace Engine

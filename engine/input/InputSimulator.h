@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
 
 namespace Engine {
 
@@ -33,6 +34,10 @@ class InputSimulator {
   void Drag(Vector2 from, Vector2 to, int frames);
   // Mouse wheel, then one frame.
   static void Scroll(Vector2 delta);
+  // Turns the device: the gyroscope reports this rotation rate (radians per second, biased and
+  // unbiased alike) for the given frames (at least one), then reports rest again. An app sees
+  // it only while it has the gyroscope enabled.
+  static void RotateDevice(Vector3 rate, int frames = 1);
 
   // The same steps without running frames: they take effect at the next input sample (the
   // host posts scripted taps this way).

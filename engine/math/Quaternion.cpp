@@ -18,6 +18,32 @@ Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
   return {n.x * s, n.y * s, n.z * s, std::cos(half)};
 }
 
+Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
+  Vector3 f = forward.Normalized();
+  if (f == Vector3{}) return identity();
+  Vector3 r = Vector3::Cross(up, f).Normalized();
+  if (r == Vector3{}) r = Vector3::Cross(Vector3{0, 1, 0}, f).Normalized();
+  if (r == Vector3{}) r = {1, 0, 0};
+  Vector3 u = Vector3::Cross(f, r);
+  // The rotation matrix has the columns r, u, f.
+  float trace = r.x + u.y + f.z;
+  Quaternion q;
+  if (trace > 0) {
+    float s = std::sqrt(trace + 1) * 2;
+    q = {(u.z - f.y) / s, (f.x - r.z) / s, (r.y - u.x) / s, s / 4};
+  } else if (r.x > u.y && r.x > f.z) {
+    float s = std::sqrt(1 + r.x - u.y - f.z) * 2;
+    q = {s / 4, (u.x + r.y) / s, (f.x + r.z) / s, (u.z - f.y) / s};
+  } else if (u.y > f.z) {
+    float s = std::sqrt(1 + u.y - r.x - f.z) * 2;
+    q = {(u.x + r.y) / s, s / 4, (f.y + u.z) / s, (f.x - r.z) / s};
+  } else {
+    float s = std::sqrt(1 + f.z - r.x - u.y) * 2;
+    q = {(f.x + r.z) / s, (f.y + u.z) / s, s / 4, (r.y - u.x) / s};
+  }
+  return q.Normalized();
+}
+
 Quaternion Quaternion::Normalized() const {
   float m = std::sqrt(x * x + y * y + z * z + w * w);
   if (m < Mathf::Epsilon) return identity();

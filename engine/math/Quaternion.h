@@ -17,6 +17,10 @@ struct Quaternion {
   static Quaternion Euler(float x, float y, float z) { return Euler(Vector3{x, y, z}); }
   static Quaternion AngleAxis(float degrees, Vector3 axis);
   static Quaternion Inverse(const Quaternion& q) { return {-q.x, -q.y, -q.z, q.w}; }
+  // The rotation whose forward (+z) axis points along forward and whose up axis leans towards
+  // up; identity when forward is zero. When forward is parallel to up, the world x axis is taken
+  // as the right axis.
+  static Quaternion LookRotation(Vector3 forward, Vector3 up = Vector3::up());
   static Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
   static float Dot(const Quaternion& a, const Quaternion& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;

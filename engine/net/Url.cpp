@@ -51,6 +51,18 @@ bool Url::HasScheme(std::string_view text) {
   return true;
 }
 
+std::string Url::Scheme(std::string_view text) {
+  if (!HasScheme(text)) return {};
+  std::string scheme(text.substr(0, text.find("://")));
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme;
+}
+
+bool Url::IsHttp(std::string_view text) {
+  std::string scheme = Scheme(text);
+  return scheme == "http" || scheme == "https";
+}
+
 std::string Url::FromPath(std::string_view path) {
   auto absolute = std::filesystem::absolute(std::filesystem::path(path)).lexically_normal().string();
   std::string out = "file://";

@@ -17,6 +17,10 @@ class Url {
 
   // True when the text starts with a scheme followed by "://" ("http://", "file://").
   static bool HasScheme(std::string_view text);
+  // The scheme in lower case ("http", "file"); empty when the text has none.
+  static std::string Scheme(std::string_view text);
+  // True for http and https addresses.
+  static bool IsHttp(std::string_view text);
 
   // The absolute URI form of a local path: "file://" and the absolute, normalised path, each
   // byte outside the unreserved characters, "/" and the other path characters escaped as "%"

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <strings.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "engine/core/Error.h"
 #include "engine/core/ResetRegistry.h"
@@ -52,6 +53,12 @@ std::filesystem::path PartFileFor(const std::filesystem::path& target) {
   static uint64_t counter = 0;
   auto name = target.filename().string() + "." + std::to_string(++counter) + ".part";
   return target.parent_path() / name;
+}
+
+void SetRange(std::vector<std::pair<std::string, std::string>>& headers, uint64_t from, const std::string& validator) {
+  headers.emplace_back("Range", "bytes=" + std::to_string(from) + "-");
+  // Without the validator's match the server sends the whole file, never a piece of another one.
+  headers.emplace_back("If-Range", validator);
 }
 
 // Loopback downloads run far faster with a larger receive buffer than curl's 16 KiB.
@@ -134,6 +141,34 @@ void WebRequest::SetBodyObserver(std::function<void(const uint8_t* data, size_t 
   bodyObserver_ = std::move(observer);
 }
 
+void WebRequest::SetStallTimeout(double seconds) {
+  CheckNotSent();
+  stallTimeout_ = std::max(seconds, 0.0);
+}
+
+void WebRequest::SetConnectTimeout(double seconds) {
+  CheckNotSent();
+  connectTimeout_ = std::max(seconds, 0.0);
+}
+
+void WebRequest::SetHttpOnly() {
+  CheckNotSent();
+  httpOnly_ = true;
+}
+
+void WebRequest::SetPartialFile(std::filesystem::path path, std::string validator) {
+  CheckNotSent();
+  partialFile_ = std::move(path);
+  validator_ = std::move(validator);
+}
+
+std::string WebRequest::GetResponseHeader(std::string_view name) const {
+  for (const auto& [key, value] : responseHeaders_) {
+    if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) return value;
+  }
+  return {};
+}
+
 void WebRequest::Send() {
   if (sent_) throw Error("WebRequest " + url_ + ": already sent");
   sent_ = true;
@@ -144,6 +179,7 @@ void WebRequest::Send() {
     return;
   }
   Multi().inFlight.push_back(this);
+  lastActivity_ = std::chrono::steady_clock::now();
   // The frame loop moves every request on once a frame, before the frame's routines wait on them.
   World::Current().AddSystem("web-requests", FramePhase::Input, &WebRequest::PollAll);
 }
@@ -155,7 +191,22 @@ bool WebRequest::Configure() {
     Fail("cannot start the transfer of " + url_);
     return false;
   }
-  if (!downloadFile_.empty()) {
+  if (!partialFile_.empty()) {
+    std::error_code ec;
+    if (partialFile_.has_parent_path()) std::filesystem::create_directories(partialFile_.parent_path(), ec);
+    uint64_t held = std::filesystem::file_size(partialFile_, ec);
+    if (ec) held = 0;
+    bool resume = held > 0 && !validator_.empty();
+    t.file = std::fopen(partialFile_.c_str(), resume ? "r+b" : "wb");
+    if (!t.file || (resume && std::fseek(t.file, 0, SEEK_END) != 0)) {
+      Fail("cannot write " + partialFile_.string() + ": " + std::strerror(errno));
+      return false;
+    }
+    if (resume) {
+      partialOffset_ = held;
+      SetRange(headers_, held, validator_);
+    }
+  } else if (!downloadFile_.empty()) {
     std::error_code ec;
     if (downloadFile_.has_parent_path()) std::filesystem::create_directories(downloadFile_.parent_path(), ec);
     partFile_ = PartFileFor(downloadFile_);
@@ -172,7 +223,8 @@ bool WebRequest::Configure() {
   curl_easy_setopt(e, CURLOPT_PRIVATE, this);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, httpOnly_ ? "http,https" : "http,https,file");
+  if (connectTimeout_ > 0) curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout_ * 1000));
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
@@ -222,6 +274,8 @@ size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* self) {
   auto* request = static_cast<WebRequest*>(self);
   size_t bytes = size * count;
   auto& t = *request->transfer_;
+  request->lastActivity_ = std::chrono::steady_clock::now();
+  if (!request->partialFile_.empty() && !request->resumeDecided_) request->DecideResume();
   if (t.file) {
     if (std::fwrite(data, 1, bytes, t.file) != bytes) {
       request->writeError_ = "cannot write " + request->downloadFile_.string() + ": " + std::strerror(errno);
@@ -249,10 +303,45 @@ size_t WebRequest::OnHeader(char* data, size_t size, size_t count, void* self) {
   size_t bytes = size * count;
   std::string_view line(data, bytes);
   // Each response (redirects, "100 Continue") starts with its status line; the last one counts.
+  request->lastActivity_ = std::chrono::steady_clock::now();
   if (line.starts_with("HTTP/")) {
     request->statusLine_ = TrimLineEnd(line);
+    request->responseHeaders_.clear();
+  } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    request->responseHeaders_.emplace_back(std::string(line.substr(0, colon)), TrimLineEnd(value));
   }
   return bytes;
+}
+
+void WebRequest::DecideResume() {
+  resumeDecided_ = true;
+  if (partialOffset_ == 0) return;
+  long code = 0;
+  curl_easy_getinfo(transfer_->easy, CURLINFO_RESPONSE_CODE, &code);
+  // "bytes 900-999/1000": the piece must start where the file ends.
+  std::string range = GetResponseHeader("Content-Range");
+  std::string expected = "bytes " + std::to_string(partialOffset_) + "-";
+  if (code == 206 && range.rfind(expected, 0) == 0) {
+    resumedFrom_ = partialOffset_;
+    return;
+  }
+  // The whole file came (or something else): start the file over.
+  std::FILE* file = transfer_->file;
+  if (file && (std::fflush(file) != 0 || ::ftruncate(::fileno(file), 0) != 0 || std::fseek(file, 0, SEEK_SET) != 0)) {
+    writeError_ = "cannot write " + partialFile_.string() + ": " + std::strerror(errno);
+  }
+}
+
+bool WebRequest::CheckStall(std::chrono::steady_clock::time_point now) {
+  if (stallTimeout_ <= 0 || done_) return false;
+  if (std::chrono::duration<double>(now - lastActivity_).count() < stallTimeout_) return false;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", stallTimeout_);
+  stallError_ = "no data from " + url_ + " for " + seconds + " s";
+  Complete(CURLE_OPERATION_TIMEDOUT);
+  return true;
 }
 
 float WebRequest::GetDownloadProgress() const {
@@ -278,7 +367,15 @@ void WebRequest::Complete(int curlCode) {
   }
   ReleaseTransfer();
 
-  if (!writeError_.empty()) {
+  if (!partialFile_.empty() && !resumeDecided_ && partialOffset_ > 0 && responseCode_ != 206 && curlCode == CURLE_OK) {
+    // An answer without a body still replaces what the file held.
+    std::error_code ec;
+    std::filesystem::resize_file(partialFile_, 0, ec);
+  }
+  if (!stallError_.empty()) {
+    networkError_ = true;
+    error_ = stallError_;
+  } else if (!writeError_.empty()) {
     networkError_ = true;
     error_ = writeError_;
   } else if (curlCode != CURLE_OK) {
@@ -348,6 +445,10 @@ void WebRequest::PollAll() {
     curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
     if (owner) reinterpret_cast<WebRequest*>(owner)->Complete(code);
   }
+  // Stalls are measured in real time: the network does not follow the frame clock.
+  auto now = std::chrono::steady_clock::now();
+  auto inFlight = state.inFlight;
+  for (WebRequest* request : inFlight) request->CheckStall(now);
 }
 
 size_t WebRequest::InFlightCount() { return Multi().inFlight.size(); }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,6 +56,19 @@ class WebRequest : public AsyncOperation {
   void SetDownloadFile(std::filesystem::path path);
   // Sees every piece of the body as it arrives (digests taken during the transfer, say).
   void SetBodyObserver(std::function<void(const uint8_t* data, size_t size)> observer);
+  // Seconds without a byte of the answer before the request fails (0: no limit). The wait for
+  // the first byte counts, so a server that accepts and stays silent fails too; a slow answer
+  // that keeps moving is never cut.
+  void SetStallTimeout(double seconds);
+  // Seconds allowed to connect (0: curl's own limit).
+  void SetConnectTimeout(double seconds);
+  // Refuses every scheme but http and https (no file addresses), redirects included.
+  void SetHttpOnly();
+  // The body goes straight into this file, which is kept whatever the outcome (the caller
+  // judges it). When the file already holds bytes and a validator (an ETag or a Last-Modified
+  // date) is given, only the rest is asked for with Range and If-Range; an answer other than the
+  // matching 206 rewrites the file from its start.
+  void SetPartialFile(std::filesystem::path path, std::string validator);
 
   // Starts the transfer; throws Engine::Error when called twice.
   void Send();
@@ -73,6 +88,10 @@ class WebRequest : public AsyncOperation {
   long GetResponseCode() const { return responseCode_; }
   // Body bytes received so far (also when they go to a file).
   uint64_t GetDownloadedBytes() const { return received_; }
+  // Bytes of the partial file that the answer continued; 0 when it was written from its start.
+  uint64_t GetResumedFrom() const { return resumedFrom_; }
+  // A header of the last answer (name in any case); empty when it has none.
+  std::string GetResponseHeader(std::string_view name) const;
   // 0 to 1: received bytes over the announced length (0 while it is unknown), 1 once done.
   float GetDownloadProgress() const;
   const std::vector<uint8_t>& GetData() const { return data_; }
@@ -92,6 +111,10 @@ class WebRequest : public AsyncOperation {
   void CheckNotSent() const;
   bool Configure();
   void Complete(int curlCode);
+  // The first piece of a partial file's answer: continue the file or start it over.
+  void DecideResume();
+  // Fails the request when its answer stalled; true when it did.
+  bool CheckStall(std::chrono::steady_clock::time_point now);
   void Fail(std::string error);
   void ReleaseTransfer();
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
@@ -109,6 +132,17 @@ class WebRequest : public AsyncOperation {
   std::filesystem::path downloadFile_;
   std::function<void(const uint8_t*, size_t)> bodyObserver_;
   std::filesystem::path partFile_;
+  double stallTimeout_ = 0;
+  double connectTimeout_ = 0;
+  bool httpOnly_ = false;
+  std::filesystem::path partialFile_;
+  std::string validator_;
+  uint64_t partialOffset_ = 0;  // bytes the partial file held when sent
+  bool resumeDecided_ = false;
+  uint64_t resumedFrom_ = 0;
+  std::chrono::steady_clock::time_point lastActivity_;
+  std::string stallError_;
+  std::vector<std::pair<std::string, std::string>> responseHeaders_;
 
   bool sent_ = false;
   bool done_ = false;

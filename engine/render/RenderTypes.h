@@ -2,7 +2,7 @@
 
 namespace Engine {
 
-// Makes the rendering component types known to documents by name ("Camera").
+// Makes the rendering component types known to documents by name ("Camera", "MeshRenderer", ...).
 void RegisterRenderTypes();
 
 }  // namespace Engine

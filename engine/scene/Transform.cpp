@@ -89,6 +89,12 @@ void Transform::SetRotation(Quaternion r) {
   SetLocalRotation(parent_ ? Quaternion::Inverse(parent_->GetRotation()) * r : r);
 }
 
+void Transform::LookAt(Vector3 worldPosition, Vector3 worldUp) {
+  Vector3 direction = worldPosition - GetPosition();
+  if (direction.Normalized() == Vector3{}) return;
+  SetRotation(Quaternion::LookRotation(direction, worldUp));
+}
+
 Vector3 Transform::GetLossyScale() const {
   Vector3 s = localScale_;
   for (const Transform* t = parent_; t; t = t->parent_) s = Vector3::Scale(s, t->localScale_);

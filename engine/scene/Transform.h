@@ -52,6 +52,9 @@ class Transform : public Component {
   void SetRotation(Quaternion r);
   Vector3 GetEulerAngles() const { return GetRotation().eulerAngles(); }
   void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
+  // Turns the forward (+z) axis towards a world point; nothing happens when the point is here.
+  void LookAt(Vector3 worldPosition, Vector3 worldUp = Vector3::up());
+  Vector3 GetForward() const { return GetRotation() * Vector3::forward(); }
   // World scale, as well as a scale can be read through rotations.
   Vector3 GetLossyScale() const;
 

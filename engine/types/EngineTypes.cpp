@@ -6,6 +6,7 @@
 #include "engine/skeleton/SkeletonTypes.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/UITypes.h"
+#include "engine/video/VideoPlayer.h"
 
 namespace Engine {
 
@@ -15,6 +16,7 @@ void RegisterEngineTypes() {
   RegisterRenderTypes();
   RegisterSkeletonTypes();
   ComponentRegistry::Register<AudioSource>();
+  ComponentRegistry::Register<VideoPlayer>();
 }
 
 }  // namespace Engine

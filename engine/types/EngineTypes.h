@@ -3,7 +3,7 @@
 namespace Engine {
 
 // Registers every engine component type that documents and the script create by name: UI,
-// animation, cameras, audio. Calling it again does nothing new.
+// animation, cameras, audio, video. Calling it again does nothing new.
 void RegisterEngineTypes();
 
 }  // namespace Engine

@@ -60,6 +60,7 @@ Canvas* Canvas::GetRootCanvas() {
 
 bool Canvas::IsOverlay() const {
   if (renderMode_ == RenderMode::ScreenSpaceOverlay) return true;
+  if (renderMode_ == RenderMode::WorldSpace) return false;
   Camera* camera = worldCamera_.Get();
   return !camera || !camera->IsActiveAndEnabled();
 }
@@ -73,7 +74,7 @@ Vector3 Canvas::ScreenToWorldPoint(Vector2 screenPoint) const {
 
 void Canvas::FitToScreen() {
   auto* rect = dynamic_cast<UIRect*>(GetTransform());
-  if (!rect || !IsRootCanvas()) return;
+  if (!rect || !IsRootCanvas() || renderMode_ == RenderMode::WorldSpace) return;
   float s = scaleFactor_ > 0 ? scaleFactor_ : 1;
   Vector2 screen{static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
   if (!(rect->GetAnchorMin() == Vector2{})) rect->SetAnchorMin({});
@@ -103,7 +104,8 @@ std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
     bool ao = a->IsOverlay(), bo = b->IsOverlay();
     if (ao != bo) return !ao;  // camera-drawn first, overlays on top
     if (!ao) {
-      float da = a->worldCamera_->GetDepth(), db = b->worldCamera_->GetDepth();
+      float da = a->worldCamera_ ? a->worldCamera_->GetDepth() : 0;
+      float db = b->worldCamera_ ? b->worldCamera_->GetDepth() : 0;
       if (da != db) return da < db;
     }
     if (a->sortingOrder_ != b->sortingOrder_) return a->sortingOrder_ < b->sortingOrder_;

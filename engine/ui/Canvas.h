@@ -24,7 +24,9 @@ class UIRect;
 class Canvas : public Behaviour {
  public:
   static constexpr std::string_view TypeName = "Canvas";
-  enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1 };
+  // A world-space canvas is an object of the scene: its rectangle stays as set, and every
+  // camera that sees its layer draws it.
+  enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
   template <class V>
   static void Fields(V& v) {
     v("renderMode", &Canvas::renderMode_);

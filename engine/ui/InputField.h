@@ -37,6 +37,12 @@ class InputField : public Selectable {
   // Asks for the focus; it arrives in this frame's late update.
   void ActivateInputField();
   void DeactivateInputField();
+  // The field that has the focus now; none when no field has it.
+  static InputField* Focused();
+  // Keyboard text typed into the focused field: added at its end (UTF-8).
+  void TypeText(std::string_view utf8);
+  // Removes the last character (a whole UTF-8 sequence).
+  void DeleteBackward();
 
   void OnSelect(BaseEventData& eventData) override;
   void OnDeselect(BaseEventData& eventData) override;

@@ -5,14 +5,12 @@
 #include <string_view>
 
 #include "engine/assets/Font.h"
+#include "engine/text/TextAnchor.h"
+#include "engine/text/TextSettings.h"
+#include "engine/text/WrapMode.h"
 #include "engine/ui/Graphic.h"
 
 namespace Engine {
-
-// Where text sits in its rectangle.
-enum class TextAnchor {
-  UpperLeft = 0, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight
-};
 
 // A label: a text in a font drawn in the graphic's rectangle.
 class Text : public Graphic {
@@ -25,6 +23,9 @@ class Text : public Graphic {
     v("font", &Text::font_);
     v("fontSize", &Text::fontSize_);
     v("alignment", &Text::alignment_);
+    v("lineSpacing", &Text::lineSpacing_);
+    v("horizontalOverflow", &Text::horizontalOverflow_);
+    v("verticalOverflow", &Text::verticalOverflow_);
   }
 
   const std::string& GetText() const { return text_; }
@@ -35,12 +36,38 @@ class Text : public Graphic {
   void SetFontSize(int size) { fontSize_ = size; }
   TextAnchor GetAlignment() const { return alignment_; }
   void SetAlignment(TextAnchor a) { alignment_ = a; }
+  float GetLineSpacing() const { return lineSpacing_; }
+  void SetLineSpacing(float spacing) { lineSpacing_ = spacing; }
+  HorizontalWrapMode GetHorizontalOverflow() const { return horizontalOverflow_; }
+  void SetHorizontalOverflow(HorizontalWrapMode mode) { horizontalOverflow_ = mode; }
+  VerticalWrapMode GetVerticalOverflow() const { return verticalOverflow_; }
+  void SetVerticalOverflow(VerticalWrapMode mode) { verticalOverflow_ = mode; }
+
+  // What the layout needs to draw the text in rect (its UI rectangle, local coordinates) at
+  // pixelsPerUnit screen pixels per unit. The settings view the text, so they live no longer
+  // than the component's text is unchanged.
+  TextSettings GetTextSettings(Rect rect, float pixelsPerUnit = 1) const {
+    TextSettings s;
+    s.pixelsPerUnit = pixelsPerUnit;
+    s.text = text_;
+    s.rect = rect;
+    s.fontSize = fontSize_;
+    s.lineSpacing = lineSpacing_;
+    s.alignment = alignment_;
+    s.horizontalOverflow = horizontalOverflow_;
+    s.verticalOverflow = verticalOverflow_;
+    s.color = GetColor();
+    return s;
+  }
 
  private:
   std::string text_;
   std::shared_ptr<Font> font_;
   int fontSize_ = 14;
   TextAnchor alignment_ = TextAnchor::UpperLeft;
+  float lineSpacing_ = 1;
+  HorizontalWrapMode horizontalOverflow_ = HorizontalWrapMode::Wrap;
+  VerticalWrapMode verticalOverflow_ = VerticalWrapMode::Truncate;
 };
 
 }  // namespace Engine

@@ -3,12 +3,14 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/PointerModule.h"
 #include "engine/ui/RawImage.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
@@ -26,6 +28,8 @@ void RegisterUITypes() {
   ComponentRegistry::Register<Image>();
   ComponentRegistry::Register<RawImage>();
   ComponentRegistry::Register<Mask>();
+  ComponentRegistry::Register<RectMask2D>();
+  ComponentRegistry::Register<CanvasScaler>();
   ComponentRegistry::Register<Selectable>();
   ComponentRegistry::Register<Button>();
   ComponentRegistry::Register<Toggle>();

@@ -21,6 +21,7 @@
 #include "shell/core/Loader.h"
 #include "shell/core/ShellRegistration.h"
 #include "shell/net/Network.h"
+#include "shell/support/DownloadDebris.h"
 #include "shell/utils/FileUtil.h"
 #include "shell/utils/JsonMapper.h"
 #include "shell/utils/TimeUtil.h"
@@ -145,8 +146,25 @@ void AutoUpdate::Start() {
     }
   }
 
-  _ReadBg();
-  StartRoutine(_ReadBaseData());
+  _Guarded([this] {
+    // Before anything is installed or fetched: what a start killed half-way left behind.
+    Vestan::Support::DownloadDebris::Clean(AssetBundleLoader::Instance().GetPath(true));
+    _ReadBg();
+    StartRoutine(_ReadBaseData());
+  });
+}
+
+void AutoUpdate::_Guarded(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    _FailOnException(e.what());
+  }
+}
+
+void AutoUpdate::_FailOnException(const std::string& what) {
+  Log::ErrorFormat("[AssetUpdate] the update flow stopped: {0}", what);
+  OnFail(what);
 }
 
 void AutoUpdate::Update() {
@@ -173,34 +191,40 @@ void AutoUpdate::_ReadBg() {
 }
 
 Engine::Routine AutoUpdate::_ReadBaseData() {
-  std::shared_ptr<WebRequest> request = WebRequest::Get(Engine::Url::FromPath(_baseDataPath));
-  request->Send();
-  co_await *request;
-  if (request->IsNetworkError() || request->IsHttpError()) {
-    Log::Error(request->GetError());
-    co_return;
-  }
-  std::string text = request->GetText();
-  request.reset();
+  std::optional<std::string> failure;
+  try {
+    std::shared_ptr<WebRequest> request = WebRequest::Get(Engine::Url::FromPath(_baseDataPath));
+    request->Send();
+    co_await *request;
+    if (request->IsNetworkError() || request->IsHttpError()) {
+      Log::Error(request->GetError());
+      co_return;
+    }
+    std::string text = request->GetText();
+    request.reset();
 
-  try {
-    PreferenceStore::SetString(_key_local, text);
-  } catch (const Engine::Error& e) {
-    Log::WarningFormat("{0}: not kept under \"{1}\": {2}", _baseDataPath, _key_local, e.what());
+    try {
+      PreferenceStore::SetString(_key_local, text);
+    } catch (const Engine::Error& e) {
+      Log::WarningFormat("{0}: not kept under \"{1}\": {2}", _baseDataPath, _key_local, e.what());
+    }
+    try {
+      _baseData = UpdateData::Parse(text, _baseDataPath);
+    } catch (const UpdateDataError& e) {
+      Log::Error(e.what());
+      co_return;
+    }
+    if (!_baseData->version || !_baseData->list) {
+      Log::ErrorFormat("{0}: the shipped manifest needs a \"version\" and a \"list\"", _baseDataPath);
+      _baseData.reset();
+      co_return;
+    }
+    Log::Info("BaseVersion:" + *_baseData->version);
+    _CheckFilesInStreamingAssets();
+  } catch (const std::exception& e) {
+    failure = e.what();
   }
-  try {
-    _baseData = UpdateData::Parse(text, _baseDataPath);
-  } catch (const UpdateDataError& e) {
-    Log::Error(e.what());
-    co_return;
-  }
-  if (!_baseData->version || !_baseData->list) {
-    Log::ErrorFormat("{0}: the shipped manifest needs a \"version\" and a \"list\"", _baseDataPath);
-    _baseData.reset();
-    co_return;
-  }
-  Log::Info("BaseVersion:" + *_baseData->version);
-  _CheckFilesInStreamingAssets();
+  if (failure) _FailOnException(*failure);
 }
 
 void AutoUpdate::_CheckFilesInStreamingAssets() {
@@ -240,7 +264,7 @@ void AutoUpdate::_CheckFilesInStreamingAssets() {
     _CopyFile(des, dataFolder, [self, name, dataFolder] {
       if (!self) return;
       self->_CopyFile(name, dataFolder, [self] {
-        if (self) self->_CheckFilesInStreamingAssets();
+        if (self) self->_Guarded([&] { self->_CheckFilesInStreamingAssets(); });
       });
     });
     return;
@@ -286,7 +310,15 @@ void AutoUpdate::_CheckRemote() {
   }
 
   _version = _lastData && !IsBlank(_lastData->version) ? _lastData->version : _baseData->version;
-  _remoteURL = _lastData && !IsBlank(_lastData->updateURL) ? _lastData->updateURL : _baseData->updateURL;
+  const bool installedAddress = _lastData && !IsBlank(_lastData->updateURL);
+  _remoteURL = installedAddress ? _lastData->updateURL : _baseData->updateURL;
+  if (installedAddress && !Engine::Url::IsHttp(*_remoteURL)) {
+    // An address a server once sent must not stop every later start: the shipped one still works.
+    Log::WarningFormat("[AssetUpdate] the installed update address {0} is not http or https: the shipped update "
+                       "address is used",
+                       *_remoteURL);
+    _remoteURL = _baseData->updateURL;
+  }
 
   AssetBundleLoader::IsUsing = true;
   AssetBundleLoader::Platform = Vestan::Core::Loader::GetPlatform();
@@ -310,65 +342,80 @@ std::string AutoUpdate::_FillPlaceholders(std::string text) const {
 }
 
 Engine::Routine AutoUpdate::_GetRemoteData() {
-  if (IsBlank(_remoteURL)) {
-    OnFail("UrlEmpty");
-    co_return;
-  }
-  std::shared_ptr<WebRequest> request = WebRequest::Get(*_remoteURL);
-  request->Send();
-  co_await *request;
-  if (request->IsNetworkError() || request->IsHttpError()) {
-    std::string error = request->GetError();
+  std::optional<std::string> failure;
+  try {
+    if (IsBlank(_remoteURL)) {
+      OnFail("UrlEmpty");
+      co_return;
+    }
+    if (!Engine::Url::IsHttp(*_remoteURL)) {
+      // Only the shipped manifest is read from a file: the update address must be the network's.
+      std::string scheme = Engine::Url::Scheme(*_remoteURL);
+      Log::WarningFormat("[AssetUpdate] refused the update address {0}: the scheme is \"{1}\", not http or https",
+                         *_remoteURL, scheme.empty() ? "(none)" : scheme);
+      OnFail("RemoteError");
+      co_return;
+    }
+    std::shared_ptr<WebRequest> request = WebRequest::Get(*_remoteURL);
+    ConfigureRequest(*request);
+    request->Send();
+    co_await *request;
+    if (request->IsNetworkError() || request->IsHttpError()) {
+      std::string error = request->GetError();
+      request.reset();
+      OnFail(error);
+      co_return;
+    }
+    std::string text = request->GetText();
     request.reset();
-    OnFail(error);
-    co_return;
-  }
-  std::string text = request->GetText();
-  request.reset();
 
-  Log::Info("[AssetUpdate] " + text);
-  if (text.empty() || text.front() != '{') {
-    OnFail("RemoteError");
-    co_return;
-  }
-  try {
-    PreferenceStore::SetString(_key_remote, text);
-  } catch (const Engine::Error& e) {
-    Log::WarningFormat("the remote manifest is not kept under \"{0}\": {1}", _key_remote, e.what());
-  }
-  _remoteResponse = text;
+    Log::Info("[AssetUpdate] " + text);
+    if (text.empty() || text.front() != '{') {
+      OnFail("RemoteError");
+      co_return;
+    }
+    try {
+      PreferenceStore::SetString(_key_remote, text);
+    } catch (const Engine::Error& e) {
+      Log::WarningFormat("the remote manifest is not kept under \"{0}\": {1}", _key_remote, e.what());
+    }
+    _remoteResponse = text;
 
-  std::optional<UpdateData> remote;
-  try {
-    remote = UpdateData::Parse(text, "remote update.txt");
-  } catch (const UpdateDataError& e) {
-    Log::Warning(std::string("[AssetUpdate] ") + e.what());
-    OnFail("RemoteError");
-    co_return;
-  }
-  if (!_VerifyRemote(*remote)) {
-    OnFail("RemoteSignError");
-    co_return;
-  }
-  if (IsBlank(remote->version)) {
-    OnFail("RemoteVersionError");
-    co_return;
-  }
-  if (!remote->list) {
-    // Without its list a newer version would be recorded as installed with none of its packs.
-    Log::Warning("[AssetUpdate] remote update.txt: the manifest has no \"list\"");
-    OnFail("RemoteError");
-    co_return;
-  }
+    std::optional<UpdateData> remote;
+    try {
+      remote = UpdateData::Parse(text, "remote update.txt");
+    } catch (const UpdateDataError& e) {
+      Log::Warning(std::string("[AssetUpdate] ") + e.what());
+      OnFail("RemoteError");
+      co_return;
+    }
+    if (!_VerifyRemote(*remote)) {
+      OnFail("RemoteSignError");
+      co_return;
+    }
+    if (IsBlank(remote->version)) {
+      OnFail("RemoteVersionError");
+      co_return;
+    }
+    if (!remote->list) {
+      // Without its list a newer version would be recorded as installed with none of its packs.
+      Log::Warning("[AssetUpdate] remote update.txt: the manifest has no \"list\"");
+      OnFail("RemoteError");
+      co_return;
+    }
 
-  _remoteData = std::move(remote);
-  bool sameVersion = _remoteData->version == _version;
-  _MergeVersions();
-  if (sameVersion) {
-    _EnterGame();
-  } else {
-    _DownloadNextFile();
+    _remoteData = std::move(remote);
+    bool sameVersion = _remoteData->version == _version;
+    _MergeVersions();
+    if (sameVersion) {
+      _EnterGame();
+    } else {
+      _DownloadNextFile();
+    }
+  } catch (const std::exception& e) {
+    failure = e.what();
   }
+  if (failure) _FailOnException(*failure);
 }
 
 bool AutoUpdate::_VerifyRemote(const UpdateData& remote) const {
@@ -378,10 +425,13 @@ bool AutoUpdate::_VerifyRemote(const UpdateData& remote) const {
     Log::Error("[AssetUpdate] remote update.txt: " + reason);
     return false;
   }
-  // A signed list must also pin each pack's bytes, or a pack could be swapped under its name.
+  // A signed list must also pin each pack's bytes and its index, or either could be swapped
+  // under its name (an index redirects the bundle keys).
   for (const auto& item : remote.list.value_or(std::vector<UpdateDataItem>{})) {
-    if (!item.sha256) {
-      Log::ErrorFormat("[AssetUpdate] remote update.txt: the entry \"{0}\" has no \"sha256\"", item.file.value_or(""));
+    const char* missing = !item.sha256 ? "sha256" : !item.desSha256 ? "desSha256" : item.desSize < 1 ? "desSize" : nullptr;
+    if (missing) {
+      Log::ErrorFormat("[AssetUpdate] remote update.txt: the entry \"{0}\" has no \"{1}\"", item.file.value_or(""),
+                       missing);
       return false;
     }
   }
@@ -390,9 +440,11 @@ bool AutoUpdate::_VerifyRemote(const UpdateData& remote) const {
 
 void AutoUpdate::_MergeVersions() {
   std::vector<UpdateDataItem> merged = _baseData->list.value_or(std::vector<UpdateDataItem>{});
-  const int32_t current = _VerToInt(_version);
+  // Against the shipped version, not the installed one: the entries an earlier start already
+  // fetched stay in the list (and are found, not fetched again) instead of falling out of it.
+  const int32_t shipped = _VerToInt(_baseData->version);
   for (const auto& item : _remoteData->list.value_or(std::vector<UpdateDataItem>{})) {
-    if (_VerToInt(item.ver) > current) merged.push_back(item);
+    if (_VerToInt(item.ver) > shipped) merged.push_back(item);
   }
   _remoteData->list = std::move(merged);
   // The merged list is the app's own record, no longer the text that was signed.
@@ -407,24 +459,23 @@ void AutoUpdate::_DownloadNextFile() {
   auto& store = AssetBundleLoader::Instance();
   for (const auto& item : *_remoteData->list) {
     if (!store.SearchFile(item.file.value_or(""))) {
-      _DownloadNextFile(item.file, item.size, item.sha256);
+      _DownloadNextFile(item);
       return;
     }
   }
   _EnterGame();
 }
 
-void AutoUpdate::_DownloadNextFile(const std::optional<std::string>& filename, int32_t size,
-                                   const std::optional<std::string>& sha256) {
-  _remoteFile = filename;
-  _remoteFileSize = size;
-  DownloadAndSave(_remoteData->downloadRoot.value_or("") + filename.value_or(""), filename, size, std::nullopt,
-                  sha256);
+void AutoUpdate::_DownloadNextFile(const UpdateDataItem& item) {
+  _remoteFile = item.file;
+  _remoteFileSize = item.size;
+  DownloadAndSave(_remoteData->downloadRoot.value_or("") + item.file.value_or(""), item.file,
+                  FileChecks{item.size, std::nullopt, item.sha256}, FileChecks{item.desSize, std::nullopt, item.desSha256});
 }
 
 void AutoUpdate::OnDownloaded(const std::string& filename) {
   AssetUpdate::OnDownloaded(filename);
-  _DownloadNextFile();
+  _Guarded([this] { _DownloadNextFile(); });
 }
 
 void AutoUpdate::OnFail(const std::string& msg) {
@@ -440,22 +491,15 @@ void AutoUpdate::OnFail(const std::string& msg) {
 
 void AutoUpdate::OnClickTryAgain() {
   SetActive(errPanel, false);
-  StartRoutine(_GetRemoteData());
+  _Guarded([this] { StartRoutine(_GetRemoteData()); });
 }
 
 void AutoUpdate::_EnterGame() {
   _isDownloadCompleted = true;
   auto& store = AssetBundleLoader::Instance();
-  if (_remoteData) {
-    AssetBundleLoader::Version = _remoteData->version;
-    try {
-      Vestan::Utils::FileUtil::SaveString(_currDataPath, _remoteResponse.value_or(""));
-    } catch (const Engine::Error& e) {
-      // The packs are in place; the next start checks again.
-      Log::Error(e.what());
-    }
-  }
+  if (_remoteData) AssetBundleLoader::Version = _remoteData->version;
   if (!AssetBundleLoader::IsUsing) {
+    _SaveInstalledManifest();
     _EnterGameReady();
     return;
   }
@@ -468,14 +512,26 @@ void AutoUpdate::_EnterGame() {
       files.push_back(*path);
     }
   }
-  Engine::Ref<AutoUpdate> self(this);
+  bool mounted = false;
   try {
-    store.Startup(files, [self] {
-      if (self) self->_EnterGameReady();
-    });
+    store.Startup(files, [&mounted] { mounted = true; });
   } catch (const std::exception& e) {
     Log::ErrorFormat("[AssetUpdate] cannot mount the content: {0}", e.what());
     OnFail(e.what());
+    return;
+  }
+  if (!mounted) return;
+  _SaveInstalledManifest();
+  _Guarded([this] { _EnterGameReady(); });
+}
+
+void AutoUpdate::_SaveInstalledManifest() {
+  if (!_remoteData) return;
+  try {
+    Vestan::Utils::FileUtil::SaveString(_currDataPath, _remoteResponse.value_or(""));
+  } catch (const Engine::Error& e) {
+    // The packs are in place; the next start checks again.
+    Log::Error(e.what());
   }
 }
 

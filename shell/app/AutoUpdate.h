@@ -79,10 +79,16 @@ class AutoUpdate : public Vestan::Support::AssetUpdate {
   bool _VerifyRemote(const UpdateData& remote) const;
   void _MergeVersions();
   void _DownloadNextFile();
-  void _DownloadNextFile(const std::optional<std::string>& filename, int32_t size,
-                         const std::optional<std::string>& sha256);
+  void _DownloadNextFile(const UpdateDataItem& item);
   void _EnterGame();
   void _EnterGameReady();
+  // The merged manifest becomes the installed one only once its packs are mounted, so a failed
+  // mount is retried from scratch at the next start.
+  void _SaveInstalledManifest();
+  // Runs one step; an exception that leaves it ends the flow in OnFail with its text instead of
+  // stopping it silently.
+  void _Guarded(const std::function<void()>& step);
+  void _FailOnException(const std::string& what);
 
   std::optional<std::string> _text;
   std::string _baseDataPath;

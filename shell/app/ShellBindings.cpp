@@ -1,10 +1,12 @@
 #include "shell/app/ShellBindings.h"
 
 #include "shell/app/AppBindings.h"
+#include "shell/app/RenderBindings.h"
 #include "shell/core/CoreBindings.h"
 #include "shell/net/NetBindings.h"
 #include "shell/script/ExternalBindings.h"
 #include "shell/script/ScriptBindings.h"
+#include "shell/support/CaptureBindings.h"
 #include "shell/support/SupportBindings.h"
 #include "shell/ui/UIBindings.h"
 #include "shell/ui/WidgetBindings.h"
@@ -19,9 +21,11 @@ void ShellBindings::Install(Engine::ScriptDomain& domain) {
   Vestan::External::ExternalBindings::Install(domain);
   Vestan::NetBindings::Install(domain);
   Vestan::Support::SupportBindings::Install(domain);
+  Vestan::Support::CaptureBindings::Install(domain);
   Vestan::UI::WidgetBindings::Install(domain);
   Vestan::UI::UIBindings::Install(domain);
   AppBindings::Install(domain);
+  RenderBindings::Install(domain);
 }
 
 }  // namespace App

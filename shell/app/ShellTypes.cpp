@@ -6,6 +6,7 @@
 #include "shell/app/Enter.h"
 #include "shell/core/ShellRegistration.h"
 #include "shell/script/Game.h"
+#include "shell/support/CaptureTypes.h"
 #include "shell/support/SupportTypes.h"
 #include "shell/ui/UIControlTypes.h"
 #include "shell/ui/WidgetTypes.h"
@@ -24,6 +25,7 @@ void ShellTypes::RegisterAll() {
   Vestan::UI::RegisterUIControlTypes();
   Vestan::UI::RegisterWidgetTypes();
   Vestan::Support::RegisterSupportTypes();
+  Vestan::Support::RegisterCaptureTypes();
 }
 
 }  // namespace App

@@ -9,7 +9,8 @@ UpdateData UpdateData::Parse(std::string_view text, std::string_view source) {
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // Every error of the parser, a number out of range ("1e999") as much as bad syntax.
     throw UpdateDataError(where + ": not valid JSON: " + e.what());
   }
   if (!json.is_object()) throw UpdateDataError(where + ": the manifest must be a JSON object");

@@ -21,8 +21,12 @@ UpdateDataItem UpdateDataItem::FromJson(const nlohmann::json& json, const std::s
   item.size = ManifestJson::ReadInt32(json, "size", 0, where);
   item.ver = ManifestJson::ReadText(json, "ver", std::nullopt, where);
   item.sha256 = ManifestJson::ReadText(json, "sha256", std::nullopt, where);
-  if (item.sha256 && !IsSha256Hex(*item.sha256)) {
-    throw UpdateDataError(where + ": \"sha256\" must be 64 lower-case hexadecimal digits");
+  item.desSize = ManifestJson::ReadInt32(json, "desSize", 0, where);
+  item.desSha256 = ManifestJson::ReadText(json, "desSha256", std::nullopt, where);
+  for (const auto& [key, digest] : {std::pair{"sha256", &item.sha256}, std::pair{"desSha256", &item.desSha256}}) {
+    if (*digest && !IsSha256Hex(**digest)) {
+      throw UpdateDataError(where + ": \"" + key + "\" must be 64 lower-case hexadecimal digits");
+    }
   }
   return item;
 }
@@ -33,6 +37,8 @@ nlohmann::ordered_json UpdateDataItem::ToJson() const {
   json["size"] = size;
   json["ver"] = ManifestJson::TextOrNull(ver);
   if (sha256) json["sha256"] = *sha256;
+  if (desSize != 0) json["desSize"] = desSize;
+  if (desSha256) json["desSha256"] = *desSha256;
   return json;
 }
 

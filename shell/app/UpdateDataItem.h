@@ -14,6 +14,8 @@ struct UpdateDataItem {
   int32_t size = 0;                   // byte length of the pack file; checked when 1 or more
   std::optional<std::string> ver;     // version of this entry, dotted decimal
   std::optional<std::string> sha256;  // 64 lower-case hex digits of the pack file, when given
+  int32_t desSize = 0;                   // byte length of the description file; checked when 1 or more
+  std::optional<std::string> desSha256;  // 64 lower-case hex digits of the description file, when given
 
   // Throws UpdateDataError (see UpdateData.h) naming `where` when a member has the wrong type.
   static UpdateDataItem FromJson(const nlohmann::json& json, const std::string& where);

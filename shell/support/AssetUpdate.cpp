@@ -8,14 +8,17 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/net/Url.h"
 #include "shell/core/AssetBundleLoader.h"
 #include "shell/core/AssetCollection.h"
+#include "shell/core/DescriptionFileCodec.h"
 
 namespace Vestan::Support {
 
@@ -37,9 +40,32 @@ std::string Hex(const unsigned char* digest, unsigned int length) {
   return out;
 }
 
-std::string TemporaryNameFor(const std::string& target) {
-  static uint64_t counter = 0;
-  return target + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".download";
+// The validator a retry may send in If-Range: a strong ETag, else the Last-Modified date (a
+// weak ETag never matches a range).
+std::string ValidatorOf(const WebRequest& request) {
+  std::string etag = request.GetResponseHeader("ETag");
+  if (!etag.empty() && etag.rfind("W/", 0) != 0) return etag;
+  return request.GetResponseHeader("Last-Modified");
+}
+
+// Notes where a partial file came from and how to continue it; without a validator there is
+// nothing to continue, and the note goes. Never throws: it runs inside the transfer.
+void WriteTag(const std::string& tag, const std::string& url, const std::string& validator) noexcept {
+  std::error_code ec;
+  if (validator.empty()) {
+    fs::remove(tag, ec);
+    return;
+  }
+  std::ofstream out(tag, std::ios::binary | std::ios::trunc);
+  out << url << '\n' << validator << '\n';
+}
+
+// The validator of a partial file when it came from this address; empty otherwise.
+std::string ReadTag(const std::string& tag, const std::string& url) {
+  std::ifstream in(tag, std::ios::binary);
+  std::string from, validator;
+  if (!in || !std::getline(in, from) || !std::getline(in, validator) || from != url) return {};
+  return validator;
 }
 
 struct Digests {
@@ -64,8 +90,24 @@ class AssetUpdate::BodyDigests {
     if (md5_) EVP_DigestUpdate(md5_.get(), data, size);
     if (sha_) EVP_DigestUpdate(sha_.get(), data, size);
   }
+  // The first bytes of a file that an answer continues, so the digests cover the whole file.
+  // Never throws (it runs inside the transfer): a prefix that cannot be read spoils the digests.
+  void UpdateFromFile(const std::string& path, uint64_t length) noexcept {
+    if (!md5_ && !sha_) return;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> block(256 * 1024);
+    while (length > 0 && in) {
+      in.read(block.data(), static_cast<std::streamsize>(std::min<uint64_t>(length, block.size())));
+      auto got = static_cast<uint64_t>(in.gcount());
+      if (got == 0) break;
+      Update(reinterpret_cast<const uint8_t*>(block.data()), got);
+      length -= got;
+    }
+    if (length > 0) spoiled_ = true;
+  }
   Digests Finish() {
     Digests out;
+    if (spoiled_) return out;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (md5_ && EVP_DigestFinal_ex(md5_.get(), digest, &length) == 1) out.md5 = Hex(digest, length);
@@ -76,6 +118,7 @@ class AssetUpdate::BodyDigests {
  private:
   using Context = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
   Context md5_, sha_;
+  bool spoiled_ = false;
 };
 
 namespace {
@@ -111,6 +154,11 @@ std::string AssetUpdate::Sha256Hex(std::span<const uint8_t> bytes) {
 void AssetUpdate::DownloadAndSave(const std::optional<std::string>& url, const std::optional<std::string>& filename,
                                   int32_t size, const std::optional<std::string>& sign,
                                   const std::optional<std::string>& sha256) {
+  DownloadAndSave(url, filename, FileChecks{size, sign, sha256}, FileChecks{});
+}
+
+void AssetUpdate::DownloadAndSave(const std::optional<std::string>& url, const std::optional<std::string>& filename,
+                                  const FileChecks& pack, const FileChecks& description) {
   if (IsBlank(url)) {
     OnFail("UrlEmpty");
     return;
@@ -120,20 +168,67 @@ void AssetUpdate::DownloadAndSave(const std::optional<std::string>& url, const s
   failCount = 0;
   savePath = Core::AssetBundleLoader::Instance().GetPath(true);
   Log::InfoFormat("[AssetUpdate] {0} -> {1}", *url, *savePath);
+  if (!Engine::Url::IsHttp(*url)) {
+    // Addresses come from update manifests: they must never read local files into the data folder.
+    std::string scheme = Engine::Url::Scheme(*url);
+    Log::WarningFormat("[AssetUpdate] refused {0}: the scheme is \"{1}\", not http or https", *url,
+                       scheme.empty() ? "(none)" : scheme);
+    OnFail("DownloadFail");
+    return;
+  }
 
   std::string name = filename.value_or("");
-  Attempt pack{*url, name, name, size, sign, sha256};
-  Attempt description{*url + Core::AssetCollection::DesExt, name + Core::AssetCollection::DesExt, name, 0,
-                      std::nullopt, std::nullopt};
-  StartRoutine(Download(std::move(description), [this, pack] {
-    StartRoutine(Download(pack, [this, name = pack.filename] { OnDownloaded(name); }));
+  Attempt packAttempt{*url, name, name, pack, false};
+  Attempt descriptionAttempt{*url + Core::AssetCollection::DesExt, name + Core::AssetCollection::DesExt, name,
+                             description, true};
+  StartRoutine(Download(std::move(descriptionAttempt), [this, packAttempt] {
+    StartRoutine(Download(packAttempt, [this, name = packAttempt.filename] { OnDownloaded(name); }));
   }));
+}
+
+void AssetUpdate::ConfigureRequest(WebRequest& request) const {
+  request.SetHttpOnly();
+  request.SetStallTimeout(stallTimeout);
+  request.SetConnectTimeout(stallTimeout);
+}
+
+bool AssetUpdate::IsDescriptionFile(const std::string& path, std::string& reason) {
+  // The key and the text's first byte are enough: at most 1 + 255 + 1 bytes.
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> head(1 + Core::DescriptionFileCodec::MaxFileKeyLength + 1);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  if (head.empty()) {
+    reason = "the file is empty";
+    return false;
+  }
+  size_t keyLength = head[0];
+  if (keyLength == 0) {
+    reason = "its key length is 0";
+    return false;
+  }
+  if (head.size() < 1 + keyLength + 1) {
+    reason = "it is shorter than its key and text";
+    return false;
+  }
+  head.resize(1 + keyLength + 1);
+  try {
+    Core::DescriptionFile file = Core::DescriptionFileCodec().Decode(head, path);
+    if (file.text.empty() || file.text.front() != '{') {
+      reason = "its text does not begin with \"{\"";
+      return false;
+    }
+  } catch (const Engine::Error& e) {
+    reason = e.what();
+    return false;
+  }
+  return true;
 }
 
 int32_t AssetUpdate::DownloadSize() const {
   if (!current) return downloadSize;
   return static_cast<int32_t>(static_cast<uint32_t>(downloadSize) +
-                              static_cast<uint32_t>(current->GetDownloadedBytes()));
+                              static_cast<uint32_t>(current->GetResumedFrom() + current->GetDownloadedBytes()));
 }
 
 int32_t AssetUpdate::DownloadSpeed() {
@@ -153,42 +248,77 @@ void AssetUpdate::OnDownloaded(const std::string& filename) { Log::Info("[AssetU
 void AssetUpdate::OnFail(const std::string& msg) { Log::Info("[AssetUpdate] " + msg); }
 
 Engine::Routine AssetUpdate::Download(Attempt attempt, std::function<void()> handler) {
-  for (;;) {
-    Log::Info("[AssetUpdate] download:" + attempt.url);
-    bool saved = false;
-    if (!IsInsideFolder(attempt.pair)) {
-      // Names come from update manifests: a pack must never be written outside the data folder.
-      Log::WarningFormat("[AssetUpdate] refused the file name \"{0}\": it must be a relative path inside {1}",
-                         attempt.pair, savePath.value_or(""));
-    } else {
-      // The body streams to a temporary file beside the target and takes the target's name only
-      // once it passed every check, so a pack cut short never counts as present.
-      const std::string target = (fs::path(savePath.value_or("")) / attempt.filename).string();
-      const std::string temporary = TemporaryNameFor(target);
-      std::shared_ptr<WebRequest> request = WebRequest::Get(attempt.url);
-      request->SetDownloadFile(temporary);
-      auto digests = std::make_shared<BodyDigests>(attempt.sign.has_value(), attempt.sha256.has_value());
-      request->SetBodyObserver([digests](const uint8_t* data, size_t size) { digests->Update(data, size); });
-      current = request;
-      currentTime = static_cast<float>(Engine::Time::time());
-      request->Send();
-      co_await *request;
-      saved = Judge(attempt, *request, *digests) && Keep(temporary, target, request->GetDownloadedBytes());
-      if (!saved) {
+  std::optional<std::string> failure;
+  try {
+    for (;;) {
+      Log::Info("[AssetUpdate] download:" + attempt.url);
+      bool saved = false;
+      if (!IsInsideFolder(attempt.pair)) {
+        // Names come from update manifests: a pack must never be written outside the data folder.
+        Log::WarningFormat("[AssetUpdate] refused the file name \"{0}\": it must be a relative path inside {1}",
+                           attempt.pair, savePath.value_or(""));
+      } else {
+        // The body goes to a partial file beside the target and takes the target's name only once
+        // it passed every check, so a pack cut short never counts as present. A cut answer that
+        // carried a validator stays, and the next attempt asks only for the rest.
+        const std::string target = (fs::path(savePath.value_or("")) / attempt.filename).string();
+        const std::string partial = target + kPartialSuffix;
+        const std::string tag = partial + kTagSuffix;
+        std::shared_ptr<WebRequest> request = WebRequest::Get(attempt.url);
+        ConfigureRequest(*request);
+        request->SetPartialFile(partial, ReadTag(tag, attempt.url));
+        auto digests = std::make_shared<BodyDigests>(attempt.checks.sign.has_value(), attempt.checks.sha256.has_value());
+        WebRequest* answer = request.get();
+        request->SetBodyObserver([digests, answer, partial, tag, url = attempt.url, first = true](
+                                     const uint8_t* data, size_t size) mutable {
+          if (first) {
+            first = false;
+            if (answer->GetResumedFrom() > 0) digests->UpdateFromFile(partial, answer->GetResumedFrom());
+            // Noted before the body, so even a killed process leaves a partial file it can continue.
+            WriteTag(tag, url, ValidatorOf(*answer));
+          }
+          digests->Update(data, size);
+        });
+        current = request;
+        currentTime = static_cast<float>(Engine::Time::time());
+        request->Send();
+        co_await *request;
+        const uint64_t total = request->GetResumedFrom() + request->GetDownloadedBytes();
+        if (request->GetResumedFrom() > 0) {
+          Log::InfoFormat("[AssetUpdate] resumed {0} at {1}", attempt.filename, request->GetResumedFrom());
+        }
+        saved = Judge(attempt, *request, *digests);
+        std::string reason;
+        if (saved && attempt.description && !IsDescriptionFile(partial, reason)) {
+          Log::WarningFormat("[AssetUpdate] description error {0}: {1}", attempt.filename, reason);
+          saved = false;
+        }
+        saved = saved && Keep(partial, target, total);
         std::error_code ec;
-        fs::remove(temporary, ec);
+        bool continuable = !saved && request->IsNetworkError() && !ReadTag(tag, attempt.url).empty() &&
+                           fs::file_size(partial, ec) > 0 && !ec;
+        if (!continuable) {
+          fs::remove(partial, ec);
+          fs::remove(tag, ec);
+        }
+        if (current == request) current.reset();
       }
-      if (current == request) current.reset();
-    }
 
-    if (saved) {
-      handler();
+      if (saved) {
+        handler();
+        co_return;
+      }
+      if (++failCount < maxFileCount) continue;
+      OnFail("DownloadFail");
       co_return;
     }
-    if (++failCount < maxFileCount) continue;
-    OnFail("DownloadFail");
-    co_return;
+  } catch (const std::exception& e) {
+    failure = e.what();
   }
+  // Whatever went wrong, the pair ends with a notification.
+  current.reset();
+  Log::ErrorFormat("[AssetUpdate] the download of {0} stopped: {1}", attempt.filename, *failure);
+  OnFail(*failure);
 }
 
 bool AssetUpdate::Judge(const Attempt& attempt, const WebRequest& request, BodyDigests& body) {
@@ -196,31 +326,32 @@ bool AssetUpdate::Judge(const Attempt& attempt, const WebRequest& request, BodyD
     Log::Warning("[AssetUpdate] error:" + request.GetError());
     return false;
   }
-  auto received = static_cast<int64_t>(request.GetDownloadedBytes());
-  if (attempt.size >= 1 && received != attempt.size) {
-    Log::WarningFormat("[AssetUpdate] size error {0}/{1}", received, attempt.size);
+  auto received = static_cast<int64_t>(request.GetResumedFrom() + request.GetDownloadedBytes());
+  const FileChecks& checks = attempt.checks;
+  if (checks.size >= 1 && received != checks.size) {
+    Log::WarningFormat("[AssetUpdate] size error {0}/{1}", received, checks.size);
     return false;
   }
-  if (!attempt.sign && !attempt.sha256) return true;
+  if (!checks.sign && !checks.sha256) return true;
   Digests digests = body.Finish();
-  if (attempt.sign && digests.md5 != *attempt.sign) {
+  if (checks.sign && digests.md5 != *checks.sign) {
     Log::Warning("[AssetUpdate] sign error");
     return false;
   }
-  if (attempt.sha256 && digests.sha256 != *attempt.sha256) {
+  if (checks.sha256 && digests.sha256 != *checks.sha256) {
     Log::WarningFormat("[AssetUpdate] sha256 error {0}", attempt.filename);
     return false;
   }
   return true;
 }
 
-bool AssetUpdate::Keep(const std::string& temporary, const std::string& target, uint64_t received) {
+bool AssetUpdate::Keep(const std::string& partial, const std::string& target, uint64_t received) {
   // On the device before it takes the name: after a power cut the name never holds half a file.
-  int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC);
   bool flushed = fd >= 0 && ::fsync(fd) == 0;
   int error = errno;
   if (fd >= 0) ::close(fd);
-  if (!flushed || ::rename(temporary.c_str(), target.c_str()) != 0) {
+  if (!flushed || ::rename(partial.c_str(), target.c_str()) != 0) {
     if (flushed) error = errno;
     Log::WarningFormat("[AssetUpdate] error:cannot save {0}: {1}", target, std::strerror(error));
     return false;

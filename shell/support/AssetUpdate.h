@@ -23,7 +23,15 @@ class AssetUpdate : public Engine::Behaviour {
   template <class V>
   static void Fields(V& v) {
     v("maxFileCount", &AssetUpdate::maxFileCount);
+    v("stallTimeout", &AssetUpdate::stallTimeout);
   }
+
+  // What a downloaded file must match; each check is skipped while unset.
+  struct FileChecks {
+    int32_t size = 0;                   // 1 or more: the exact byte length
+    std::optional<std::string> sign;    // MD5, 32 lower-case hex digits
+    std::optional<std::string> sha256;  // 64 lower-case hex digits
+  };
 
   // Starts the pair `filename` from `url` (the description file from url + ".des"). A `size`
   // of 1 or more must be the pack file's exact length; `sign` (MD5, lower-case hex) and
@@ -31,6 +39,10 @@ class AssetUpdate : public Engine::Behaviour {
   void DownloadAndSave(const std::optional<std::string>& url, const std::optional<std::string>& filename,
                        int32_t size, const std::optional<std::string>& sign,
                        const std::optional<std::string>& sha256 = std::nullopt);
+  // The same with checks for both files of the pair. A description file must also decode (its
+  // key and a text that begins with "{"), whatever its checks.
+  void DownloadAndSave(const std::optional<std::string>& url, const std::optional<std::string>& filename,
+                       const FileChecks& pack, const FileChecks& description);
 
   // Bytes of the current pair saved so far plus those of the request in flight.
   int32_t DownloadSize() const;
@@ -44,6 +56,19 @@ class AssetUpdate : public Engine::Behaviour {
   int32_t downloadSpeed = 0;
   int32_t downloadSize = 0;
   int32_t maxFileCount = 3;             // attempts per pair
+  // Seconds without a byte of an answer before the request fails; connecting is bounded by it too.
+  float stallTimeout = 30;
+
+  // Suffix of a file kept from a cut download so a retry asks only for the rest; its validator
+  // (and the address it came from) is kept beside it, under the same name plus kTagSuffix.
+  static constexpr const char* kPartialSuffix = ".partial";
+  static constexpr const char* kTagSuffix = ".tag";
+
+  // The request settings every update request shares: http or https only, the stall limit.
+  void ConfigureRequest(Engine::WebRequest& request) const;
+  // True when the first bytes of the file decode as a description file: a key length of 1 or
+  // more, the whole key, and a text that begins with "{". Otherwise false with the reason.
+  static bool IsDescriptionFile(const std::string& path, std::string& reason);
 
   // True when the name is a relative path that stays inside its folder.
   static bool IsInsideFolder(std::string_view filename);
@@ -59,17 +84,16 @@ class AssetUpdate : public Engine::Behaviour {
     std::string url;
     std::string filename;
     std::string pair;  // the pack file's name, which decides where both files may go
-    int32_t size = 0;
-    std::optional<std::string> sign;
-    std::optional<std::string> sha256;
+    FileChecks checks;
+    bool description = false;
   };
   Engine::Routine Download(Attempt attempt, std::function<void()> handler);
   // True when the arrived file passes every check; otherwise logs the warning of the first
   // check that failed.
   class BodyDigests;
   static bool Judge(const Attempt& attempt, const Engine::WebRequest& request, BodyDigests& body);
-  // Gives the checked temporary file its name; false (with a warning) when that fails.
-  bool Keep(const std::string& temporary, const std::string& target, uint64_t received);
+  // Gives the checked partial file its name; false (with a warning) when that fails.
+  bool Keep(const std::string& partial, const std::string& target, uint64_t received);
 };
 
 }  // namespace Vestan::Support

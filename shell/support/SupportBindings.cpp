@@ -8,6 +8,7 @@
 #include "shell/support/AudioPlayer.h"
 #include "shell/support/I18N.h"
 #include "shell/support/I18NLoader.h"
+#include "shell/support/PresentationBindings.h"
 
 namespace Vestan::Support {
 
@@ -58,6 +59,8 @@ void SupportBindings::Install(Engine::ScriptDomain& domain) {
         p.Play(Core::ScriptAssets::Take(clip), volume);
       })
       .Method("Stop", &AudioPlayer::Stop);
+
+  PresentationBindings::Install(domain);
 }
 
 }  // namespace Vestan::Support

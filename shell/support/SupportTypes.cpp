@@ -2,13 +2,33 @@
 
 #include "engine/scene/ComponentRegistry.h"
 #include "shell/support/AudioPlayer.h"
+#include "shell/support/Billboard.h"
 #include "shell/support/I18N.h"
+#include "shell/support/MaterialSetter.h"
+#include "shell/support/MobileAdaptation.h"
+#include "shell/support/MobileInput.h"
+#include "shell/support/MobileLowEnd.h"
+#include "shell/support/Moving2D.h"
+#include "shell/support/Moving3D.h"
+#include "shell/support/MovingLayer.h"
+#include "shell/support/Point2D.h"
+#include "shell/support/SiblingLayer.h"
 
 namespace Vestan::Support {
 
 void RegisterSupportTypes() {
   Engine::ComponentRegistry::Register<I18N>();
   Engine::ComponentRegistry::Register<AudioPlayer>();
+  Engine::ComponentRegistry::Register<MaterialSetter>();
+  Engine::ComponentRegistry::Register<Moving2D>();
+  Engine::ComponentRegistry::Register<Moving3D>();
+  Engine::ComponentRegistry::Register<MovingLayer>();
+  Engine::ComponentRegistry::Register<Point2D>();
+  Engine::ComponentRegistry::Register<Billboard>();
+  Engine::ComponentRegistry::Register<SiblingLayer>();
+  Engine::ComponentRegistry::Register<MobileAdaptation>();
+  Engine::ComponentRegistry::Register<MobileLowEnd>();
+  Engine::ComponentRegistry::Register<MobileInput>();
 }
 
 }  // namespace Vestan::Support

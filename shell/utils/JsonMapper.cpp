@@ -1,5 +1,7 @@
 #include "shell/utils/JsonMapper.h"
 
+#include <nlohmann/json.hpp>
+
 #include <unordered_map>
 
 namespace Vestan::Utils {
@@ -36,7 +38,12 @@ std::any JsonMapper::Read(std::string_view json, std::type_index type) {
   const Entry* entry = Find(type);
   if (!entry) throw JsonError("no JSON reader is registered for the type " + JsonUtil::ReadableTypeName(type));
   if (IsNullText(json)) return {};
-  return entry->read(json);
+  try {
+    return entry->read(json);
+  } catch (const nlohmann::json::exception& e) {
+    // Callers of the hook know JsonError; the library's own errors never pass it.
+    throw JsonError("cannot read JSON as " + JsonUtil::ReadableTypeName(type) + ": " + e.what());
+  }
 }
 
 std::string JsonMapper::Write(const std::any& value) {
@@ -44,7 +51,11 @@ std::string JsonMapper::Write(const std::any& value) {
   const Entry* entry = Find(std::type_index(value.type()));
   if (!entry || !entry->write)
     throw JsonError("no JSON writer is registered for the type " + JsonUtil::ReadableTypeName(value.type()));
-  return entry->write(value);
+  try {
+    return entry->write(value);
+  } catch (const nlohmann::json::exception& e) {
+    throw JsonError("cannot write " + JsonUtil::ReadableTypeName(value.type()) + " as JSON: " + e.what());
+  }
 }
 
 void JsonMapper::Install() {

@@ -17,6 +17,7 @@
 #include "shell/views/ScriptEnum.h"
 #include "shell/views/ScriptFields.h"
 #include "shell/views/Trigger.h"
+#include "shell/views/VideoTrigger.h"
 #include "shell/views/View.h"
 
 namespace Vestan {
@@ -145,6 +146,15 @@ void BindTrigger(Engine::ScriptDomain& domain) {
       .Method("OnBeginDrag", &Trigger::OnBeginDrag)
       .Method("OnDrag", &Trigger::OnDrag)
       .Method("OnEndDrag", &Trigger::OnEndDrag);
+
+  using Support::VideoTrigger;
+  ClassBuilder<VideoTrigger>(domain, "Vestan.Support.VideoTrigger")
+      .Base<Trigger>()
+      .StaticField("defaultObjectName", &VideoTrigger::defaultObjectName)
+      .StaticMethod("Play", [](const std::string& name, float speed) { VideoTrigger::Play(name, speed); })
+      .StaticMethod("Stop", [] { VideoTrigger::Stop(); })
+      .Property("isPlaying", [](const VideoTrigger& t) { return t.isPlaying; })
+      .Property("frameCount", [](const VideoTrigger& t) { return t.frameCount; });
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 namespace Vestan {
 
-// Makes the view types known by name: the components "View", "Trigger" and
+// Makes the view types known by name: the components "View", "Trigger", "VideoTrigger" and
 // "ControlledObject" to documents and the script, and the state behaviour "ExitMachine" to
 // animator controllers. Calling it again does nothing new.
 void RegisterViewTypes();

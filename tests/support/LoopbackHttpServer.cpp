@@ -102,6 +102,20 @@ void LoopbackHttpServer::Run() {
     }
     response.status = reply->status;
     for (const auto& [name, value] : reply->headers) response.set_header(name, value);
+    if (!request.ranges.empty()) {
+      auto header = [&](const char* name) {
+        auto it = reply->headers.find(name);
+        return it == reply->headers.end() ? std::string() : it->second;
+      };
+      std::string ifRange = request.get_header_value("If-Range");
+      bool matches = ifRange.empty() || ifRange == header("ETag") || ifRange == header("Last-Modified");
+      if (reply->honourRanges && matches && reply->status == 200) {
+        response.status = 206;  // httplib cuts the body to the range
+      } else {
+        // httplib would cut the body whatever the status; a server that ignores Range sends it all.
+        const_cast<httplib::Request&>(request).ranges.clear();
+      }
+    }
     if (reply->truncateAt < 0 && reply->pauseAt < 0) {
       response.set_content(reply->body, reply->contentType);
       return;

@@ -33,6 +33,10 @@ class LoopbackHttpServer {
     // Send this many bytes, wait pauseSeconds, then send the rest (-1: no pause).
     long pauseAt = -1;
     double pauseSeconds = 0;
+    // Answer a Range request with 206 and the rest of the body when its If-Range (if any) is this
+    // reply's "ETag" or "Last-Modified" header; otherwise, or when false, ignore the Range and
+    // send the whole body.
+    bool honourRanges = false;
   };
 
   struct FilePart {

@@ -113,7 +113,7 @@ void ContentCatalog::ReadDocuments() {
     nlohmann::ordered_json document;
     try {
       document = nlohmann::ordered_json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
       throw PackError(asset.displayPath + ": not valid JSON: " + e.what());
     }
     if (jsonText) continue;  // checked only; stored byte for byte

@@ -118,7 +118,7 @@ PackConfig PackConfig::Load(const fs::path& file, const fs::path& contentDir) {
   json parsed;
   try {
     parsed = json::parse(text.str());
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
     throw PackError(file.string() + ": not valid JSON: " + e.what());
   }
   return Parse(parsed, file.string(), contentDir);

@@ -294,6 +294,9 @@ PackSummary Packer::Run() {
     item.file = pack.file;
     item.ver = pack.ver;
     item.sha256 = packDigest;
+    // The index is checked like the pack: under a signed manifest it cannot be swapped either.
+    if (des.size() <= static_cast<size_t>(INT32_MAX)) item.desSize = static_cast<int32_t>(des.size());
+    item.desSha256 = Sha256::OfFile(desPath);
     if (packSize <= PackLayout::MaxOffset) {
       item.size = static_cast<int32_t>(packSize);
     } else {

@@ -34,9 +34,33 @@ class Spinner : public Behaviour {
   std::optional<std::string> nick = "unset";
 };
 
+// A plain record declaring its fields, held in a list.
+struct Stop {
+  template <class V>
+  static void Fields(V& v) {
+    v("at", &Stop::at);
+    v("who", &Stop::who);
+  }
+  float at = -1;
+  Ref<Spinner> who;
+};
+
+class Route : public Behaviour {
+ public:
+  static constexpr std::string_view TypeName = "Route";
+  template <class V>
+  static void Fields(V& v) {
+    v("stops", &Route::stops);
+  }
+  std::vector<Stop> stops;
+};
+
 class DocumentTest : public testing::Test {
  protected:
-  void SetUp() override { ComponentRegistry::Register<Spinner>(); }
+  void SetUp() override {
+    ComponentRegistry::Register<Spinner>();
+    ComponentRegistry::Register<Route>();
+  }
 };
 
 const char* kScene = R"({"objects": [
@@ -92,12 +116,27 @@ TEST_F(DocumentTest, MissingAssetIsNone) {
   EXPECT_EQ(roots[0]->GetComponent<Spinner>()->icon, nullptr);
 }
 
+TEST_F(DocumentTest, RecordsAreObjectsOfTheirFieldsAndCopyWithReferencesRemapped) {
+  auto roots = Document::ParseObjects(R"({"objects": [{"name": "a", "components": [
+      {"type": "Spinner", "id": "s"},
+      {"type": "Route", "fields": {"stops": [{"at": 2, "who": {"ref": "s"}}, {}]}}]}]})",
+                                      "d.json");
+  auto* route = roots[0]->GetComponent<Route>();
+  ASSERT_EQ(route->stops.size(), 2u);
+  EXPECT_EQ(route->stops[0].at, 2);
+  EXPECT_EQ(route->stops[0].who.Get(), roots[0]->GetComponent<Spinner>());
+  EXPECT_EQ(route->stops[1].at, -1);  // left out: the default
+  SceneObject* copy = World::Current().Instantiate(*roots[0]);
+  EXPECT_EQ(copy->GetComponent<Route>()->stops[0].who.Get(), copy->GetComponent<Spinner>());
+}
+
 TEST_F(DocumentTest, BadDocumentsNameTheDocumentAndThePlace) {
   struct Case {
     const char* text;
     const char* message;
   } cases[] = {
       {"{", "document 'd.json': not JSON"},
+      {R"({"objects": [{"name": "a", "layer": 1e999}]})", "document 'd.json': not JSON"},
       {R"({"objects": {}})", "document 'd.json': objects: expected an array"},
       {R"({"objects": [{"active": true}]})", "objects[0].name: expected the object's name"},
       {R"({"objects": [{"name": "a", "components": [{"type": "Nope"}]}]})",
@@ -117,6 +156,10 @@ TEST_F(DocumentTest, BadDocumentsNameTheDocumentAndThePlace) {
       {R"({"objects": [{"name": "a", "transform": {"localPosition": [1]}}]})",
        "objects[0].transform.localPosition: expected an array of 2 to 3 numbers"},
       {R"({"objects": [{"name": "a", "colour": 1}]})", "objects[0].colour: unknown member"},
+      {R"({"objects": [{"name": "a", "components": [{"type": "Route", "fields": {"stops": [{"when": 1}]}}]}]})",
+       "fields.stops[0]: no field 'when' here"},
+      {R"({"objects": [{"name": "a", "components": [{"type": "Route", "fields": {"stops": [3]}}]}]})",
+       "fields.stops[0]: expected an object of fields"},
   };
   for (const auto& c : cases) {
     try {

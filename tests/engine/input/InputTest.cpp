@@ -183,6 +183,17 @@ TEST(Input, GyroscopeReadsAtRestUntilEnabled) {
   EXPECT_NEAR(Input::gyro().attitude().y, reading.attitude.y, 1e-6);
 }
 
+TEST(Input, TheSimulatorTurnsTheDeviceForSomeFramesThenRests) {
+  std::vector<float> seen;
+  auto* watcher = SceneObject::Create("w")->AddComponent<InputWatcher>();
+  watcher->onUpdate = [&] { seen.push_back(Input::gyro().rotationRateUnbiased().y); };
+  Input::gyro().SetEnabled(true);
+  InputSimulator::RotateDevice({0, 2, 0}, 3);
+  World::Current().Step();
+  EXPECT_EQ(seen, (std::vector<float>{2, 2, 2, 0}));
+  EXPECT_EQ(Input::gyro().rotationRate(), (Vector3{}));
+}
+
 TEST(Input, HoldReleasesAfterTheGivenTimeOfTheFrameClock) {
   double pressedAt = -1, releasedAt = -1;
   auto* watcher = SceneObject::Create("w")->AddComponent<InputWatcher>();

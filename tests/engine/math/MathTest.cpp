@@ -41,3 +41,15 @@ TEST(Matrix4x4, TRSAndInverseUndoEachOther) {
   ExpectNear(m.Inverse().MultiplyPoint(m.MultiplyPoint(p)), p);
   ExpectNear(m.MultiplyPoint({0, 0, 0}), {1, 2, 3});
 }
+
+TEST(Quaternion, LookRotationTurnsForwardAlongTheDirectionWithUpKeptUp) {
+  const Vector3 directions[] = {{0.6f, 0, 0.8f}, {0, 0, -1}, {-1, 0, 0}, {1, 2, -3}, {0, -1, 0}, {0, 1, 0}};
+  for (Vector3 d : directions) {
+    SCOPED_TRACE(testing::Message() << d.x << ", " << d.y << ", " << d.z);
+    Quaternion q = Quaternion::LookRotation(d);
+    ExpectNear(q * Vector3::forward(), d.Normalized(), 1e-5f);
+    // The right axis stays level unless the view is straight up or down.
+    if (d.x != 0 || d.z != 0) EXPECT_NEAR((q * Vector3::right()).y, 0, 1e-5);
+  }
+  EXPECT_EQ(Quaternion::LookRotation({}), Quaternion::identity());
+}

@@ -404,3 +404,94 @@ TEST(WebRequestTls, UntrustedCertificateIsRefused) {
   EXPECT_EQ(request->GetText(), "");
   EXPECT_TRUE(server.Requests().empty());
 }
+
+// Only silence is a stall: an answer slower in total than the limit but never quiet that long
+// arrives whole.
+TEST_F(WebRequestTest, AStallLimitCutsSilenceButNotASlowMovingAnswer) {
+  struct Case {
+    const char* name;
+    LoopbackHttpServer::Reply reply;
+    bool stalls;
+  };
+  LoopbackHttpServer::Reply silent;
+  silent.delaySeconds = 3;
+  LoopbackHttpServer::Reply pausing;
+  pausing.body = Pattern(5000);
+  pausing.pauseAt = 100;
+  pausing.pauseSeconds = 3;
+  LoopbackHttpServer::Reply slow;
+  slow.body = Pattern(5000);
+  slow.delaySeconds = 0.25;
+  slow.pauseAt = 100;
+  slow.pauseSeconds = 0.25;
+  const Case cases[] = {{"silent", silent, true}, {"pausing", pausing, true}, {"slow", slow, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Answer(std::string("/") + c.name, c.reply);
+    auto request = WebRequest::Get(server.Url(std::string("/") + c.name));
+    request->SetStallTimeout(0.4);
+    auto sent = std::chrono::steady_clock::now();
+    request->Send();
+    ASSERT_TRUE(Finish(*request));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    EXPECT_EQ(request->IsNetworkError(), c.stalls) << request->GetError();
+    if (c.stalls) {
+      EXPECT_EQ(request->GetError(), "no data from " + server.Url(std::string("/") + c.name) + " for 0.4 s");
+      EXPECT_LT(seconds, 2.0);
+    } else {
+      EXPECT_GT(seconds, 0.4);
+      EXPECT_EQ(request->GetText(), slow.body);
+    }
+  }
+}
+
+TEST_F(WebRequestTest, HttpOnlyRefusesFileAddresses) {
+  Testing::TempDir dir;
+  auto file = dir.Write("local.txt", "local");
+  auto request = WebRequest::Get(Engine::Url::FromPath(file.string()));
+  request->SetHttpOnly();
+  request->Send();
+  ASSERT_TRUE(Finish(*request));
+  EXPECT_TRUE(request->IsNetworkError());
+  EXPECT_TRUE(request->GetData().empty());
+}
+
+// A partial file continues only under the matching 206; any other answer starts it over.
+TEST_F(WebRequestTest, APartialFileContinuesWithRangeAndIfRange) {
+  const std::string body = Pattern(10000);
+  struct Case {
+    const char* name;
+    std::string validator;  // sent in If-Range
+    bool honour;            // the server answers ranges
+    bool resumed;
+  };
+  const Case cases[] = {
+      {"matching validator", "\"v1\"", true, true},
+      {"other validator", "\"v0\"", true, false},
+      {"server ignores ranges", "\"v1\"", false, false},
+      {"no validator", "", true, false},
+  };
+  Testing::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackHttpServer::Reply reply;
+    reply.body = body;
+    reply.headers = {{"ETag", "\"v1\""}};
+    reply.honourRanges = c.honour;
+    server.Answer("/file", reply);
+    auto partial = dir.Write("file.partial", body.substr(0, 4000));
+    size_t before = server.RequestsTo("/file").size();
+    auto request = WebRequest::Get(server.Url("/file"));
+    request->SetPartialFile(partial, c.validator);
+    request->Send();
+    ASSERT_TRUE(Finish(*request));
+    EXPECT_FALSE(request->IsNetworkError()) << request->GetError();
+    EXPECT_EQ(request->GetResumedFrom(), c.resumed ? 4000u : 0u);
+    EXPECT_EQ(request->GetDownloadedBytes(), c.resumed ? 6000u : 10000u);
+    EXPECT_EQ(request->GetResponseHeader("etag"), "\"v1\"");
+    EXPECT_TRUE(dir.Read("file.partial") == body);
+    auto asked = server.RequestsTo("/file");
+    ASSERT_EQ(asked.size(), before + 1);
+    EXPECT_EQ(asked.back().Header("Range"), c.validator.empty() ? "" : "bytes=4000-");
+  }
+}

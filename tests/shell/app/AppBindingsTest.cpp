@@ -9,6 +9,7 @@
 #include "engine/scene/World.h"
 #include "shell/app/AppBindings.h"
 #include "shell/app/AutoUpdate.h"
+#include "shell/core/DescriptionFileCodec.h"
 #include "shell/support/SupportBindings.h"
 #include "tests/shell/core/StoreFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -25,7 +26,10 @@ TEST_F(AppBindingsTest, TheScriptReachesTheUpdateFlowAndThePairDownload) {
   App::AppBindings::Install(domain);
   Testing::LoopbackHttpServer server;
   server.Start();
-  server.Answer("/p.pack.des", 200, "des");
+  // The smallest description file: a one-byte key and the text "{".
+  uint8_t key[] = {7};
+  auto des = Vestan::Core::DescriptionFileCodec().Encode(key, "{");
+  server.Answer("/p.pack.des", 200, std::string(des.begin(), des.end()));
   server.Answer("/p.pack", 200, "pack bytes");
   auto* object = Engine::SceneObject::Create("Update");
   auto* update = object->AddComponent<AutoUpdate>();

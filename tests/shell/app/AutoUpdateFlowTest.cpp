@@ -121,6 +121,9 @@ class AutoUpdateFlowTest : public Testing::StoreTest {
     item.ver = ver;
     item.sha256 = Vestan::Support::AssetUpdate::Sha256Hex(
         std::span(reinterpret_cast<const uint8_t*>(packs_[pack].data()), packs_[pack].size()));
+    item.desSize = static_cast<int32_t>(descriptions_[pack].size());
+    item.desSha256 = Vestan::Support::AssetUpdate::Sha256Hex(
+        std::span(reinterpret_cast<const uint8_t*>(descriptions_[pack].data()), descriptions_[pack].size()));
     return item;
   }
 
@@ -372,7 +375,7 @@ TEST_F(AutoUpdateFlowTest, AnInstalledManifestGivesTheCurrentVersionAndAddress) 
   UpdateData installed = Remote("1.0.1", {Item("a.pack", "a", "1.0.0"), Item("sub/b.pack", "b", "1.0.1")});
   installed.updateURL = server_.Url("/update2?vp=[ver_persistent]&v=[ver]");
   WriteRaw(data() + "/update.txt", installed.ToJson());
-  // Against 1.0.1, only c (1.0.2) joins the shipped list.
+  // Against the shipped 1.0.0 both join; b is present and not fetched again.
   server_.Answer("/update2", 200,
                  Remote("1.0.2", {Item("sub/b.pack", "b", "1.0.1"), Item("c.pack", "c", "1.0.2")}).ToJson());
   ServePair("c.pack", "c");
@@ -386,12 +389,13 @@ TEST_F(AutoUpdateFlowTest, AnInstalledManifestGivesTheCurrentVersionAndAddress) 
   EXPECT_EQ(asked[0].params.find("vp")->second, "1.0.1");
   EXPECT_EQ(asked[0].params.find("v")->second, "1.0.0");
   UpdateData merged = UpdateData::Parse(ReadBytes(data() + "/update.txt"));
-  ASSERT_EQ(merged.list->size(), 2u);
-  EXPECT_EQ((*merged.list)[1].file, "c.pack");
+  ASSERT_EQ(merged.list->size(), 3u);
+  EXPECT_EQ((*merged.list)[1].file, "sub/b.pack");
+  EXPECT_EQ((*merged.list)[2].file, "c.pack");
   EXPECT_TRUE(server_.RequestsTo("/files/sub/b.pack").empty());
-  // b is not listed any more, so it is not mounted.
+  // The update content of the earlier start stays mounted.
   EXPECT_EQ(TextOf("app/c", "Assets/App/c.txt"), "text of c");
-  EXPECT_EQ(TextOf("app/b", "Assets/App/b.txt"), "<no bundle>");
+  EXPECT_EQ(TextOf("app/b", "Assets/App/b.txt"), "text of b");
 }
 
 struct FailureCase {
@@ -615,6 +619,19 @@ INSTANTIATE_TEST_SUITE_P(
         SignCase{"EntryWithoutSha256",
                  [](AutoUpdateFlowTest&, UpdateData m) {
                    (*m.list)[0].sha256.reset();
+                   return AutoUpdateSignatureTest::Signed(m).ToJson(2);
+                 },
+                 "RemoteSignError"},
+        // The index of a pack redirects its bundle keys: a signed list pins it too.
+        SignCase{"EntryWithoutDesSha256",
+                 [](AutoUpdateFlowTest&, UpdateData m) {
+                   (*m.list)[0].desSha256.reset();
+                   return AutoUpdateSignatureTest::Signed(m).ToJson(2);
+                 },
+                 "RemoteSignError"},
+        SignCase{"EntryWithoutDesSize",
+                 [](AutoUpdateFlowTest&, UpdateData m) {
+                   (*m.list)[0].desSize = 0;
                    return AutoUpdateSignatureTest::Signed(m).ToJson(2);
                  },
                  "RemoteSignError"}),

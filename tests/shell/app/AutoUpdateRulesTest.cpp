@@ -81,32 +81,37 @@ std::vector<std::string> Files(const UpdateData& data) {
   return out;
 }
 
-TEST(AutoUpdateRules, MergeKeepsTheShippedListAndAddsNewerRemoteEntries) {
-  UpdateData shipped;
-  shipped.version = "1.0.0";
-  shipped.list = {Item("A", "1.0.0")};
+// The entries newer than the shipped version join, whatever is installed: a start after the
+// update to 1.0.1 still mounts B.
+TEST(AutoUpdateRules, MergeKeepsTheShippedListAndAddsRemoteEntriesNewerThanTheShippedVersion) {
   const std::vector<UpdateDataItem> remoteList = {Item("B", "1.0.1"), Item("C", "1.0.2")};
 
   struct Case {
+    std::string shipped;
     std::string current;
     std::vector<UpdateDataItem> remote;
     std::vector<std::string> merged;
   };
   const std::vector<Case> cases = {
-      {"1.0.0", remoteList, {"A", "B", "C"}},
-      {"1.0.1", remoteList, {"A", "C"}},
-      {"1.0.2", remoteList, {"A"}},
-      {"1.0.02", remoteList, {"A"}},
-      {"1.0.0", {}, {"A"}},
+      {"1.0.0", "1.0.0", remoteList, {"A", "B", "C"}},
+      {"1.0.0", "1.0.1", remoteList, {"A", "B", "C"}},
+      {"1.0.0", "1.0.2", remoteList, {"A", "B", "C"}},
+      {"1.0.1", "1.0.1", remoteList, {"A", "C"}},
+      {"1.0.2", "1.0.2", remoteList, {"A"}},
+      {"1.0.02", "1.0.2", remoteList, {"A"}},
+      {"1.0.0", "1.0.0", {}, {"A"}},
       // Nothing is de-duplicated: a newer entry of a shipped file comes after the shipped one.
-      {"1.0.0", {Item("A", "1.0.1")}, {"A", "A"}},
+      {"1.0.0", "1.0.0", {Item("A", "1.0.1")}, {"A", "A"}},
       // An entry without a version has the number 0.
-      {"-1", {Item("D", std::nullopt), Item("E", "")}, {"A", "D", "E"}},
-      {"0.0.0", {Item("D", std::nullopt), Item("E", "")}, {"A"}},
+      {"-1", "-1", {Item("D", std::nullopt), Item("E", "")}, {"A", "D", "E"}},
+      {"0.0.0", "0.0.0", {Item("D", std::nullopt), Item("E", "")}, {"A"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.current);
+    SCOPED_TRACE(c.shipped + " " + c.current);
     auto* probe = Engine::SceneObject::Create("Update")->AddComponent<AutoUpdateProbe>();
+    UpdateData shipped;
+    shipped.version = c.shipped;
+    shipped.list = {Item("A", c.shipped)};
     probe->_baseData = shipped;
     probe->_version = c.current;
     UpdateData remote;

@@ -10,7 +10,7 @@ TEST(ShellTypes, EveryFolderRegistersItsDocumentTypes) {
   App::ShellTypes::RegisterAll();
   for (const char* name : {"UIRect", "Canvas", "Animator", "Camera", "AudioSource", "SkeletonGraphic", "Loader", "Game",
                            "Enter", "AutoUpdate", "View", "Trigger", "ScrollList", "Check", "CheckGroup", "FlowLayoutGroup",
-                           "RectRelation", "PaintingBoard", "ClickPlay"})
+                           "RectRelation", "PaintingBoard", "ClickPlay", "VideoPlayer", "VideoTrigger", "Egg", "FPS", "Screenshot"})
     EXPECT_NE(Engine::ComponentRegistry::Find(name), nullptr) << name;
 }
 

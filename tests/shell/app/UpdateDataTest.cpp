@@ -57,7 +57,8 @@ TEST(UpdateData, WritesCompactTextInMemberOrderWithAbsentTextsAsNull) {
 TEST(UpdateData, CarriesDigestsAndSignatureThroughWhenPresent) {
   const std::string text =
       R"({"version":"2.0","list":[{"file":"a.pack","size":5,"ver":"2.0",)"
-      R"("sha256":"ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"}],)"
+      R"("sha256":"ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff","desSize":40,)"
+      R"("desSha256":"0000000000000000000000000000000000000000000000000000000000000000"}],)"
       R"("downloadRoot":"r/","updateURL":"u","tag":"_","signature":"c2ln","publicKey":"a2V5"})";
   auto data = UpdateData::Parse(text);
   EXPECT_EQ(data.signature, "c2ln");
@@ -85,6 +86,10 @@ TEST(UpdateData, BadManifestsNameTheSourceAndTheReason) {
       {R"({"list": [{"sha256": "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"}]})",
        "\"sha256\" must be 64 lower-case"},
       {R"({"signature": 5})", "\"signature\" must be a string"},
+      {R"({"version":1e999})", "not valid JSON: [json.exception.out_of_range.406] number overflow"},
+      {R"({"list": [{"size": 1e999}]})", "not valid JSON"},
+      {R"({"list": [{"desSize": "40"}]})", "\"desSize\" must be an integer"},
+      {R"({"list": [{"desSha256": "abc"}]})", "\"desSha256\" must be 64 lower-case"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

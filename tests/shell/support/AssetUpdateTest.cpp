@@ -9,6 +9,7 @@
 #include "engine/platform/Paths.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
+#include "shell/core/DescriptionFileCodec.h"
 #include "shell/support/AssetUpdate.h"
 #include "shell/utils/HashUtil.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -45,6 +46,14 @@ std::string Bytes(size_t n, char seed) {
   for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(seed + i * 31);
   return out;
 }
+
+// A description file of n bytes (3 or more): a one-byte key and a text that begins with "{".
+std::string Des(size_t n) {
+  uint8_t key[] = {0x5a};
+  auto bytes = Vestan::Core::DescriptionFileCodec().Encode(key, "{" + std::string(n - 3, ' '));
+  return std::string(bytes.begin(), bytes.end());
+}
+const std::string kDes = Des(3);
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -87,7 +96,7 @@ class AssetUpdateTest : public testing::Test {
 };
 
 TEST_F(AssetUpdateTest, SavesBothFilesOfAPairInsideTheDataFolder) {
-  std::string des = Bytes(100, 'd'), pack = Bytes(5000, 'p');
+  std::string des = Des(100), pack = Bytes(5000, 'p');
   ServePair("/files/sub/a.pack", des, pack);
   std::string url = server_.Url("/files/sub/a.pack");
   update_->DownloadAndSave(url, "sub/a.pack", 5000, Vestan::Utils::HashUtil::MD5Hash(
@@ -166,7 +175,7 @@ TEST_F(AssetUpdateTest, AFailedCheckIsRetriedUntilThePairsAttemptsAreUsed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = "/" + c.name + "/c.pack";
-    server_.Answer(path + ".des", 200, "des");
+    server_.Answer(path + ".des", 200, kDes);
     server_.Answer(path, c.reply);
     update_->failed.clear();
     log_->entries.clear();
@@ -185,7 +194,7 @@ TEST_F(AssetUpdateTest, AFailedCheckIsRetriedUntilThePairsAttemptsAreUsed) {
     EXPECT_TRUE(log_->Contains("[AssetUpdate] DownloadFail"));
     EXPECT_FALSE(fs::exists(data() / "c.pack"));
     // The description file that arrived stays; nothing else is left behind.
-    EXPECT_EQ(ReadFile(data() / "c.pack.des"), "des");
+    EXPECT_EQ(ReadFile(data() / "c.pack.des"), kDes);
     EXPECT_EQ(std::distance(fs::directory_iterator(data()), fs::directory_iterator()), 1);
     fs::remove(data() / "c.pack.des");
   }
@@ -195,7 +204,7 @@ TEST_F(AssetUpdateTest, AttemptsAreCountedAcrossBothFilesOfThePair) {
   Reply bad;
   bad.status = 500;
   Reply des;
-  des.body = "des";
+  des.body = kDes;
   Reply pack;
   pack.body = Bytes(64, 'x');
 
@@ -244,7 +253,7 @@ TEST_F(AssetUpdateTest, TargetsOutsideTheDataFolderAreRefusedWithoutARequest) {
 TEST_F(AssetUpdateTest, APackThatCannotBeWrittenFailsTheAttempt) {
   // A file stands where the pack's folder should be.
   std::ofstream(data() / "blocked") << "file";
-  ServePair("/blocked/a.pack", "des", "pack");
+  ServePair("/blocked/a.pack", kDes, "pack");
   update_->DownloadAndSave(server_.Url("/blocked/a.pack"), "blocked/a.pack", 0, std::nullopt);
   RunToOutcome();
   EXPECT_EQ(update_->failed, std::vector<std::string>{"DownloadFail"});
@@ -255,7 +264,7 @@ TEST_F(AssetUpdateTest, APackThatCannotBeWrittenFailsTheAttempt) {
 
 TEST_F(AssetUpdateTest, SizeAndSpeedCountTheRequestInFlight) {
   const std::string pack = Bytes(200000, 'z');
-  server_.Answer("/slow/a.pack.des", 200, Bytes(300, 'd'));
+  server_.Answer("/slow/a.pack.des", 200, Des(300));
   Reply paused;
   paused.body = pack;
   paused.pauseAt = 50000;
@@ -286,6 +295,41 @@ TEST_F(AssetUpdateTest, SizeAndSpeedCountTheRequestInFlight) {
   EXPECT_EQ(update_->DownloadSize(), 200300);
   // Between requests the last speed stays.
   EXPECT_EQ(update_->DownloadSpeed(), update_->downloadSpeed);
+}
+
+// What goes wrong inside a step (here the handler of the saved pair) still ends the pair in
+// OnFail with its text, never in a silent stop.
+class ThrowingUpdate : public RecordingUpdate {
+ public:
+  static constexpr std::string_view TypeName = "ThrowingUpdate";
+
+ protected:
+  void OnDownloaded(const std::string&) override { throw std::runtime_error("no room for the next pair"); }
+};
+
+TEST_F(AssetUpdateTest, AnErrorLeavingAStepEndsInOnFailWithItsText) {
+  update_ = Engine::SceneObject::Create("Throwing")->AddComponent<ThrowingUpdate>();
+  ServePair("/t/a.pack", kDes, "pack");
+  update_->DownloadAndSave(server_.Url("/t/a.pack"), "a.pack", 4, std::nullopt);
+  RunToOutcome();
+  EXPECT_EQ(update_->failed, std::vector<std::string>{"no room for the next pair"});
+  EXPECT_EQ(update_->current, nullptr);
+  EXPECT_TRUE(log_->Contains(Engine::LogLevel::Error, "[AssetUpdate] the download of a.pack stopped: no room")) << log_->All();
+}
+
+// Addresses from manifests are fetched only over http and https.
+TEST_F(AssetUpdateTest, ALocalAddressIsRefusedNamingItsScheme) {
+  for (const std::string url : {"file:///etc/hostname", "/etc/hostname", "ftp://127.0.0.1/a.pack"}) {
+    SCOPED_TRACE(url);
+    update_->failed.clear();
+    update_->DownloadAndSave(url, "a.pack", 0, std::nullopt);
+    EXPECT_EQ(update_->failed, std::vector<std::string>{"DownloadFail"});
+  }
+  EXPECT_TRUE(log_->Contains("the scheme is \"file\", not http or https"));
+  EXPECT_TRUE(log_->Contains("the scheme is \"(none)\", not http or https"));
+  EXPECT_TRUE(log_->Contains("the scheme is \"ftp\", not http or https"));
+  EXPECT_FALSE(fs::exists(data() / "a.pack"));
+  EXPECT_FALSE(fs::exists(data() / "a.pack.des"));
 }
 
 }  // namespace

@@ -92,6 +92,22 @@ TEST(JsonUtil, TheMapperReadsAndWritesRegisteredTypes) {
   EXPECT_THROW(JsonUtil::Stringify(Unregistered{}), JsonError);
 }
 
+// A reader or writer that leaves the library's own errors unhandled still fails as JsonError.
+TEST(JsonUtil, TheLibrarysErrorsReachCallersAsJsonErrors) {
+  struct Loose {
+    double x = 0;
+  };
+  JsonMapper::Register<Loose>([](std::string_view text) { return Loose{nlohmann::json::parse(text).at("x").get<double>()}; },
+                              [](const Loose&) { return nlohmann::json(std::string("\xff")).dump(); });
+  JsonMapper::Install();
+  for (const char* text : {R"({"x": 1e999})", R"({"x": "one"})", R"({"y": 1})", "{"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(JsonUtil::ParseObject<Loose>(text), JsonError);
+  }
+  EXPECT_EQ(JsonUtil::ParseObject<Loose>(R"({"x": 2.5})")->x, 2.5);
+  EXPECT_THROW(JsonUtil::Stringify(Loose{}), JsonError);
+}
+
 TEST(JsonUtil, RegistrationsOutliveTheHooks) {
   RegisterPoint();
   JsonMapper::Install();

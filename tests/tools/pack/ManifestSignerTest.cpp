@@ -86,13 +86,16 @@ TEST(ManifestSigner, APackRunWithAKeySignsTheRemoteManifestForTheShippedKey) {
   EXPECT_FALSE(remote.publicKey);
   std::string reason;
   EXPECT_TRUE(ManifestSignature::Verify(remote, *shipped.publicKey, reason)) << reason;
-  for (const auto& item : *remote.list) EXPECT_TRUE(item.sha256) << *item.file;
+  for (const auto& item : *remote.list) EXPECT_TRUE(item.sha256 && item.desSha256 && item.desSize > 0) << *item.file;
 
   // Any change to what the app reads breaks the signature.
   UpdateData changed = remote;
   (*changed.list)[0].sha256 = std::string(64, '0');
   EXPECT_FALSE(ManifestSignature::Verify(changed, *shipped.publicKey, reason));
   EXPECT_EQ(reason, "the \"signature\" does not match the manifest");
+  changed = remote;
+  (*changed.list)[0].desSha256 = std::string(64, '0');
+  EXPECT_FALSE(ManifestSignature::Verify(changed, *shipped.publicKey, reason));
 
   // Without a key nothing is signed.
   Vestan::Pack::Packer(content.Options()).Run();

@@ -118,6 +118,10 @@ TEST_F(PackRoundTrip, EveryAssetOfEveryPackReadsBackEqualToItsSource) {
     fs::path packPath = remote / *entry.file;
     EXPECT_EQ(entry.size, static_cast<int32_t>(fs::file_size(packPath)));
     EXPECT_EQ(entry.sha256, Vestan::Pack::Sha256::OfFile(packPath));
+    // The description file is pinned like its pack.
+    fs::path desPath = packPath.string() + ".des";
+    EXPECT_EQ(entry.desSize, static_cast<int32_t>(fs::file_size(desPath)));
+    EXPECT_EQ(entry.desSha256, Vestan::Pack::Sha256::OfFile(desPath));
     auto pack = ReadDescription(packPath);
     EXPECT_EQ(pack.key.size(), 16u);
     ASSERT_GE(pack.items.size(), 2u);

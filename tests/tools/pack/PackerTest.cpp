@@ -35,12 +35,12 @@ TEST(Packer, SameInputAndSeedGiveTheSameBytes) {
   EXPECT_GT(first.size(), 8u);
   EXPECT_EQ(first, second);
 
-  // Another seed changes the description files only.
+  // Another seed changes the description files only, and the manifests that pin them.
   content.Pack(8, content.dir() / "third");
   auto third = ReadTree(content.dir() / "third");
   ASSERT_EQ(first.size(), third.size());
   for (const auto& [name, bytes] : first) {
-    if (name.ends_with(".des"))
+    if (name.ends_with(".des") || name.ends_with("update.txt"))
       EXPECT_NE(bytes, third[name]) << name;
     else
       EXPECT_EQ(bytes, third[name]) << name;

@@ -1,0 +1,33 @@
+#include "engine/render/SpriteRenderer.h"
+
+#include "engine/scene/Transform.h"
+
+namespace Engine {
+
+bool SpriteRenderer::Build(RenderItem& item) {
+  if (!sprite_ || !sprite_->texture()) return false;
+  const Texture2D& texture = *sprite_->texture();
+  Rect r = sprite_->rect();
+  float ppu = sprite_->pixelsPerUnit() > 0 ? sprite_->pixelsPerUnit() : 100;
+  Vector2 size{r.width / ppu, r.height / ppu};
+  Vector2 origin{-sprite_->pivot().x * size.x, -sprite_->pivot().y * size.y};
+  float tw = texture.width() > 0 ? static_cast<float>(texture.width()) : 1;
+  float th = texture.height() > 0 ? static_cast<float>(texture.height()) : 1;
+  float u0 = r.x / tw, v0 = r.y / th, u1 = r.xMax() / tw, v1 = r.yMax() / th;
+  if (flipX_) std::swap(u0, u1);
+  if (flipY_) std::swap(v0, v1);
+  Matrix4x4 toWorld = GetTransform()->GetLocalToWorldMatrix();
+  const Vector2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (Vector2 c : corners) {
+    Vector3 local{origin.x + c.x * size.x, origin.y + c.y * size.y, 0};
+    item.vertices.push_back(DrawVertex::Make(toWorld.MultiplyPoint3x4(local), color_,
+                                             {c.x ? u1 : u0, c.y ? v1 : v0}));
+  }
+  item.indices = {0, 1, 2, 2, 3, 0};
+  item.material = GetMaterial();
+  item.texture = &texture;
+  item.sortingOrder = GetSortingOrder();
+  return true;
+}
+
+}  // namespace Engine

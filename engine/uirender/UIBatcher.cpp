@@ -1,0 +1,206 @@
+#include "engine/uirender/UIBatcher.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/ShaderLibrary.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/MeshGraphic.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/RectMask2D.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIRect.h"
+#include "engine/uirender/TextDrawer.h"
+
+namespace Engine {
+
+namespace {
+// The canvas's reference pixels per unit: a sprite of 100 pixels per unit is drawn at its pixel size.
+constexpr float kReferencePixelsPerUnit = 100;
+
+const ShaderDefinition& ShaderOf(const Graphic& g) {
+  const auto& m = g.GetMaterial();
+  return ShaderLibrary::Find(m ? std::string_view(m->shaderName()) : ShaderLibrary::kUIDefault, ShaderLibrary::kUIDefault);
+}
+
+unsigned MaterialTexture(const Graphic& g) {
+  const auto& m = g.GetMaterial();
+  if (m && m->mainTexture()) return TextureCache::Get(*m->mainTexture());
+  if (m && m->GetRenderTexture(Material::kMainTexture))
+    return TextureCache::Get(m->GetRenderTexture(Material::kMainTexture).get());
+  return TextureCache::White();
+}
+
+// The corners of a world-space rectangle (axis-aligned in x and y).
+Vector4 WorldBounds(UIRect& rect) {
+  Vector3 c[4];
+  rect.GetWorldCorners(c);
+  float x0 = c[0].x, y0 = c[0].y, x1 = c[0].x, y1 = c[0].y;
+  for (auto& p : c) {
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  return {x0, y0, x1, y1};
+}
+
+bool Live(const Behaviour* b) { return b && b->IsActiveAndEnabled(); }
+}  // namespace
+
+void UIBatcher::Build(Canvas& root) {
+  batches_.clear();
+  // Screen pixels per unit of the canvas's own space; a world-space canvas has no fixed one.
+  pixelsPerUnit_ = root.GetRenderMode() == Canvas::RenderMode::WorldSpace ? 1 : root.GetScaleFactor();
+  rootScale_ = root.GetTransform() ? std::fabs(root.GetTransform()->GetLossyScale().y) : 1;
+  if (Transform* t = root.GetTransform()) Visit(*t, Scope{});
+}
+
+UIBatch& UIBatcher::Open(const UIBatch& state) {
+  if (!batches_.empty() && batches_.back().SameState(state)) return batches_.back();
+  batches_.push_back(state);
+  return batches_.back();
+}
+
+void UIBatcher::Quad(UIBatch& b, const Matrix4x4& m, Rect p, Rect uv, Color color) {
+  if (p.width == 0 || p.height == 0) return;
+  auto base = static_cast<uint32_t>(b.vertices.size());
+  b.vertices.push_back(DrawVertex::Make(m.MultiplyPoint3x4({p.xMin(), p.yMin(), 0}), color, {uv.xMin(), uv.yMin()}));
+  b.vertices.push_back(DrawVertex::Make(m.MultiplyPoint3x4({p.xMax(), p.yMin(), 0}), color, {uv.xMax(), uv.yMin()}));
+  b.vertices.push_back(DrawVertex::Make(m.MultiplyPoint3x4({p.xMax(), p.yMax(), 0}), color, {uv.xMax(), uv.yMax()}));
+  b.vertices.push_back(DrawVertex::Make(m.MultiplyPoint3x4({p.xMin(), p.yMax(), 0}), color, {uv.xMin(), uv.yMax()}));
+  b.indices.insert(b.indices.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
+}
+
+void UIBatcher::Emit(Graphic* graphic, UIRect& rect, const Scope& scope, StencilMode stencil, int ref,
+                     bool colorWrite) {
+  UIBatch state;
+  state.stencil = stencil;
+  state.stencilRef = ref;
+  state.colorWrite = colorWrite;
+  state.clip = scope.clip;
+  state.clipRect = scope.clipRect;
+  Matrix4x4 m = rect.GetLocalToWorldMatrix();
+  Rect r = rect.GetRect();
+  if (!graphic) {
+    // A mask without a graphic clips to its rectangle.
+    state.shader = &ShaderLibrary::Find(ShaderLibrary::kUIDefault, ShaderLibrary::kUIDefault);
+    state.texture = TextureCache::White();
+    Quad(Open(state), m, r, Rect(0, 0, 1, 1), Color::white());
+    return;
+  }
+  state.shader = &ShaderOf(*graphic);
+  state.material = graphic->GetMaterial().get();
+  Color color = graphic->GetColor();
+
+  if (auto* image = dynamic_cast<Image*>(graphic)) {
+    const auto& sprite = image->GetSprite();
+    if (!sprite || !sprite->texture()) {
+      state.texture = MaterialTexture(*graphic);
+      Quad(Open(state), m, r, Rect(0, 0, 1, 1), color);
+      return;
+    }
+    const Texture2D& tex = *sprite->texture();
+    state.texture = TextureCache::Get(tex);
+    float tw = std::max(1, tex.width()), th = std::max(1, tex.height());
+    Rect sr = sprite->rect();
+    Rect uv(sr.x / tw, sr.y / th, sr.width / tw, sr.height / th);
+    Vector4 border = sprite->border();
+    bool sliced = image->GetImageType() == Image::Type::Sliced &&
+                  (border.x > 0 || border.y > 0 || border.z > 0 || border.w > 0);
+    UIBatch& b = Open(state);
+    if (!sliced) {
+      Quad(b, m, r, uv, color);
+      return;
+    }
+    // Nine-slicing: borders keep their size (scaled down together when the rectangle is smaller).
+    float ppu = sprite->pixelsPerUnit() > 0 ? sprite->pixelsPerUnit() / kReferencePixelsPerUnit : 1;
+    float left = border.x / ppu, bottom = border.y / ppu, right = border.z / ppu, top = border.w / ppu;
+    float fx = left + right > r.width && left + right > 0 ? r.width / (left + right) : 1;
+    float fy = bottom + top > r.height && bottom + top > 0 ? r.height / (bottom + top) : 1;
+    left *= fx, right *= fx, bottom *= fy, top *= fy;
+    float xs[4] = {r.xMin(), r.xMin() + left, r.xMax() - right, r.xMax()};
+    float ys[4] = {r.yMin(), r.yMin() + bottom, r.yMax() - top, r.yMax()};
+    float us[4] = {uv.xMin(), (sr.x + border.x) / tw, (sr.xMax() - border.z) / tw, uv.xMax()};
+    float vs[4] = {uv.yMin(), (sr.y + border.y) / th, (sr.yMax() - border.w) / th, uv.yMax()};
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col) {
+        if (row == 1 && col == 1 && !image->GetFillCenter()) continue;
+        Quad(b, m, Rect::MinMax(xs[col], ys[row], xs[col + 1], ys[row + 1]),
+             Rect::MinMax(us[col], vs[row], us[col + 1], vs[row + 1]), color);
+      }
+    return;
+  }
+  if (auto* raw = dynamic_cast<RawImage*>(graphic)) {
+    state.texture = raw->GetTexture() ? TextureCache::Get(raw->GetTexture().get()) : MaterialTexture(*graphic);
+    Quad(Open(state), m, r, raw->GetUVRect(), color);
+    return;
+  }
+  if (auto* text = dynamic_cast<Text*>(graphic)) {
+    // Scaled inside the canvas too: sharp at the size it shows at.
+    float inner = rootScale_ > 0 ? std::fabs(rect.GetLossyScale().y) / rootScale_ : 1;
+    const TextMesh& mesh = TextDrawer::Layout(*text, r, pixelsPerUnit_ * inner);
+    if (mesh.quads.empty()) return;
+    state.texture = TextDrawer::AtlasTexture();
+    UIBatch& b = Open(state);
+    for (const TextQuad& q : mesh.quads)
+      Quad(b, m, Rect::MinMax(q.positionMin.x, q.positionMin.y, q.positionMax.x, q.positionMax.y),
+           Rect::MinMax(q.uvBottomLeft.x, q.uvBottomLeft.y, q.uvTopRight.x, q.uvTopRight.y), q.color);
+    return;
+  }
+  if (auto* meshGraphic = dynamic_cast<MeshGraphic*>(graphic)) {
+    const UIMesh& mesh = meshGraphic->GetMesh();
+    if (mesh.indices.empty()) return;
+    state.texture = MaterialTexture(*graphic);
+    UIBatch& b = Open(state);
+    auto base = static_cast<uint32_t>(b.vertices.size());
+    for (const UIVertex& v : mesh.vertices) {
+      DrawVertex d;
+      d.position = m.MultiplyPoint3x4(v.position);
+      d.color[0] = v.color.r, d.color[1] = v.color.g, d.color[2] = v.color.b, d.color[3] = v.color.a;
+      d.uv = v.uv0;
+      b.vertices.push_back(d);
+    }
+    for (uint32_t i : mesh.indices)
+      if (i < mesh.vertices.size()) b.indices.push_back(base + i);
+  }
+}
+
+void UIBatcher::Visit(Transform& t, Scope scope) {
+  SceneObject* o = t.GetSceneObject();
+  if (!o || !o->IsActiveInHierarchy()) return;
+  auto* rect = dynamic_cast<UIRect*>(&t);
+  Graphic* graphic = nullptr;
+  for (Graphic* g : o->GetComponents<Graphic>())
+    if (Live(g)) {
+      graphic = g;
+      break;
+    }
+  Mask* mask = nullptr;
+  for (Mask* m : o->GetComponents<Mask>())
+    if (Live(m)) mask = m;
+  if (rect && mask) {
+    // The mask's shape goes into the stencil buffer (shown or not) for what lies below it.
+    Emit(graphic, *rect, scope, StencilMode::Increment, scope.stencil + 1, mask->GetShowMaskGraphic());
+  } else if (rect && graphic) {
+    Emit(graphic, *rect, scope, scope.stencil ? StencilMode::Test : StencilMode::Off, scope.stencil, true);
+  }
+  Scope inner = scope;
+  if (rect && mask) inner.stencil = scope.stencil + 1;
+  for (RectMask2D* clip : o->GetComponents<RectMask2D>()) {
+    if (!Live(clip) || !rect) continue;
+    Vector4 b = WorldBounds(*rect);
+    if (inner.clip)
+      b = {std::max(b.x, inner.clipRect.x), std::max(b.y, inner.clipRect.y), std::min(b.z, inner.clipRect.z),
+           std::min(b.w, inner.clipRect.w)};
+    inner.clip = true;
+    inner.clipRect = b;
+  }
+  for (int i = 0; i < t.GetChildCount(); ++i) Visit(*t.GetChild(i), inner);
+  // Take the mask's shape away again so its later siblings are not clipped by it.
+  if (rect && mask) Emit(graphic, *rect, scope, StencilMode::Decrement, scope.stencil + 1, false);
+}
+
+}  // namespace Engine

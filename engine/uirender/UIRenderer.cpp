@@ -1,0 +1,84 @@
+#include "engine/uirender/UIRenderer.h"
+
+#include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/CameraRenderer.h"
+#include "engine/render/FrameRenderer.h"
+#include "engine/render/GlDraw.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/MeshGraphic.h"
+#include "engine/uirender/TextDrawer.h"
+#include "engine/uirender/UIBatcher.h"
+
+namespace Engine {
+
+namespace {
+Matrix4x4 ScreenOrtho() {
+  return Matrix4x4::Ortho(0, static_cast<float>(Screen::width()), 0, static_cast<float>(Screen::height()), -100000,
+                          100000);
+}
+
+void DrawOverlays() {
+  MeshGraphic::RebuildLive();
+  for (Canvas* canvas : Canvas::RootCanvasesInDrawOrder())
+    if (canvas->IsOverlay()) UIRenderer::DrawCanvas(*canvas, ScreenOrtho());
+  TextDrawer::Sweep();
+}
+
+void DrawCameraCanvases(Camera& camera, const Matrix4x4& viewProjection) {
+  MeshGraphic::RebuildLive();
+  for (Canvas* canvas : Canvas::RootCanvasesInDrawOrder()) {
+    if (canvas->IsOverlay()) continue;
+    if (canvas->GetRenderMode() == Canvas::RenderMode::WorldSpace) {
+      int layer = canvas->GetSceneObject()->GetLayer();
+      if ((static_cast<unsigned>(camera.GetCullingMask()) >> layer) & 1u) UIRenderer::DrawCanvas(*canvas, viewProjection);
+    } else if (canvas->GetWorldCamera() == &camera) {
+      UIRenderer::DrawCanvas(*canvas, UIRenderer::ScreenMatrix(*canvas));
+    }
+  }
+}
+}  // namespace
+
+void UIRenderer::Install() {
+  CameraRenderer::SetCanvasDrawer(DrawCameraCanvases);
+  FrameRenderer::SetOverlayDrawer(DrawOverlays);
+  FrameRenderer::Enable();
+}
+
+Matrix4x4 UIRenderer::ScreenMatrix(Canvas& canvas) {
+  // As the pointer maps screen points onto the canvas: its local point times the scale factor,
+  // from the screen's centre.
+  float s = canvas.GetScaleFactor();
+  Vector3 half{Screen::width() / 2.0f, Screen::height() / 2.0f, 0};
+  Matrix4x4 local = Matrix4x4::TRS(half, Quaternion::identity(), {s, s, s});
+  return ScreenOrtho() * local * canvas.GetTransform()->GetWorldToLocalMatrix();
+}
+
+void UIRenderer::DrawCanvas(Canvas& canvas, const Matrix4x4& worldToClip) {
+  static UIBatcher batcher;
+  // A text laid out late in the walk may grow the atlas under earlier texts' UVs: walk again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    uint64_t generation = TextDrawer::Atlas().generation();
+    batcher.Build(canvas);
+    if (TextDrawer::Atlas().generation() == generation) break;
+  }
+  for (const UIBatch& b : batcher.batches()) {
+    DrawCall call;
+    call.shader = b.shader;
+    call.material = b.material;
+    call.mainTextureName = b.texture;
+    call.mvp = worldToClip;
+    call.vertices = b.vertices;
+    call.indices = b.indices;
+    call.stencil = b.stencil;
+    call.stencilRef = b.stencilRef;
+    call.colorWrite = b.colorWrite;
+    call.clip = b.clip;
+    call.clipRect = b.clipRect;
+    call.depth = false;
+    GlDraw::Submit(call);
+  }
+}
+
+}  // namespace Engine

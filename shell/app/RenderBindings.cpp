@@ -1,0 +1,123 @@
+#include "shell/app/RenderBindings.h"
+
+#include <optional>
+
+#include "engine/assets/Resources.h"
+#include "engine/math/Rect.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/script/ClassBuilder.h"
+#include "engine/script/ScriptError.h"
+#include "shell/core/ScriptAssets.h"
+
+namespace App {
+
+namespace {
+using Engine::Asset;
+using Engine::Camera;
+using Engine::Color;
+using Engine::Material;
+using Engine::Rect;
+using Engine::RenderTexture;
+using Engine::RenderTextureDescription;
+using Engine::Texture2D;
+using Vestan::Core::ScriptAssets;
+
+// Held by the engine until the next unused-asset sweep, so the script's handle stays valid.
+template <class T>
+T* Give(const std::shared_ptr<T>& asset) {
+  if (asset) Engine::Resources::Track(asset);
+  return ScriptAssets::Give(asset);
+}
+
+std::shared_ptr<RenderTextureDescription> TargetOf(const RenderTextureDescription* t) {
+  if (!t) return nullptr;
+  auto held = ScriptAssets::Take(t);
+  if (!held) throw Engine::ScriptError("the render texture is not the script's");
+  return held;
+}
+}  // namespace
+
+void RenderBindings::Install(Engine::ScriptDomain& domain) {
+  using Engine::ClassBuilder;
+
+  ClassBuilder<Rect>(domain, "Engine.Rect")
+      .Constructor<>()
+      .Constructor<float, float, float, float>()
+      .Field("x", &Rect::x)
+      .Field("y", &Rect::y)
+      .Field("width", &Rect::width)
+      .Field("height", &Rect::height);
+
+  ClassBuilder<Texture2D>(domain, "Engine.Texture2D")
+      .Base<Engine::Object>()
+      .Constructor([](int width, int height) { return Give(std::make_shared<Texture2D>(width, height)); })
+      .Property("width", &Texture2D::width)
+      .Property("height", &Texture2D::height)
+      .Method("GetPixel", &Texture2D::GetPixel)
+      .Method("SetPixel", &Texture2D::SetPixel)
+      .Method("Apply", &Texture2D::Apply)
+      .Method("ReadPixels", [](Texture2D& t, Rect source, int x, int y) { Engine::Graphics::ReadPixels(t, source, x, y); })
+      .Method("EncodeToPNG", &Texture2D::EncodeToPNG);
+
+  ClassBuilder<RenderTextureDescription>(domain, "Engine.RenderTexture")
+      .Base<Engine::Object>()
+      .Constructor([](int width, int height, int depth) {
+        if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+          throw Engine::ScriptError("a render texture's sides must be 1 to 8192 pixels");
+        return Give(std::static_pointer_cast<RenderTextureDescription>(std::make_shared<RenderTexture>(width, height, depth)));
+      })
+      .Property("width", [](const RenderTextureDescription& t) { return t.width; })
+      .Property("height", [](const RenderTextureDescription& t) { return t.height; })
+      .StaticProperty("active", [] { return RenderTexture::active().get(); },
+                      [](RenderTextureDescription* t) { RenderTexture::SetActive(TargetOf(t)); });
+
+  ClassBuilder<Material>(domain, "Engine.Material")
+      .Base<Engine::Object>()
+      .Constructor([](const std::string& shader) { return Give(std::make_shared<Material>(shader, shader)); })
+      .Property("shader", [](const Material& m) { return m.shaderName(); },
+                [](Material& m, const std::string& shader) { m.SetShaderName(shader); })
+      .Property("color", [](const Material& m) { return m.color(); }, [](Material& m, Color c) { m.SetColor(c); })
+      .Method("GetFloat", [](const Material& m, const std::string& name) { return m.GetFloat(name); })
+      .Method("SetFloat", [](Material& m, const std::string& name, float value) { m.SetFloat(name, value); })
+      .Method("GetColor", [](const Material& m, const std::string& name) { return m.GetColor(name); })
+      .Method("SetColor", [](Material& m, const std::string& name, Color c) { m.SetColor(name, c); })
+      .Method("SetTexture", [](Material& m, const std::string& name, Texture2D* t) {
+        m.SetTexture(name, t ? ScriptAssets::Take(t) : nullptr);
+      });
+
+  ClassBuilder<Camera>(domain, "Engine.Camera")
+      .Base<Engine::Behaviour>()
+      .Property("depth", &Camera::GetDepth, &Camera::SetDepth)
+      .Property("clearFlags", &Camera::GetClearFlags, &Camera::SetClearFlags)
+      .Property("backgroundColor", &Camera::GetBackgroundColor, &Camera::SetBackgroundColor)
+      .Property("cullingMask", &Camera::GetCullingMask, &Camera::SetCullingMask)
+      .Property("orthographic", &Camera::IsOrthographic, &Camera::SetOrthographic)
+      .Property("orthographicSize", &Camera::GetOrthographicSize, &Camera::SetOrthographicSize)
+      .Property("fieldOfView", &Camera::GetFieldOfView, &Camera::SetFieldOfView)
+      .Property("nearClipPlane", &Camera::GetNearClipPlane, &Camera::SetNearClipPlane)
+      .Property("farClipPlane", &Camera::GetFarClipPlane, &Camera::SetFarClipPlane)
+      .Property("rect", &Camera::GetRect, &Camera::SetRect)
+      .Property("targetTexture", [](const Camera& c) { return c.GetTargetTexture().get(); },
+                [](Camera& c, RenderTextureDescription* t) { c.SetTargetTexture(TargetOf(t)); })
+      .Method("Render", &Camera::Render)
+      .Method("SetReplacementShader", [](Camera& c, const std::string& shader) { c.SetReplacementShader(shader); })
+      .Method("ResetReplacementShader", &Camera::ResetReplacementShader)
+      .Method("ResetWorldToCameraMatrix", &Camera::ResetWorldToCameraMatrix)
+      .Method("ResetProjectionMatrix", &Camera::ResetProjectionMatrix)
+      .StaticMethod("Find", [](const std::string& name) { return Camera::Find(name); });
+
+  ClassBuilder<Engine::Graphics>(domain, "Engine.Graphics")
+      .StaticMethod("Blit", [](Asset* source, RenderTextureDescription* destination) {
+        Engine::Graphics::Blit(source, TargetOf(destination));
+      })
+      .StaticMethod("Blit", [](Asset* source, RenderTextureDescription* destination, Material* material) {
+        Engine::Graphics::Blit(source, TargetOf(destination), material);
+      })
+      .StaticMethod("Blit", [](Asset* source, RenderTextureDescription* destination, Material* material, int pass) {
+        Engine::Graphics::Blit(source, TargetOf(destination), material, pass);
+      });
+}
+
+}  // namespace App

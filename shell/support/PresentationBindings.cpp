@@ -1,0 +1,131 @@
+#include "shell/support/PresentationBindings.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/scene/SceneObject.h"
+#include "engine/script/ClassBuilder.h"
+#include "engine/tween/TweenCallbacks.h"
+#include "shell/core/ScriptAssets.h"
+#include "shell/support/Billboard.h"
+#include "shell/support/MaterialSetter.h"
+#include "shell/support/MobileAdaptation.h"
+#include "shell/support/MobileInput.h"
+#include "shell/support/MobileLowEnd.h"
+#include "shell/support/Moving2D.h"
+#include "shell/support/Moving3D.h"
+#include "shell/support/MovingLayer.h"
+#include "shell/support/Point2D.h"
+#include "shell/support/SiblingLayer.h"
+#include "shell/views/ScriptEnum.h"
+#include "shell/views/ScriptFields.h"
+
+namespace Vestan::Support {
+
+namespace {
+using Core::ScriptAssets;
+
+void BindMaterialSetter(Engine::ScriptDomain& domain) {
+  Engine::ClassBuilder<MaterialSetter> setter(domain, "Vestan.Support.MaterialSetter");
+  setter.Base<Engine::Behaviour>();
+  BindScriptFields(setter)
+      .Property(
+          "material", [](const MaterialSetter& s) { return ScriptAssets::Give(s.material); },
+          [](MaterialSetter& s, const Engine::Material* m) { s.material = ScriptAssets::Take(m); })
+      .Method("GetCopyMaterial", [](const MaterialSetter& s) { return ScriptAssets::Give(s.GetCopyMaterial()); })
+      .Method("GetValue", &MaterialSetter::GetValue)
+      .Method("SetValue", &MaterialSetter::SetValue)
+      .Method("UpdateValue", &MaterialSetter::UpdateValue)
+      .Method("TweenValue", [](MaterialSetter& s, float start, float end, float duration) { s.TweenValue(start, end, duration); })
+      .Method("TweenValue", [](MaterialSetter& s, float start, float end, float duration, Engine::TweenCallback onComplate) {
+        s.TweenValue(start, end, duration, std::move(onComplate));
+      });
+}
+
+// The tweens stay with the motion: the script has no binding of tween handles, and
+// animating the angle again (or setting it) ends the one running.
+void BindMotion(Engine::ScriptDomain& domain) {
+  Engine::ClassBuilder<Moving2D> moving2d(domain, "Vestan.Support.Moving2D");
+  moving2d.Base<Engine::Behaviour>();
+  BindScriptFields(moving2d);
+
+  Engine::ClassBuilder<Moving3D> moving3d(domain, "Vestan.Support.Moving3D");
+  moving3d.Base<Engine::Behaviour>();
+  BindScriptFields(moving3d)
+      .Method("GetX", &Moving3D::GetX)
+      .Method("GetY", &Moving3D::GetY)
+      .Method("SetX", &Moving3D::SetX)
+      .Method("SetY", &Moving3D::SetY)
+      .Method("DOMoveX", [](Moving3D& m, float x, float duration) { m.DOMoveX(x, duration); })
+      .Method("DOMoveY", [](Moving3D& m, float y, float duration) { m.DOMoveY(y, duration); })
+      .Method("InputAxis", &Moving3D::InputAxis)
+      .Method("UpdateInput", &Moving3D::UpdateInput)
+      .Method("AfterChanged", &Moving3D::AfterChanged);
+}
+
+void BindLayering(Engine::ScriptDomain& domain) {
+  Engine::ClassBuilder<MovingLayer> layer(domain, "Vestan.Support.MovingLayer");
+  layer.Base<Engine::Behaviour>();
+  BindScriptFields(layer)
+      .StaticField("defaultObjectName", &MovingLayer::defaultObjectName)
+      .Method("SetTarget", &MovingLayer::SetTarget);
+
+  Engine::ClassBuilder<Point2D> point(domain, "Vestan.Support.Point2D");
+  point.Base<Engine::Behaviour>();
+  BindScriptFields(point).Property("DistanceToScreen", &Point2D::DistanceToScreen);
+
+  Engine::ClassBuilder<Billboard> billboard(domain, "Vestan.Support.Billboard");
+  billboard.Base<Engine::Behaviour>();
+  BindScriptFields(billboard).Method("LookAt", &Billboard::LookAt);
+
+  // The sort records stay inside the component.
+  Engine::ClassBuilder<SiblingLayer>(domain, "Vestan.Support.SiblingLayer")
+      .Base<Engine::Behaviour>()
+      .Method("GenerateNodes", [](SiblingLayer& s) { s.GenerateNodes(); })
+      .Method("GenerateNodes", [](SiblingLayer& s, Engine::Transform* target) { s.GenerateNodes(target); })
+      .Method("SortNodes", &SiblingLayer::SortNodes);
+}
+
+void BindDeviceFitting(Engine::ScriptDomain& domain) {
+  Engine::ClassBuilder<MobileAdaptation>(domain, "Vestan.Support.MobileAdaptation")
+      .Base<Engine::Behaviour>()
+      .StaticMethod("Compute", &MobileAdaptation::Compute)
+      .StaticField("enable", &MobileAdaptation::enable)
+      .StaticField("offsetMin", &MobileAdaptation::offsetMin)
+      .StaticField("offsetMax", &MobileAdaptation::offsetMax);
+
+  BindScriptEnum<MobileLowFitType>(domain, "Vestan.Support.MobileLowFitType",
+                                   {{"replaceMaterial", MobileLowFitType::replaceMaterial},
+                                    {"disableBehaviour", MobileLowFitType::disableBehaviour}});
+  // A fit crosses as a copy: the script reads the list, changes it and sets it back.
+  Engine::ClassBuilder<MobileLowFit>(domain, "Vestan.Support.MobileLowFit")
+      .Constructor([] { return MobileLowFit{}; })
+      .Field("type", &MobileLowFit::type)
+      .Field("target", &MobileLowFit::target)
+      .Property(
+          "value", [](const MobileLowFit& f) { return ScriptAssets::Give(f.value); },
+          [](MobileLowFit& f, const Engine::Asset* a) { f.value = ScriptAssets::Take(a); })
+      .Property(
+          "copy", [](const MobileLowFit& f) { return ScriptAssets::Give(f.copy); },
+          [](MobileLowFit& f, const Engine::Asset* a) { f.copy = ScriptAssets::Take(a); })
+      .Method("GetTarget", [](MobileLowFit& f, Engine::SceneObject* owner) { return f.GetTarget(owner); });
+
+  Engine::ClassBuilder<MobileLowEnd>(domain, "Vestan.Support.MobileLowEnd")
+      .Base<Engine::Behaviour>()
+      .StaticField("enable", &MobileLowEnd::enable)
+      .Field("fits", &MobileLowEnd::fits);
+
+  Engine::ClassBuilder<MobileInput> input(domain, "Vestan.Support.MobileInput");
+  input.Base<Engine::Behaviour>();
+  BindScriptFields(input);
+}
+}  // namespace
+
+void PresentationBindings::Install(Engine::ScriptDomain& domain) {
+  BindMaterialSetter(domain);
+  BindMotion(domain);
+  BindLayering(domain);
+  BindDeviceFitting(domain);
+}
+
+}  // namespace Vestan::Support

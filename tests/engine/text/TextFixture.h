@@ -1,0 +1,44 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math/Rect.h"
+#include "engine/text/FontFace.h"
+#include "engine/text/TextMesh.h"
+
+namespace Engine::TextTest {
+
+// The system's DejaVu Sans; a missing font fails the test.
+inline std::shared_ptr<FontFace> DefaultFace() {
+  std::string error;
+  auto face = FontFace::Default(error);
+  EXPECT_TRUE(face) << error;
+  return face;
+}
+
+inline std::vector<uint8_t> DefaultFontBytes() {
+  std::ifstream in(FontFace::kDefaultPath, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The box around every quad of a mesh.
+inline Rect InkBounds(const TextMesh& mesh) {
+  if (mesh.quads.empty()) return {};
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (const TextQuad& q : mesh.quads) {
+    x0 = std::min(x0, q.positionMin.x);
+    y0 = std::min(y0, q.positionMin.y);
+    x1 = std::max(x1, q.positionMax.x);
+    y1 = std::max(y1, q.positionMax.y);
+  }
+  return Rect::MinMax(x0, y0, x1, y1);
+}
+
+}  // namespace Engine::TextTest

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TempDir.h"
+#include "tools/pack/Packer.h"
+
+extern char** environ;
+
+// The app as a player's device runs it: `vestan run` from the shipped folder's Start scene,
+// content packed by the packer and served by nginx from its own configuration on loopback.
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Runs a program to its end with its output in a file; returns its exit status.
+int RunProgram(const std::vector<std::string>& args, const fs::path& output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  std::vector<char*> argv;
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A port on 127.0.0.1 that nothing listens on right now.
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t size = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+bool Accepts(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return connected;
+}
+
+// nginx in the foreground, one process, its own prefix and configuration, serving a folder;
+// stopped with the test.
+class Nginx {
+ public:
+  Nginx(const fs::path& prefix, const fs::path& root) : prefix_(prefix), port_(FreePort()) {
+    fs::create_directories(prefix / "logs");
+    fs::create_directories(prefix / "temp");
+    std::string p = prefix.string();
+    Write(prefix / "nginx.conf", "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+                                 "error_log " + p + "/logs/error.log;\npid " + p + "/logs/nginx.pid;\n"
+                                 "events { worker_connections 64; }\n"
+                                 "http {\n  access_log " + p + "/logs/access.log;\n"
+                                 "  client_body_temp_path " + p + "/temp/body;\n  proxy_temp_path " + p + "/temp/proxy;\n"
+                                 "  fastcgi_temp_path " + p + "/temp/fastcgi;\n  uwsgi_temp_path " + p + "/temp/uwsgi;\n"
+                                 "  scgi_temp_path " + p + "/temp/scgi;\n"
+                                 "  server { listen 127.0.0.1:" + std::to_string(port_) + "; root " + root.string() +
+                                 "; }\n}\n");
+    std::vector<std::string> args = {"/usr/sbin/nginx", "-p", p, "-c", p + "/nginx.conf", "-e", p + "/logs/error.log"};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pid_ && !Accepts(port_) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  ~Nginx() {
+    if (!pid_) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  bool Running() const { return pid_ && Accepts(port_); }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string AccessLog() const { return Read(prefix_ / "logs/access.log"); }
+  std::string ErrorLog() const { return Read(prefix_ / "logs/error.log"); }
+
+ private:
+  fs::path prefix_;
+  int port_;
+  pid_t pid_ = 0;
+};
+
+// The app's first scene: the update flow on a canvas, its retry button in the middle of the
+// screen, and the game scene it hands over to.
+const char* kStartScene = R"({"objects": [
+  {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
+  {"name": "Update", "transform": {"type": "UIRect"},
+   "components": [{"type": "Canvas"}, {"type": "AutoUpdate", "fields": {
+     "waitPanel": {"ref": "wait"}, "loadingPanel": {"ref": "loading"}, "loadingLabel": {"ref": "label"},
+     "loadingBar": {"ref": "bar"}, "errPanel": {"ref": "err"}, "errLabel": {"ref": "errText"},
+     "nextScene": "Game", "stallTimeout": 0.5}}],
+   "children": [
+     {"name": "Wait", "id": "wait", "transform": {"type": "UIRect"}},
+     {"name": "Loading", "id": "loading", "active": false, "transform": {"type": "UIRect"}, "children": [
+       {"name": "Label", "transform": {"type": "UIRect"}, "components": [{"type": "Text", "id": "label"}]},
+       {"name": "Bar", "transform": {"type": "UIRect"}, "components": [{"type": "Slider", "id": "bar"}]}]},
+     {"name": "Err", "id": "err", "active": false,
+      "transform": {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, "children": [
+       {"name": "Text", "transform": {"type": "UIRect"}, "components": [{"type": "Text", "id": "errText"}]},
+       {"name": "Retry", "transform": {"type": "UIRect", "sizeDelta": [400, 160]},
+        "components": [{"type": "Image"}, {"type": "Button"}]}]}]}]})";
+
+class UpdateRoadHostTest : public testing::Test {
+ public:
+  // Packs base.pack (shipped) and extra.pack (the update) for an update server at `root`.
+  void PackFor(const std::string& root) {
+    dir_.Write("content/Assets/App/Base/base.txt", "base text");
+    dir_.Write("content/Assets/App/Extra/news.txt", "fresh news");
+    dir_.Write("content/pack.json", R"({
+      "platform": "Android", "version": "1.0.1", "shippedVersion": "1.0.0",
+      "downloadRoot": ")" + root + R"(packs/", "updateURL": ")" + root + R"(update.txt",
+      "bundles": ["App/Base", "App/Extra"],
+      "packs": [
+        {"file": "base.pack", "ver": "1.0.0", "bundles": ["app/base"]},
+        {"file": "extra.pack", "ver": "1.0.1", "shipped": false, "bundles": ["app/extra"]}
+      ]})");
+    Vestan::Pack::PackOptions options;
+    options.contentDir = dir_ / "content";
+    options.outputDir = dir_ / "out";
+    options.seed = 9;
+    Vestan::Pack::Packer(options).Run();
+    fs::copy(dir_ / "out/shipped", dir_ / "shipped", fs::copy_options::recursive);
+    Write(dir_ / "shipped/scenes/Start.json", kStartScene);
+    Write(dir_ / "shipped/scenes/Game.json", R"({"objects": [{"name": "GameRoot"}]})");
+  }
+
+  // One start of the app, paced like a device; returns its log.
+  std::string Start(const std::string& seconds, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {VESTAN_BINARY, "run", "--shipped", (dir_ / "shipped").string(), "--home",
+                                     (dir_ / "home").string(), "--realtime", "--seconds", seconds};
+    args.insert(args.end(), extra.begin(), extra.end());
+    fs::path output = dir_ / ("run" + std::to_string(++runs_) + ".log");
+    int status = RunProgram(args, output);
+    std::string log = Read(output);
+    EXPECT_EQ(status, 0) << log;
+    return log;
+  }
+
+  std::set<std::string> DataFiles() const {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_ / "home/data")) {
+      if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), dir_ / "home/data").string());
+    }
+    return files;
+  }
+
+  Testing::TempDir dir_;
+  int runs_ = 0;
+};
+
+const std::set<std::string> kHealthy = {"base.pack", "base.pack.des", "extra.pack", "extra.pack.des", "update.txt"};
+
+// The road twice against nginx: the first start installs the shipped pack, downloads the update
+// and mounts both; the second mounts the update content again and downloads nothing.
+TEST_F(UpdateRoadHostTest, TwoStartsAgainstNginxDownloadOnceAndMountTheUpdateBothTimes) {
+  Nginx nginx(dir_ / "nginx", dir_ / "www");
+  ASSERT_TRUE(nginx.Running()) << nginx.ErrorLog();
+  PackFor(nginx.Url("/"));
+  fs::create_directories(dir_ / "www/packs");
+  for (const auto& entry : fs::directory_iterator(dir_ / "out/remote")) {
+    fs::copy_file(entry.path(), dir_ / "www" / (entry.path().filename() == "update.txt" ? "" : "packs") / entry.path().filename());
+  }
+
+  std::string first = Start("1");
+  EXPECT_EQ(DataFiles(), kHealthy) << first;
+  // The mount list names each pack on a line of its own.
+  const std::string extraMounted = "\n" + (dir_ / "home/data/extra.pack").string() + "\n";
+  EXPECT_EQ(Count(first, extraMounted), 1) << first;
+  EXPECT_EQ(Count(first, "[AssetUpdate] download complete: extra.pack"), 1) << first;
+
+  std::string second = Start("1");
+  EXPECT_EQ(DataFiles(), kHealthy) << second;
+  EXPECT_EQ(Count(second, extraMounted), 1) << second;
+  EXPECT_EQ(Count(second, "[AssetUpdate] download:"), 0) << second;
+
+  std::string access = nginx.AccessLog();
+  EXPECT_EQ(Count(access, "GET /update.txt "), 2) << access;
+  EXPECT_EQ(Count(access, "GET /packs/extra.pack "), 1) << access;
+  EXPECT_EQ(Count(access, "GET /packs/extra.pack.des "), 1) << access;
+}
+
+// A start whose update server first fails: the error panel shows, and `--tap` presses its retry
+// control headless, which then completes the road.
+TEST_F(UpdateRoadHostTest, ATapOnTheCommandLinePressesRetry) {
+  Testing::LoopbackHttpServer server;
+  server.Start();
+  PackFor(server.Url("/"));
+  Testing::LoopbackHttpServer::Reply busy;
+  busy.status = 503;
+  Testing::LoopbackHttpServer::Reply good;
+  good.body = Read(dir_ / "out/remote/update.txt");
+  server.Answer("/update.txt", std::vector<Testing::LoopbackHttpServer::Reply>{busy, good});
+  for (const char* file : {"extra.pack", "extra.pack.des"}) {
+    server.Answer(std::string("/packs/") + file, 200, Read(dir_ / "out/remote" / file));
+  }
+
+  std::string log = Start("1.5", {"--tap", "Update/Err/Retry@0.7"});
+  EXPECT_NE(log.find("--tap Update/Err/Retry@0.7: tapping at 360.0, 640.0"), std::string::npos) << log;
+  EXPECT_EQ(server.RequestsTo("/update.txt").size(), 2u) << log;
+  EXPECT_EQ(DataFiles(), kHealthy) << log;
+  EXPECT_NE(log.find("[AssetUpdate] download complete: extra.pack"), std::string::npos) << log;
+}
+
+TEST_F(UpdateRoadHostTest, ABadTapIsRefusedWithItsReason) {
+  fs::path output = dir_ / "bad.log";
+  int status = RunProgram({VESTAN_BINARY, "run", "--shipped", dir_.path().string(), "--home", (dir_ / "home").string(),
+                    "--tap", "Retry@soon"},
+                   output);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(Read(output).find("\"Retry@soon\": the time must be a number of seconds"), std::string::npos) << Read(output);
+}
+
+}  // namespace

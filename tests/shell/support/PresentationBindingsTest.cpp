@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/World.h"
+#include "engine/script/LuaValue.h"
+#include "engine/script/ScriptDomain.h"
+#include "engine/types/EngineTypes.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/UIRect.h"
+#include "shell/core/CoreBindings.h"
+#include "shell/support/MaterialSetter.h"
+#include "shell/support/MobileLowEnd.h"
+#include "shell/support/Moving3D.h"
+#include "shell/support/MovingLayer.h"
+#include "shell/support/Point2D.h"
+#include "shell/support/SupportBindings.h"
+#include "shell/support/SupportTypes.h"
+
+namespace {
+
+using Engine::World;
+using namespace Vestan::Support;
+
+// The script drives the presentation helpers through their bindings.
+class PresentationBindingsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Engine::RegisterEngineTypes();
+    RegisterSupportTypes();
+    Vestan::Core::CoreBindings::Install(domain);
+    SupportBindings::Install(domain);
+  }
+  void Run(const std::string& code) { domain.Run(code, "test"); }
+  template <class T>
+  T Global(const std::string& name) {
+    return domain.Run("return " + name, "probe").As<T>();
+  }
+
+  Engine::ScriptDomain domain;
+};
+
+TEST_F(PresentationBindingsTest, TheScriptSetsAndAnimatesAMaterialValue) {
+  auto object = Engine::UIRect::CreateDetachedObject("Fx");
+  object->AddComponent<Engine::Image>();
+  auto* setter = object->AddComponent<MaterialSetter>();
+  setter->material = std::make_shared<Engine::Material>("Dissolve", "UI/Dissolve");
+  World::Current().Adopt(std::move(object));
+
+  Run("setter = Engine.SceneObject.Find('Fx'):GetComponent('MaterialSetter')\n"
+      "setter.ratio = 0.5\n"
+      "setter:SetValue(4)\n"
+      "value = setter:GetValue()\n"
+      "key = setter.key\n"
+      "hasCopy = setter:GetCopyMaterial() ~= nil\n"
+      "done = false\n"
+      "setter:TweenValue(0, 1, 0.5, function() done = true end)\n"
+      "setter:TweenValue(0, 2, 0.1)\n");
+  EXPECT_EQ(Global<double>("value"), 4);
+  EXPECT_EQ(Global<std::string>("key"), "_Value");
+  EXPECT_TRUE(Global<bool>("hasCopy"));
+  EXPECT_EQ(setter->GetCopyMaterial()->GetFloat("_Value"), 0);
+  World::Current().Run(40);
+  EXPECT_TRUE(Global<bool>("done"));
+  EXPECT_EQ(setter->GetCopyMaterial()->GetFloat("_Value"), 0.5f);  // the longer tween ends last: 1 x 0.5
+}
+
+TEST_F(PresentationBindingsTest, TheScriptTurnsTheCameraAndReadsTheLayers) {
+  Engine::SceneObject::Create("Main Camera")->AddComponent<Engine::Camera>();
+  auto* main = Engine::SceneObject::Create("Main");
+  auto* moving = Engine::SceneObject::Create("Focus", main->GetTransform())->AddComponent<Moving3D>();
+  auto* tree = Engine::SceneObject::Create("Tree");
+  tree->GetTransform()->SetPosition({0, 0, 12});
+  tree->AddComponent<Point2D>()->target = Engine::SceneObject::Create("Marker")->GetTransform();
+  World::Current().Step();
+  Run("local m = Engine.SceneObject.Find('Main/Focus'):GetComponent('Moving3D')\n"
+      "m.maxAngles = Engine.Vector2(0, 30)\n"
+      "m:DOMoveY(90, 0)\n"
+      "jumped = m:GetY()\n"
+      "m:DOMoveY(-10, 0.5)\n"
+      "m.gyros = false\n"
+      "layerPath = Vestan.Support.MovingLayer.defaultObjectName\n"
+      "Vestan.Support.MovingLayer.defaultObjectName = 'Elsewhere'\n"
+      "local map = Engine.SceneObject('Map')\n"
+      "Engine.SceneObject('high').transform:SetParent(map.transform)\n"
+      "local low = Engine.SceneObject('low')\n"
+      "low.transform:SetParent(map.transform)\n"
+      "map.transform:GetChild(0).localPosition = Engine.Vector3(0, -5, 0)\n"
+      "local sibling = map:AddComponent('SiblingLayer')\n"
+      "sibling:GenerateNodes()\n"
+      "sibling:SortNodes()\n"
+      "first = map.transform:GetChild(0).gameObject.name\n"
+      "local point = Engine.SceneObject.Find('Tree'):GetComponent('Point2D')\n"
+      "distance = point.DistanceToScreen\n"
+      "hasCamera = point.targetCamera ~= nil and point.target ~= nil\n");
+  EXPECT_EQ(Global<double>("jumped"), 30);
+  World::Current().Run(40);
+  EXPECT_EQ(moving->GetY(), -10);
+  EXPECT_FALSE(moving->gyros);
+  EXPECT_EQ(Global<std::string>("layerPath"), "Main/Focus");
+  EXPECT_EQ(MovingLayer::defaultObjectName, "Elsewhere");
+  EXPECT_EQ(Global<std::string>("first"), "low");
+  EXPECT_EQ(Global<double>("distance"), 12);
+  EXPECT_TRUE(Global<bool>("hasCamera"));
+}
+
+TEST_F(PresentationBindingsTest, TheScriptComputesTheInsetAndSetsLowEndMode) {
+  Engine::Screen::SetSize(1080, 2160);
+  auto* panel = Engine::SceneObject::Create("Panel");
+  auto* effect = panel->AddComponent<MaterialSetter>();
+  Run("inset = Vestan.Support.MobileAdaptation.Compute(1.75)\n"
+      "enabled = Vestan.Support.MobileAdaptation.enable\n"
+      "top = Vestan.Support.MobileAdaptation.offsetMax.y\n"
+      "Vestan.Support.MobileLowEnd.enable = true\n"
+      "local fit = Vestan.Support.MobileLowFit()\n"
+      "fit.type = Vestan.Support.MobileLowFitType.disableBehaviour\n"
+      "fit.target = Engine.SceneObject.Find('Panel'):GetComponent('MaterialSetter')\n"
+      "local low = Engine.SceneObject.Find('Panel'):AddComponent('MobileLowEnd')\n"
+      "low.enabled = false\n"
+      "low.fits = {fit}\n"
+      "low.enabled = true\n"
+      "count = #low.fits\n");
+  EXPECT_EQ(Global<int>("inset"), 90);
+  EXPECT_TRUE(Global<bool>("enabled"));
+  EXPECT_EQ(Global<double>("top"), -90);
+  EXPECT_TRUE(MobileLowEnd::enable);
+  EXPECT_EQ(Global<int>("count"), 1);
+  EXPECT_FALSE(effect->IsEnabled());
+}
+
+}  // namespace
