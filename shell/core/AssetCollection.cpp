@@ -77,16 +77,7 @@ void AssetCollection::RequestDescribeFile(const std::string& filename, int prior
   std::shared_ptr<AssetDescribe> describe = Parser(filename, bytes);
   describe->priority = priority;
   files[filename] = describe;
-  for (size_t i = 0; i < describe->items.size(); ++i) {
-    std::string_view key = describe->items.KeyAt(i);
-    auto [it, fresh] = describes.try_emplace(key, describe);
-    if (fresh) continue;
-    // The entry now views this description's bytes: the one it viewed may go away.
-    auto node = describes.extract(it);
-    node.key() = key;
-    node.mapped() = describe;
-    describes.insert(std::move(node));
-  }
+  describes.Put(describe);
 }
 
 std::shared_ptr<AssetDescribe> AssetCollection::Parser(const std::string& filename, const std::vector<uint8_t>& bytes) {
@@ -116,9 +107,9 @@ std::shared_ptr<AssetDescribe> AssetCollection::Parser(const std::string& filena
 }
 
 Engine::Ref<Engine::AssetBundle> AssetCollection::Load(const std::string& assetName) const {
-  auto found = describes.find(assetName);
-  if (found == describes.end()) return nullptr;
-  const AssetDescribe& describe = *found->second;
+  const std::shared_ptr<AssetDescribe>* found = describes.Find(assetName);
+  if (!found) return nullptr;
+  const AssetDescribe& describe = **found;
   const AssetDescribeItems::Placement item = describe.items.at(assetName);
   // The format adds the prefix in 32 bits; a sum outside that range points nowhere in the pack.
   int64_t offset = static_cast<int64_t>(item.off) + static_cast<int64_t>(describe.key.size());

@@ -11,6 +11,7 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/core/Ref.h"
 #include "shell/core/AssetDescribe.h"
+#include "shell/core/BundleKeyIndex.h"
 
 namespace Vestan::Core {
 
@@ -26,9 +27,8 @@ class AssetCollection {
 
   // Pack file path (as listed) to its description.
   std::unordered_map<std::string, std::shared_ptr<AssetDescribe>> files;
-  // Bundle key to the description of the pack that serves it. Keys view that description's
-  // own key bytes, so each key is stored once.
-  std::unordered_map<std::string_view, std::shared_ptr<AssetDescribe>> describes;
+  // Bundle key to the description of the pack that serves it.
+  BundleKeyIndex describes;
 
   // The number of distinct bundle keys served.
   int Count() const { return static_cast<int>(describes.size()); }
