@@ -78,6 +78,9 @@ ContentCatalog ContentCatalog::Scan(const fs::path& contentDir, const PackConfig
                       " have the same asset name \"" + asset.name + "\" (names are compared in lower case)");
     catalog.assets_.push_back(std::move(asset));
   };
+  constexpr uint64_t kKeepLimit = 64 << 10;
+  constexpr uint64_t kKeptBudget = 64 << 20;
+  uint64_t keptBytes = 0;
   for (const std::string& rel : ListSources(assetsDir)) {
     std::string displayPath = "Assets/" + rel;
     auto kind = SourceImporter::KindOf(rel);
@@ -90,8 +93,12 @@ ContentCatalog ContentCatalog::Scan(const fs::path& contentDir, const PackConfig
       continue;
     }
     fs::path file = assetsDir / fs::path(rel);
-    uint64_t size = SourceImporter::CheckFormat(file, displayPath, *kind);
-    add(CatalogAsset{AssetName::Lower(displayPath), displayPath, file, *kind, *bundle, std::nullopt, {}, size});
+    // Small files are kept from this read, within a budget: one open per file, bounded memory.
+    std::optional<std::string> bytes;
+    uint64_t limit = keptBytes < kKeptBudget ? kKeepLimit : 0;
+    uint64_t size = SourceImporter::CheckFormat(file, displayPath, *kind, &bytes, limit);
+    if (bytes) keptBytes += bytes->size();
+    add(CatalogAsset{AssetName::Lower(displayPath), displayPath, file, *kind, *bundle, std::move(bytes), {}, size});
   }
   if (!homeless.empty()) {
     std::string list;
@@ -109,7 +116,7 @@ void ContentCatalog::ReadDocuments() {
   for (auto& asset : assets_) {
     bool jsonText = asset.kind == AssetKind::Text && SourceImporter::IsJsonText(asset.displayPath);
     if (!SourceImporter::IsDocument(asset.kind) && !jsonText) continue;
-    std::string text = ReadFile(asset.file, asset.displayPath);
+    std::string text = asset.payload ? *asset.payload : ReadFile(asset.file, asset.displayPath);
     nlohmann::ordered_json document;
     try {
       document = nlohmann::ordered_json::parse(text);

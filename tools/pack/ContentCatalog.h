@@ -20,7 +20,7 @@ struct CatalogAsset {
   std::filesystem::path file;           // the source file
   Engine::AssetKind kind;
   std::string bundle;
-  std::optional<std::string> payload;   // made by the packer; otherwise the file's bytes
+  std::optional<std::string> payload;   // made by the packer, or a small file kept from the scan; else read at write
   std::vector<std::string> references;  // asset names it refers to, as stored
   uint64_t size = 0;                    // the source file's size when it was scanned
 };
