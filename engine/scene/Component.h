@@ -57,6 +57,7 @@ class Component : public Object {
   bool destroyPending_ = false;
   int32_t updateSlot_ = -1;
   int32_t lateUpdateSlot_ = -1;
+  int32_t startSlot_ = -1;  // its place in the world's start queue while queued
 };
 
 template <class T>

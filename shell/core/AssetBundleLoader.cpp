@@ -107,7 +107,7 @@ std::shared_ptr<Engine::BundleManifest> AssetBundleLoader::LoadAssetBundleManife
                                  kManifestAsset);
   }
   abNames = loaded->GetAllAssetBundles();
-  _nameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>(abNames->begin(), abNames->end());
+  _names = loaded;
   return loaded;
 }
 
@@ -117,7 +117,7 @@ std::string AssetBundleLoader::GetName(const std::string& bundleName) const {
                                  "\": the content store has not started");
   std::string name = Engine::AssetName::Lower(bundleName);
   std::string_view reached = name;
-  while (!_nameSet.contains(reached)) {
+  while (!(_names && _names->Contains(reached))) {
     size_t slash = reached.rfind('/');
     if (slash == std::string_view::npos || slash == 0) break;
     reached = reached.substr(0, slash);
