@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/script/LuaValue.h"
+#include "engine/script/ScriptDomain.h"
 #include "engine/script/ScriptError.h"
 #include "engine/script/ScriptValue.h"
 
@@ -45,7 +46,11 @@ class InvocationContext {
 
   // Calls with the pushed arguments; results: how many to keep, or LUA_MULTRET for all.
   void Invoke(int results = LUA_MULTRET) {
-    int status = lua_pcall(L_, arguments_, results, base_ + 1);
+    int status;
+    {
+      ScriptBudget::Entry entry(ScriptDomain::From(L_).Budget());
+      status = lua_pcall(L_, arguments_, results, base_ + 1);
+    }
     if (status != LUA_OK) ThrowError(status);
   }
 
