@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/bridge/JavaBridge.h"
+#include "engine/script/ScriptBudget.h"
 #include "host/HeadlessRun.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,14 @@ int main(int argc, char** argv) {
   runCmd->add_option("--fps", run.framesPerSecond, "Frames per second of the manual clock")
       ->check(CLI::Range(1.0, 1000.0))
       ->capture_default_str();
+  double scriptTimeLimit = Engine::ScriptBudget::Defaults().timeSeconds;
+  double scriptMemoryLimit = static_cast<double>(Engine::ScriptBudget::Defaults().memoryBytes >> 20);
+  runCmd->add_option("--script-time-limit", scriptTimeLimit, "Seconds one call into the game script may run (0: no limit)")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  runCmd->add_option("--script-memory-limit", scriptMemoryLimit, "Megabytes the game script may hold (0: no limit)")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
   runCmd->add_option("--java-classpath", javaClassPath,
                      "Class path of the Java VM that the native activity's classes run in (entries separated by ':')");
 
@@ -30,6 +39,8 @@ int main(int argc, char** argv) {
 
   if (*runCmd) {
     if (!javaClassPath.empty()) Engine::JavaBridge::SetClassPath(javaClassPath);
+    Engine::ScriptBudget::Defaults().timeSeconds = scriptTimeLimit;
+    Engine::ScriptBudget::Defaults().memoryBytes = static_cast<size_t>(scriptMemoryLimit * 1024 * 1024);
     if (seconds > 0) run.frames = static_cast<int>(seconds * run.framesPerSecond + 0.5);
     return Host::RunHeadless(run);
   }
