@@ -4,6 +4,7 @@
 #include "engine/platform/ContentFiles.h"
 #include "engine/platform/Paths.h"
 #include "engine/script/ClassBuilder.h"
+#include "engine/script/LuaValue.h"
 #include "shell/core/AssetBundleLoader.h"
 #include "shell/core/Loader.h"
 #include "shell/core/ScriptAssets.h"
@@ -26,6 +27,19 @@ std::string WebCacheAddress(const std::string& uri) {
   if (ContentFiles::IsWebAddress(uri)) return uri;
   Loader::ToPath(uri);
   return ContentFiles::ReadAddress(uri);
+}
+
+// Sets name = bundle in the script's table for each entry.
+void AddBundles(const Engine::LuaValue& table, const AssetBundleLoader::BundleMap& bundles) {
+  lua_State* L = table.State();
+  if (!lua_checkstack(L, 4)) throw Engine::ScriptError("Lua stack overflow");
+  table.Push(L);
+  for (const auto& [name, bundle] : bundles) {
+    lua_pushlstring(L, name.data(), name.size());
+    Engine::BindingRegistry::PushObject(L, bundle.Get());
+    lua_rawset(L, -3);  // a none bundle (nil) leaves no entry
+  }
+  lua_pop(L, 1);
 }
 
 // A texture made for the script is held by the engine until the next unused-asset sweep, as
@@ -137,6 +151,17 @@ void CoreBindings::Install(Engine::ScriptDomain& domain) {
               })
       .Method("Load", [](AssetBundleLoader& s, const std::string& name) { return s.Load(name).Get(); })
       .Method("Load", [](AssetBundleLoader& s, const std::string& name, bool force) { return s.Load(name, force).Get(); })
+      // loads: a table that gets each bundle this call opened under its name (or nil).
+      .Method("Load",
+              [](AssetBundleLoader& s, const std::string& name, bool force, const Engine::LuaValue& loads) {
+                if (loads && loads.Type() != LUA_TNIL && loads.Type() != LUA_TTABLE)
+                  throw Engine::ScriptTypeError("loads must be a table or nil");
+                AssetBundleLoader::BundleMap opened;
+                bool wanted = loads && loads.Type() == LUA_TTABLE;
+                Engine::Ref<Engine::AssetBundle> bundle = s.Load(name, force, wanted ? &opened : nullptr);
+                if (wanted) AddBundles(loads, opened);
+                return bundle.Get();
+              })
       .Method("LoadFromFile",
               [](AssetBundleLoader& s, const std::string& name, const std::string& file) {
                 return s.LoadFromFile(name, ContentFiles::ForRead(file, StoreFolders(s))).Get();

@@ -5,7 +5,6 @@
 #include "engine/platform/ContentFiles.h"
 #include "engine/script/ClassBuilder.h"
 #include "shell/core/AssetCollection.h"
-#include "shell/core/ScriptAssets.h"
 #include "shell/support/AssetUpdate.h"
 #include "shell/support/AudioPlayer.h"
 #include "shell/support/I18N.h"
@@ -65,19 +64,14 @@ void SupportBindings::Install(Engine::ScriptDomain& domain) {
       .StaticProperty(
           "Language", [] { return I18N::Language(); }, [](const Text& value) { I18N::SetLanguage(value.value_or("")); });
 
-  // The clip crosses as a weak handle; the player keeps the clip it was given.
+  // The clip crosses as an owning handle; the player keeps the clip it was given.
+  using Clip = std::shared_ptr<Engine::AudioClip>;
   Engine::ClassBuilder<AudioPlayer>(domain, "Vestan.Support.AudioPlayer")
       .Base<Engine::Behaviour>()
-      .Field("tweenDuration", &AudioPlayer::tweenDuration)
-      .Field("tweenEase", &AudioPlayer::tweenEase)
-      .Property(
-          "clip", [](const AudioPlayer& p) { return Core::ScriptAssets::Give(p.clip); },
-          [](AudioPlayer& p, const Engine::AudioClip* clip) { p.clip = Core::ScriptAssets::Take(clip); })
+      .Fields()
       .Method("Play", [](AudioPlayer& p) { p.Play(); })
-      .Method("Play", [](AudioPlayer& p, const Engine::AudioClip* clip) { p.Play(Core::ScriptAssets::Take(clip)); })
-      .Method("Play", [](AudioPlayer& p, const Engine::AudioClip* clip, float volume) {
-        p.Play(Core::ScriptAssets::Take(clip), volume);
-      })
+      .Method("Play", [](AudioPlayer& p, const Clip& clip) { p.Play(clip); })
+      .Method("Play", [](AudioPlayer& p, const Clip& clip, float volume) { p.Play(clip, volume); })
       .Method("Stop", &AudioPlayer::Stop);
 }
 
