@@ -91,15 +91,17 @@ std::string ContentFiles::ForRead(std::string_view name, const std::vector<fs::p
   }
   fs::path first;
   for (const fs::path& candidate : candidates) {
+    // A name that leads out of a folder (by "..", or a link that is there) is refused, not
+    // looked for in the next folder.
     fs::path path = Resolved(candidate);
     if (path.empty() ||
         std::none_of(folders.begin(), folders.end(), [&](const fs::path& folder) { return Below(path, folder); }))
-      continue;
+      Refuse(name, kReadRule);
     std::error_code ec;
     if (fs::exists(path, ec)) return path.string();
     if (first.empty()) first = path;
   }
-  if (first.empty()) Refuse(name, kReadRule);
+  if (first.empty()) Refuse(name, kReadRule);  // no folder to look in
   return first.string();
 }
 

@@ -50,10 +50,14 @@ void ScriptBudget::Hook(lua_State* L, lua_Debug*) {
   if (budget->timedEntry_ != budget->entries_) {
     budget->timedEntry_ = budget->entries_;
     budget->entryStart_ = now;
+    // A thread left hooking every instruction by an overrun goes back to the usual count.
+    if (lua_gethookcount(L) != kHookCount) lua_sethook(L, Hook, LUA_MASKCOUNT, kHookCount);
     return;
   }
   if (std::chrono::duration<double>(now - budget->entryStart_).count() > budget->timeLimit_) {
-    // Raised again at every later hook of the entry, so a script that catches it still ends.
+    // From now on the error is raised at every instruction of the entry: a script may catch it
+    // (pcall returns false) but cannot go on running, so the entry ends.
+    if (lua_gethookcount(L) != 1) lua_sethook(L, Hook, LUA_MASKCOUNT, 1);
     luaL_error(L, "script call exceeded %s s", budget->limitText_.c_str());
   }
 }
