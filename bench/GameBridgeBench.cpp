@@ -1,5 +1,6 @@
-// One "Update" through the script game bridge (throttle check, guarded invoke) next to a bare
-// lua_pcall of the same empty function; and a view announcement carrying (int, text, object).
+// One "Update" through the script game bridge (throttle check, guarded invoke, the time
+// limit's count hook) next to a bare lua_pcall of the same empty function, with the domain's
+// hook on and with no hook at all; and a view announcement carrying (int, text, object).
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -35,6 +36,8 @@ Vestan::Game* MakeBridge() {
 
 void BareLuaPcall(benchmark::State& state) {
   MakeBridge();
+  // The anchor without the time limit: no count hook on the state.
+  if (state.range(0) == 0) Vestan::Game::appdomain->SetTimeLimit(0);
   lua_State* L = Vestan::Game::appdomain->State();
   auto type = Vestan::Game::appdomain->GetType("TavroProject.Game");
   type.GetMethod("Update", 0).Function().Value().Push(L);
@@ -62,7 +65,7 @@ void BridgeStartView(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BareLuaPcall);
+BENCHMARK(BareLuaPcall)->ArgName("hook")->Arg(0)->Arg(1);
 BENCHMARK(BridgeUpdate);
 BENCHMARK(BridgeStartView);
 BENCHMARK_MAIN();
