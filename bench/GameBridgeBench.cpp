@@ -23,6 +23,7 @@ function G.StartView(id, name, view) end
 function G.CloseView(id, name) end
 function G.OnMessage(t) end
 function G.OnGlobalException(m, d) end
+function G.Work() local s = 0 for i = 1, 1000 do s = s + i % 7 end return s end
 return { ["TavroProject.Game"] = G }
 )";
 
@@ -51,7 +52,20 @@ void BareLuaPcall(benchmark::State& state) {
 
 void BridgeUpdate(benchmark::State& state) {
   Vestan::Game* game = MakeBridge();
+  if (state.range(0) == 0) Vestan::Game::appdomain->SetTimeLimit(0);
   for (auto _ : state) game->Update();
+  Engine::ResetRegistry::ResetAll();
+}
+
+// A call that runs a thousand loop turns: what the hook costs script code per instruction.
+void ScriptLoop(benchmark::State& state) {
+  MakeBridge();
+  if (state.range(0) == 0) Vestan::Game::appdomain->SetTimeLimit(0);
+  auto work = Vestan::Game::appdomain->GetType("TavroProject.Game").GetMethod("Work", 0);
+  for (auto _ : state) {
+    auto context = work.Begin();
+    context.Invoke(1);
+  }
   Engine::ResetRegistry::ResetAll();
 }
 
@@ -66,6 +80,7 @@ void BridgeStartView(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BareLuaPcall)->ArgName("hook")->Arg(0)->Arg(1);
-BENCHMARK(BridgeUpdate);
+BENCHMARK(BridgeUpdate)->ArgName("hook")->Arg(0)->Arg(1);
 BENCHMARK(BridgeStartView);
+BENCHMARK(ScriptLoop)->ArgName("hook")->Arg(0)->Arg(1);
 BENCHMARK_MAIN();
