@@ -48,7 +48,7 @@ class InvocationContext {
   void Invoke(int results = LUA_MULTRET) {
     int status;
     {
-      ScriptBudget::Entry entry(ScriptDomain::From(L_).Budget());
+      ScriptBudget::Entry entry(ScriptDomain::From(L_).Budget(), L_);
       status = lua_pcall(L_, arguments_, results, base_ + 1);
     }
     if (status != LUA_OK) ThrowError(status);

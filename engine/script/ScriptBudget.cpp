@@ -15,6 +15,10 @@ ScriptBudget::Limits& ScriptBudget::Defaults() {
   return limits;
 }
 
+ScriptBudget::ScriptBudget() : cell_(ScriptWatchdog::Acquire()) {}
+
+ScriptBudget::~ScriptBudget() { ScriptWatchdog::Release(cell_); }
+
 void* ScriptBudget::Allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
   auto* budget = static_cast<ScriptBudget*>(ud);
   // Without a block, osize tells the kind of object, not a size.
@@ -31,35 +35,53 @@ void* ScriptBudget::Allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
   return block;
 }
 
-void ScriptBudget::SetTimeLimit(lua_State* L, double seconds) {
+void ScriptBudget::SetTimeLimit(double seconds) {
   timeLimit_ = seconds > 0 ? seconds : 0;
   limitText_ = fmt::format("{}", timeLimit_);
-  if (timeLimit_ > 0) {
-    lua_sethook(L, Hook, LUA_MASKCOUNT, kHookCount);
-  } else {
-    lua_sethook(L, nullptr, 0, 0);
-  }
+  ScriptWatchdog::SetLimit(cell_, timeLimit_);
+}
+
+ScriptBudget& ScriptBudget::From(lua_State* L) {
+  void* ud = nullptr;
+  lua_getallocf(L, &ud);
+  return *static_cast<ScriptBudget*>(ud);
+}
+
+void ScriptBudget::SwitchTo(lua_State* L) {
+  cell_->running.store(L, std::memory_order_relaxed);
+  // A signal before this armed the thread that ran; one after it arms L.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (cell_->Overrun()) Arm(L);
+}
+
+int ScriptBudget::Resume(lua_State* L, lua_State* co, int arguments, int* results) {
+  ScriptBudget& budget = From(L);
+  budget.SwitchTo(co);
+  int status = lua_resume(co, L, arguments, results);
+  budget.SwitchTo(L);
+  return status;
+}
+
+int ScriptBudget::ResetThread(lua_State* L, lua_State* co) {
+  ScriptBudget& budget = From(L);
+  // Closing runs the coroutine's pending __close handlers on it.
+  budget.SwitchTo(co);
+  int status = lua_resetthread(co);
+  budget.SwitchTo(L);
+  return status;
 }
 
 void ScriptBudget::Hook(lua_State* L, lua_Debug*) {
-  void* ud = nullptr;
-  lua_getallocf(L, &ud);
-  auto* budget = static_cast<ScriptBudget*>(ud);
-  if (budget->timeLimit_ <= 0) return;
-  auto now = std::chrono::steady_clock::now();
-  if (budget->timedEntry_ != budget->entries_) {
-    budget->timedEntry_ = budget->entries_;
-    budget->entryStart_ = now;
-    // A thread left hooking every instruction by an overrun goes back to the usual count.
-    if (lua_gethookcount(L) != kHookCount) lua_sethook(L, Hook, LUA_MASKCOUNT, kHookCount);
-    return;
+  ScriptBudget& budget = From(L);
+  if (!budget.cell_->Overrun()) {
+    // Left armed by an entry that is over.
+    lua_sethook(L, nullptr, 0, 0);
+    // Unless the watchdog's signal came just now and armed it again.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (!budget.cell_->Overrun()) return;
+    Arm(L);
   }
-  if (std::chrono::duration<double>(now - budget->entryStart_).count() > budget->timeLimit_) {
-    // From now on the error is raised at every instruction of the entry: a script may catch it
-    // (pcall returns false) but cannot go on running, so the entry ends.
-    if (lua_gethookcount(L) != 1) lua_sethook(L, Hook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "script call exceeded %s s", budget->limitText_.c_str());
-  }
+  luaL_error(L, "script call exceeded %s s", budget.limitText_.c_str());
 }
 
 }  // namespace Engine

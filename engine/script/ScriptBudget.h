@@ -1,19 +1,26 @@
 #pragma once
 
 #include <lua.hpp>
+#include <pthread.h>
 
-#include <chrono>
+#include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <string>
+
+#include "engine/script/ScriptWatchdog.h"
 
 namespace Engine {
 
 // What one script domain may take of the machine: memory (its Lua allocator counts every byte
-// and refuses past the cap, so Lua raises "not enough memory") and time (each entry from C++
-// into Lua runs under a count hook that raises "script call exceeded N s" once the entry has
-// run longer than the limit). The script is untrusted content: neither a loop nor a growing
-// table may stop the shell. A limit of 0 means none.
+// and refuses past the cap, so Lua raises "not enough memory") and time (an entry from C++
+// into Lua that runs longer than the limit is stopped with "script call exceeded N s"). The
+// script is untrusted content: neither a loop nor a growing table may stop the shell. A limit
+// of 0 means none.
+//
+// The time limit costs a call nothing while it keeps within it: no hook is armed. The
+// watchdog thread finds an entry past its limit and has the entry's own thread arm a count
+// hook on the running Lua thread; the hook raises the error at every instruction until the
+// entry returns, so a script that catches it cannot go on.
 class ScriptBudget {
  public:
   struct Limits {
@@ -23,51 +30,74 @@ class ScriptBudget {
   // The limits new domains start with; the host sets them from its options.
   static Limits& Defaults();
 
+  ScriptBudget();
+  ~ScriptBudget();
+  ScriptBudget(const ScriptBudget&) = delete;
+  ScriptBudget& operator=(const ScriptBudget&) = delete;
+
   // The allocator of a state whose user data is its budget.
   static void* Allocate(void* ud, void* ptr, size_t osize, size_t nsize);
 
-  // Starts the state's count hook for the time limit, or stops it for 0. Coroutines made later
-  // take the hook over.
-  void SetTimeLimit(lua_State* L, double seconds);
+  void SetTimeLimit(double seconds);
   double TimeLimit() const { return timeLimit_; }
   void SetMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
   size_t MemoryLimit() const { return memoryLimit_; }
   size_t MemoryInUse() const { return inUse_; }
 
-  // Marks one call from C++ into Lua while alive; calls made from inside it (a binding calling
-  // back into the script) are part of it and share its time. The time between two entries
-  // (finalizers run by a collection the shell started) counts as one of its own.
+  // Resumes a coroutine of the domain (lua_resume), and closes one (lua_resetthread), with
+  // the budget knowing which Lua thread runs.
+  static int Resume(lua_State* L, lua_State* co, int arguments, int* results);
+  static int ResetThread(lua_State* L, lua_State* co);
+
+  // Starts stopping the Lua thread: its count hook raises the limit's error at every
+  // instruction while the overrun entry runs. Safe in a signal handler.
+  static void Arm(lua_State* L) { lua_sethook(L, Hook, LUA_MASKCOUNT, 1); }
+
+  // Marks one call from C++ into Lua on L while alive; calls made from inside it (a binding
+  // calling back into the script) are part of it and share its time.
   class Entry {
    public:
-    explicit Entry(ScriptBudget& budget) : budget_(budget) {
-      if (budget_.depth_++ == 0) ++budget_.entries_;
+    Entry(ScriptBudget& budget, lua_State* L)
+        : budget_(budget), cell_(*budget.cell_), L_(L), previous_(cell_.running.load(std::memory_order_relaxed)) {
+      cell_.running.store(L, std::memory_order_relaxed);
+      if (budget_.depth_++ == 0) {
+        cell_.owner.store(pthread_self(), std::memory_order_relaxed);
+        // Last, and published with the owner: the watchdog and the handler act on odd epochs.
+        cell_.epoch.store(cell_.epoch.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+      }
     }
     ~Entry() {
-      if (--budget_.depth_ == 0) ++budget_.entries_;
+      if (--budget_.depth_ == 0) {
+        cell_.epoch.store(cell_.epoch.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        // After the epoch: a signal from now on arms nothing.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (lua_gethook(L_)) lua_sethook(L_, nullptr, 0, 0);
+      } else {
+        budget_.SwitchTo(previous_);
+      }
     }
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
 
    private:
     ScriptBudget& budget_;
+    ScriptWatchdog::Cell& cell_;
+    lua_State* L_;
+    lua_State* previous_;
   };
 
  private:
-  // Instructions between two looks at the clock: the hook costs little, and an entry overruns
-  // its limit by a few microseconds at most.
-  static constexpr int kHookCount = 10000;
+  static ScriptBudget& From(lua_State* L);
   static void Hook(lua_State* L, lua_Debug* ar);
+  // The Lua thread that runs from now on; armed at once if the entry is past its limit.
+  void SwitchTo(lua_State* L);
 
+  ScriptWatchdog::Cell* cell_;
   size_t memoryLimit_ = 0;
   size_t inUse_ = 0;
   double timeLimit_ = 0;
   std::string limitText_;
   uint32_t depth_ = 0;
-  uint64_t entries_ = 0;
-  // The entry the hook last saw and when it first saw it. The clock is read only in the hook,
-  // so an entry's time counts from its first hook, kHookCount instructions in.
-  uint64_t timedEntry_ = 0;
-  std::chrono::steady_clock::time_point entryStart_;
 };
 
 }  // namespace Engine

@@ -40,7 +40,7 @@ lua_State* RequireOpen(const ScriptDomain& domain) {
 void CallChunk(lua_State* L, int base) {
   int status;
   {
-    ScriptBudget::Entry entry(ScriptDomain::From(L).Budget());
+    ScriptBudget::Entry entry(ScriptDomain::From(L).Budget(), L);
     status = lua_pcall(L, 0, 1, base + 1);
   }
   if (status != LUA_OK) {
@@ -62,7 +62,7 @@ ScriptDomain::ScriptDomain() : budget_(std::make_unique<ScriptBudget>()), life_(
   life_->state = L;
   lua_atpanic(L, Panic);
   *static_cast<ScriptDomain**>(lua_getextraspace(L)) = this;
-  budget_->SetTimeLimit(L, limits.timeSeconds);
+  budget_->SetTimeLimit(limits.timeSeconds);
   try {
     ScriptSandbox::Open(L);
     lua_newtable(L);

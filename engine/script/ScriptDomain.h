@@ -53,7 +53,7 @@ class ScriptDomain {
   LuaValue Run(std::string_view code, std::string_view chunkName);
 
   // The time limit of one call into the script, in seconds (0: none).
-  void SetTimeLimit(double seconds) { budget_->SetTimeLimit(State(), seconds); }
+  void SetTimeLimit(double seconds) { budget_->SetTimeLimit(seconds); }
   // The memory cap of the whole domain, in bytes (0: none).
   void SetMemoryLimit(size_t bytes) { budget_->SetMemoryLimit(bytes); }
   ScriptBudget& Budget() { return *budget_; }

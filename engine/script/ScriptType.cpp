@@ -55,7 +55,7 @@ ScriptMethod ScriptType::GetMethod(std::string_view name, int parameterCount) co
       lua_pushlstring(L, name.data(), name.size());
       int status;
       {
-        ScriptBudget::Entry entry(ScriptDomain::From(L).Budget());
+        ScriptBudget::Entry entry(ScriptDomain::From(L).Budget(), L);
         status = lua_pcall(L, 2, 1, -4);
       }
       if (status != LUA_OK) {

@@ -98,7 +98,8 @@ TEST_F(ScriptContainmentTest, HostileScriptsAreRefusedOrStoppedAndTheShellRunsOn
        "error(setmetatable({}, {__tostring = function() while true do end end}))", "(error object is a table value)"},
       {"unbounded table", "local t = {} while true do t[#t + 1] = string.rep('x', 1000) .. #t end",
        "not enough memory", 5, 16},
-      {"huge error text", "error(string.rep('x', 12 * 1024 * 1024))", "more bytes)"},
+      // Wall time counts, also inside library functions: room for building the text.
+      {"huge error text", "error(string.rep('x', 12 * 1024 * 1024))", "more bytes)", 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
