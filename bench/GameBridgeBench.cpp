@@ -1,6 +1,8 @@
 // One "Update" through the script game bridge (throttle check, guarded invoke, the time
-// limit's count hook) next to a bare lua_pcall of the same empty function, with the domain's
-// hook on and with no hook at all; and a view announcement carrying (int, text, object).
+// limit's entry mark) next to a bare lua_pcall of the same empty function on a state without
+// any hook; a view announcement carrying (int, text, object) next to a bare lua_pcall with the
+// same arguments; and a call running a thousand loop turns. "limit" 1 runs with the domain's
+// time limit, 0 with none.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -9,6 +11,7 @@
 #include "engine/scene/World.h"
 #include "engine/script/ScriptDomain.h"
 #include "engine/script/ScriptType.h"
+#include "engine/script/ScriptValue.h"
 #include "shell/script/Game.h"
 
 namespace {
@@ -37,7 +40,6 @@ Vestan::Game* MakeBridge() {
 
 void BareLuaPcall(benchmark::State& state) {
   MakeBridge();
-  // The anchor without the time limit: no count hook on the state.
   if (state.range(0) == 0) Vestan::Game::appdomain->SetTimeLimit(0);
   lua_State* L = Vestan::Game::appdomain->State();
   auto type = Vestan::Game::appdomain->GetType("TavroProject.Game");
@@ -57,7 +59,7 @@ void BridgeUpdate(benchmark::State& state) {
   Engine::ResetRegistry::ResetAll();
 }
 
-// A call that runs a thousand loop turns: what the hook costs script code per instruction.
+// A call that runs a thousand loop turns: what the time limit costs script code.
 void ScriptLoop(benchmark::State& state) {
   MakeBridge();
   if (state.range(0) == 0) Vestan::Game::appdomain->SetTimeLimit(0);
@@ -69,8 +71,31 @@ void ScriptLoop(benchmark::State& state) {
   Engine::ResetRegistry::ResetAll();
 }
 
+// The same three arguments pushed with the bare API, the object as its script handle made once.
+void BareLuaPcallWithArguments(benchmark::State& state) {
+  MakeBridge();
+  if (state.range(0) == 0) Vestan::Game::appdomain->SetTimeLimit(0);
+  auto* view = Engine::SceneObject::Create("ShopView");
+  lua_State* L = Vestan::Game::appdomain->State();
+  auto type = Vestan::Game::appdomain->GetType("TavroProject.Game");
+  type.GetMethod("StartView", 3).Function().Value().Push(L);
+  int function = luaL_ref(L, LUA_REGISTRYINDEX);
+  Engine::ScriptValue<Engine::SceneObject*>::Push(L, view);
+  int object = luaL_ref(L, LUA_REGISTRYINDEX);
+  std::string name = "shop";
+  for (auto _ : state) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, function);
+    lua_pushinteger(L, 42);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_rawgeti(L, LUA_REGISTRYINDEX, object);
+    if (lua_pcall(L, 3, 0, 0) != LUA_OK) state.SkipWithError("call failed");
+  }
+  Engine::ResetRegistry::ResetAll();
+}
+
 void BridgeStartView(benchmark::State& state) {
   Vestan::Game* game = MakeBridge();
+  if (state.range(0) == 0) Vestan::Game::appdomain->SetTimeLimit(0);
   auto* view = Engine::SceneObject::Create("ShopView");
   std::string name = "shop";
   for (auto _ : state) game->StartView(42, name, view);
@@ -79,8 +104,9 @@ void BridgeStartView(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BareLuaPcall)->ArgName("hook")->Arg(0)->Arg(1);
-BENCHMARK(BridgeUpdate)->ArgName("hook")->Arg(0)->Arg(1);
-BENCHMARK(BridgeStartView);
-BENCHMARK(ScriptLoop)->ArgName("hook")->Arg(0)->Arg(1);
+BENCHMARK(BareLuaPcall)->ArgName("limit")->Arg(0);
+BENCHMARK(BridgeUpdate)->ArgName("limit")->Arg(0)->Arg(1);
+BENCHMARK(BareLuaPcallWithArguments)->ArgName("limit")->Arg(0);
+BENCHMARK(BridgeStartView)->ArgName("limit")->Arg(0)->Arg(1);
+BENCHMARK(ScriptLoop)->ArgName("limit")->Arg(0)->Arg(1);
 BENCHMARK_MAIN();

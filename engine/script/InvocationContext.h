@@ -22,6 +22,7 @@ class InvocationContext {
     const LuaValue::Slot* slot = function.slot_.get();
     L_ = slot ? slot->life->state : nullptr;
     if (!L_) ThrowUnusable(slot != nullptr);
+    budget_ = &ScriptDomain::From(L_).Budget();
     base_ = lua_gettop(L_);
     lua_pushcfunction(L_, MessageHandler);
     lua_rawgeti(L_, LUA_REGISTRYINDEX, slot->ref);
@@ -48,7 +49,7 @@ class InvocationContext {
   void Invoke(int results = LUA_MULTRET) {
     int status;
     {
-      ScriptBudget::Entry entry(ScriptDomain::From(L_).Budget(), L_);
+      ScriptBudget::Entry entry(*budget_, L_);
       status = lua_pcall(L_, arguments_, results, base_ + 1);
     }
     if (status != LUA_OK) ThrowError(status);
@@ -92,6 +93,7 @@ class InvocationContext {
   [[noreturn]] static void ThrowUnusable(bool closed);
 
   lua_State* L_;
+  ScriptBudget* budget_;
   int base_;
   int arguments_ = 0;
   int reserved_ = kFreeSlots;

@@ -51,7 +51,7 @@ void ScriptBudget::SwitchTo(lua_State* L) {
   cell_->running.store(L, std::memory_order_relaxed);
   // A signal before this armed the thread that ran; one after it arms L.
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (cell_->Overrun()) Arm(L);
+  if (cell_->Overrun()) Arm(*cell_, L);
 }
 
 int ScriptBudget::Resume(lua_State* L, lua_State* co, int arguments, int* results) {
@@ -79,7 +79,7 @@ void ScriptBudget::Hook(lua_State* L, lua_Debug*) {
     // Unless the watchdog's signal came just now and armed it again.
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (!budget.cell_->Overrun()) return;
-    Arm(L);
+    Arm(*budget.cell_, L);
   }
   luaL_error(L, "script call exceeded %s s", budget.limitText_.c_str());
 }

@@ -51,7 +51,11 @@ class ScriptBudget {
 
   // Starts stopping the Lua thread: its count hook raises the limit's error at every
   // instruction while the overrun entry runs. Safe in a signal handler.
-  static void Arm(lua_State* L) { lua_sethook(L, Hook, LUA_MASKCOUNT, 1); }
+  static void Arm(ScriptWatchdog::Cell& cell, lua_State* L) {
+    cell.armed.store(true, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    lua_sethook(L, Hook, LUA_MASKCOUNT, 1);
+  }
 
   // Marks one call from C++ into Lua on L while alive; calls made from inside it (a binding
   // calling back into the script) are part of it and share its time.
@@ -71,7 +75,10 @@ class ScriptBudget {
         cell_.epoch.store(cell_.epoch.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         // After the epoch: a signal from now on arms nothing.
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (lua_gethook(L_)) lua_sethook(L_, nullptr, 0, 0);
+        if (cell_.armed.load(std::memory_order_relaxed)) {
+          cell_.armed.store(false, std::memory_order_relaxed);
+          lua_sethook(L_, nullptr, 0, 0);
+        }
       } else {
         budget_.SwitchTo(previous_);
       }

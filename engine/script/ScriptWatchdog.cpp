@@ -27,7 +27,7 @@ void OnInterrupt(int) {
   pthread_t self = pthread_self();
   for (auto* cell = cells.load(std::memory_order_acquire); cell; cell = cell->next) {
     if (!cell->Overrun() || !pthread_equal(cell->owner.load(std::memory_order_relaxed), self)) continue;
-    if (lua_State* L = cell->running.load(std::memory_order_relaxed)) ScriptBudget::Arm(L);
+    if (lua_State* L = cell->running.load(std::memory_order_relaxed)) ScriptBudget::Arm(*cell, L);
   }
   errno = savedErrno;
 }
@@ -132,6 +132,7 @@ void ScriptWatchdog::Release(Cell* cell) {
   uint64_t e = cell->epoch.load(std::memory_order_relaxed);
   if (e & 1) cell->epoch.store(e + 1, std::memory_order_release);
   cell->running.store(nullptr);
+  cell->armed.store(false);
   cell->taken.store(false, std::memory_order_release);
 }
 

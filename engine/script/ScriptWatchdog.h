@@ -26,6 +26,8 @@ class ScriptWatchdog {
     // The thread of the running entry and the Lua thread running in it.
     std::atomic<pthread_t> owner{};
     std::atomic<lua_State*> running{nullptr};
+    // Whether a hook was armed during the running entry, which then takes it off its state.
+    std::atomic<bool> armed{false};
     // Whether an overrun entry is running now.
     bool Overrun() const {
       uint64_t e = epoch.load(std::memory_order_relaxed);
