@@ -47,11 +47,10 @@ class InvocationContext {
 
   // Calls with the pushed arguments; results: how many to keep, or LUA_MULTRET for all.
   void Invoke(int results = LUA_MULTRET) {
-    int status;
-    {
-      ScriptBudget::Entry entry(*budget_, L_);
-      status = lua_pcall(L_, arguments_, results, base_ + 1);
-    }
+    // No Entry object: lua_pcall returns, it never throws, and the path stays inline.
+    lua_State* previous = budget_->Enter(L_);
+    int status = lua_pcall(L_, arguments_, results, base_ + 1);
+    budget_->Leave(L_, previous);
     if (status != LUA_OK) ThrowError(status);
   }
 

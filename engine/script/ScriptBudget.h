@@ -57,38 +57,45 @@ class ScriptBudget {
     lua_sethook(L, Hook, LUA_MASKCOUNT, 1);
   }
 
-  // Marks one call from C++ into Lua on L while alive; calls made from inside it (a binding
-  // calling back into the script) are part of it and share its time.
+  // One call from C++ into Lua on L, between Enter and Leave (which gets what Enter returned);
+  // calls made from inside it (a binding calling back into the script) are part of it and
+  // share its time.
+  lua_State* Enter(lua_State* L) {
+    ScriptWatchdog::Cell& cell = *cell_;
+    lua_State* previous = cell.running.load(std::memory_order_relaxed);
+    cell.running.store(L, std::memory_order_relaxed);
+    if (depth_++ == 0) {
+      cell.owner.store(pthread_self(), std::memory_order_relaxed);
+      // Last, and published with the owner: the watchdog and the handler act on odd epochs.
+      cell.epoch.store(cell.epoch.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+    return previous;
+  }
+  void Leave(lua_State* L, lua_State* previous) {
+    ScriptWatchdog::Cell& cell = *cell_;
+    if (--depth_ == 0) {
+      cell.epoch.store(cell.epoch.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+      // After the epoch: a signal from now on arms nothing.
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      if (cell.armed.load(std::memory_order_relaxed)) {
+        cell.armed.store(false, std::memory_order_relaxed);
+        lua_sethook(L, nullptr, 0, 0);
+      }
+    } else {
+      SwitchTo(previous);
+    }
+  }
+
+  // Enter and Leave for the life of the object.
   class Entry {
    public:
-    Entry(ScriptBudget& budget, lua_State* L)
-        : budget_(budget), cell_(*budget.cell_), L_(L), previous_(cell_.running.load(std::memory_order_relaxed)) {
-      cell_.running.store(L, std::memory_order_relaxed);
-      if (budget_.depth_++ == 0) {
-        cell_.owner.store(pthread_self(), std::memory_order_relaxed);
-        // Last, and published with the owner: the watchdog and the handler act on odd epochs.
-        cell_.epoch.store(cell_.epoch.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-      }
-    }
-    ~Entry() {
-      if (--budget_.depth_ == 0) {
-        cell_.epoch.store(cell_.epoch.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-        // After the epoch: a signal from now on arms nothing.
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (cell_.armed.load(std::memory_order_relaxed)) {
-          cell_.armed.store(false, std::memory_order_relaxed);
-          lua_sethook(L_, nullptr, 0, 0);
-        }
-      } else {
-        budget_.SwitchTo(previous_);
-      }
-    }
+    Entry(ScriptBudget& budget, lua_State* L) : budget_(budget), L_(L), previous_(budget.Enter(L)) {}
+    ~Entry() { budget_.Leave(L_, previous_); }
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
 
    private:
     ScriptBudget& budget_;
-    ScriptWatchdog::Cell& cell_;
     lua_State* L_;
     lua_State* previous_;
   };
