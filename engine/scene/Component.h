@@ -66,6 +66,7 @@ const ComponentType& ComponentType::Of() {
   static const ComponentType type = [] {
     ComponentType t;
     t.name = std::string(T::TypeName);
+    t.cppType = &typeid(T);
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
       t.create = []() -> std::unique_ptr<Component> {
         auto c = std::make_unique<T>();

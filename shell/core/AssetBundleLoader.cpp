@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
+#include "engine/platform/ContentFiles.h"
 #include "engine/platform/Paths.h"
 
 namespace Vestan::Core {
@@ -71,9 +72,17 @@ std::optional<std::string> AssetBundleLoader::SearchFile(const std::string& file
     return std::nullopt;
   }
   for (const std::string* folder : {&downloadDir, &dir}) {
-    std::string path = (fs::path(*folder) / filename).string();
+    if (folder->empty()) continue;
+    std::string path;
+    try {
+      // A link inside the folder must not lead out of it either.
+      path = Engine::ContentFiles::ForRead(filename, {fs::path(*folder)});
+    } catch (const Engine::FileAccessError& e) {
+      Log::ErrorFormat("[AssetBundleLoader] {0}", e.what());
+      continue;
+    }
     std::error_code ec;
-    if (fs::is_regular_file(path, ec)) return path;
+    if (fs::is_regular_file(path, ec)) return (fs::path(*folder) / filename).string();
   }
   return std::nullopt;
 }

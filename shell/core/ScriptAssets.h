@@ -7,9 +7,10 @@
 
 namespace Vestan::Core {
 
-// Assets cross into the script as weak engine handles. When the script hands one back (a clip
-// to play, a template to instantiate) the owning handle is found here, so the asset cannot be
-// freed under whoever keeps it. Only assets given through Give are found.
+// Assets cross into the script as owning handles (a script handle keeps its asset alive, see
+// Engine::ScriptValue). Bindings that pass raw pointers use these two: Give before handing one
+// out, Take to get the owning handle of one the script hands back. Only assets given through
+// Give, or owned by shared pointers, are found.
 class ScriptAssets {
  public:
   template <class T>

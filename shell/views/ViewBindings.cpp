@@ -7,6 +7,7 @@
 #include "engine/render/Camera.h"
 #include "engine/script/ClassBuilder.h"
 #include "engine/script/LuaValue.h"
+#include "engine/script/SceneBindings.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/PointerEventData.h"
 #include "shell/script/Game.h"
@@ -94,9 +95,12 @@ void BindView(Engine::ScriptDomain& domain) {
       .Method("GetViewObject", [](View& v, const Text& name) { return v.GetViewObject(name.value_or("")); })
       // The script names the component type as documents do ("Vestan.UI.Button", "Text").
       .Method("GetViewComponent",
-              [](View& v, const Text& name, const std::string& typeName) -> Engine::Component* {
+              [owner = &domain](View& v, const Text& name, const std::string& typeName) -> Engine::Component* {
                 Engine::SceneObject* object = v.GetViewObject(name.value_or(""));
-                return object ? object->GetComponent(typeName) : nullptr;
+                if (!object) return nullptr;
+                if (Engine::Component* found = object->GetComponent(typeName)) return found;
+                const Engine::ComponentType* type = Engine::SceneBindings::FindComponentType(*owner, typeName);
+                return type ? object->GetComponent(type->name) : nullptr;
               })
       .Method("GetController", [](View& v, const Text& name) { return v.GetController(name.value_or("")); })
       .Method("PlayAnimatorState",
@@ -123,10 +127,9 @@ void BindTrigger(Engine::ScriptDomain& domain) {
   ClassBuilder<Trigger> trigger(domain, "Vestan.Trigger");
   trigger.Base<Engine::Behaviour>();
   BindScriptFields(trigger)
-      .Property("sound", [](const Trigger& t) { return t.sound.get(); })
       .Property("CurrentPointerEventData", [](const Trigger& t) { return t.CurrentPointerEventData; })
       .StaticField("defaultSoundSource", &Trigger::defaultSoundSource)
-      .StaticProperty("defaultSound", [] { return Trigger::defaultSound.get(); })
+      .StaticField("defaultSound", &Trigger::defaultSound)
       .StaticField("pressInterval", &Trigger::pressInterval)
       .StaticField("pressContinuedInterval", &Trigger::pressContinuedInterval)
       .Method("TriggerEvent", [](Trigger& t) { t.TriggerEvent(); })
