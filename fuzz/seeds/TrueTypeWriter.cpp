@@ -462,7 +462,8 @@ TrueTypeFont SeedFont(bool compositeLigature, bool fullUnicodeMap) {
   TrueTypeGlyph i{{Rectangle(80, 0, 150, 500), Rectangle(80, 600, 150, 680)}, {}, 230};
   TrueTypeGlyph o{{Ring(280, 250, 240, true), Ring(280, 250, 160, false)}, {}, 560};
   TrueTypeGlyph acute{{{{-150, 560}, {-60, 720}, {0, 720}, {-110, 560}}}, {}, 0};
-  TrueTypeGlyph cjk{{Rectangle(60, -80, 940, 760), Rectangle(140, 0, 860, 680, false), Rectangle(300, 200, 700, 500)}, {}, 1000};
+  TrueTypeGlyph cjk{
+      {Rectangle(60, -80, 940, 760), Rectangle(140, 0, 860, 680, false), Rectangle(300, 200, 700, 500)}, {}, 1000};
   TrueTypeGlyph ligature = compositeLigature
                                ? TrueTypeGlyph{{}, {{2, 0, 0, 1}, {3, 300, 0, 1}, {4, 600, 0, 0.5f}}, 620}
                                : TrueTypeGlyph{{f.contours[0], Rectangle(370, 0, 440, 500)}, {}, 520};

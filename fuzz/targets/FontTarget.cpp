@@ -19,14 +19,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   GlyphAtlas atlas;
   TextSettings settings;
-  settings.text = "office fi e\xCC\x81 \xE6\xBC\xA2\xE5\xAD\x97 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xFF\xC3( \xF0\x9F\x98\x80\nfoo";
+  settings.text =
+      "office fi e\xCC\x81 \xE6\xBC\xA2\xE5\xAD\x97 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xFF\xC3( "
+      "\xF0\x9F\x98\x80\nfoo";
   settings.rect = {0, 0, 120, 80};
   for (int pixelSize : {13, 48}) {
     settings.fontSize = pixelSize;
     const TextMesh mesh = TextLayout::Layout(settings, *face, atlas);
     if (atlas.width() > GlyphAtlas::kMaxSize || atlas.height() > GlyphAtlas::kMaxSize) __builtin_trap();
-    for (const TextQuad& q : mesh.quads)
-      if (!(q.uvBottomLeft.x >= 0 && q.uvTopRight.x <= 1 && q.uvTopRight.y >= 0 && q.uvBottomLeft.y <= 1)) __builtin_trap();
+    // Every quad samples inside the atlas.
+    for (const TextQuad& q : mesh.quads) {
+      const bool inside = q.uvBottomLeft.x >= 0 && q.uvTopRight.x <= 1 && q.uvTopRight.y >= 0 && q.uvBottomLeft.y <= 1;
+      if (!inside) __builtin_trap();
+    }
   }
   face->Metrics(7);
   return 0;
