@@ -8,6 +8,34 @@
 
 using namespace Engine;
 
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+namespace {
+uint32_t U32(const uint8_t* p) { return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]; }
+void SetU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+}  // namespace
+
+// Most mutants cut or grow the file, so a table ends past it and the directory check refuses
+// them before FreeType reads a byte. Every other mutant gets its table records pulled back inside
+// the file, so those reach the table parsers, the shaper and the rasteriser.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+  size = LLVMFuzzerMutate(data, size, maxSize);
+  if (seed % 2 == 0 || size < 12) return size;
+  size_t start = 0;
+  if (U32(data) == 0x74746366 /* ttcf */ && size >= 16) start = U32(data + 12);
+  if (start > size - 12) return size;
+  const size_t tables = (size_t{data[start + 4]} << 8) | data[start + 5];
+  for (size_t i = 0; i < tables && start + 12 + 16 * (i + 1) <= size; ++i) {
+    uint8_t* record = data + start + 12 + 16 * i;
+    uint32_t offset = U32(record + 8);
+    if (offset >= size) SetU32(record + 8, offset = static_cast<uint32_t>(offset % size));
+    if (uint64_t{offset} + U32(record + 12) > size) SetU32(record + 12, static_cast<uint32_t>(size - offset));
+  }
+  return size;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fuzz::Quiet();
   std::string error;
