@@ -17,6 +17,7 @@
 #include "engine/assets/AssetKind.h"
 #include "engine/assets/BundleWriter.h"
 #include "engine/assets/Texture2D.h"
+#include "fuzz/seeds/TrueTypeWriter.h"
 #include "shell/app/UpdateData.h"
 #include "shell/core/AssetDescribeList.h"
 #include "shell/core/DescriptionFileCodec.h"
@@ -293,6 +294,28 @@ void VideoSeeds() {
   }
 }
 
+// A collection of one font: its table offsets move past the collection's header.
+std::vector<uint8_t> Collection(std::vector<uint8_t> font) {
+  const size_t tables = (size_t{font[4]} << 8) | font[5];
+  for (size_t i = 0; i < tables; ++i) {
+    uint8_t* offset = font.data() + 12 + 16 * i + 8;
+    uint32_t value = (uint32_t{offset[0]} << 24 | uint32_t{offset[1]} << 16 | uint32_t{offset[2]} << 8 | offset[3]) + 16;
+    for (int k = 0; k < 4; ++k) offset[k] = static_cast<uint8_t>(value >> (24 - 8 * k));
+  }
+  std::vector<uint8_t> out = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 16};
+  out.insert(out.end(), font.begin(), font.end());
+  return out;
+}
+
+void FontSeeds() {
+  using FuzzSeeds::SeedFont;
+  using FuzzSeeds::WriteTrueType;
+  Seed("font", "simple", Str(WriteTrueType(SeedFont(false, false))));
+  Seed("font", "composite", Str(WriteTrueType(SeedFont(true, false))));
+  Seed("font", "two-maps", Str(WriteTrueType(SeedFont(false, true))));
+  Seed("font", "collection", Str(Collection(WriteTrueType(SeedFont(true, true)))));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -314,6 +337,7 @@ int main(int argc, char** argv) {
     LanguageSeeds();
     PreferenceSeeds();
     VideoSeeds();
+    FontSeeds();
   } catch (const std::exception& e) {
     std::cerr << "fuzz_make_seeds: " << e.what() << "\n";
     return 1;
