@@ -21,6 +21,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIRect.h"
 #include "engine/uirender/UIRenderer.h"
+#include "engine/video/VideoPlayer.h"
 #include "host/FrameCapture.h"
 #include "host/HeadlessRun.h"
 #include "host/StaticServer.h"
@@ -334,6 +335,33 @@ DemoRoad::Summary DemoRoad::Run() {
     if (after == before || !source->isPlaying()) throw std::runtime_error("the music did not change from \"" + before + "\"");
     return "\"" + before + "\" -> \"" + after + "\"";
   });
+  if (step("play", [&] {
+        SceneObject* object = SceneObject::Find("Main/Video");
+        auto* player = object ? object->GetComponent<Engine::VideoPlayer>() : nullptr;
+        if (!player) throw std::runtime_error("no video player at Main/Video");
+        finger.Tap(CenterOf("MainView/Video"));
+        // The decoder has a thread of its own and the frame clock does not wait for it: wait
+        // here, so the picture shows the clip part-way through, as a person would see it.
+        bool shown = RunUntil([&] {
+          player->WaitForDecoder();
+          return player->frame() >= 30 || !player->isPlaying();
+        }, 20);
+        if (!shown || player->frame() < 30) throw std::runtime_error("the video showed no frame 30 (at frame " + std::to_string(player->frame()) + ")");
+        if (!Ui("MainView/VideoPanel")->IsActiveInHierarchy()) throw std::runtime_error("the video's screen did not open");
+        return "frame " + std::to_string(player->frame()) + " of " + std::to_string(player->frameCount()) + ", " +
+               std::to_string(player->width()) + "x" + std::to_string(player->height());
+      })) {
+    // The button stops the clip; its end comes back to the game, which closes the screen.
+    Step& played = summary.steps.back();
+    finger.Tap(CenterOf("MainView/Video"));
+    Frames(2);
+    if (Ui("MainView/VideoPanel")->IsActiveInHierarchy()) {
+      played.done = false;
+      played.detail += "; the screen stayed open after the video was stopped";
+    } else {
+      played.detail += "; stopped: " + TextOf("MainView/Status");
+    }
+  }
   step("screenshot", [&] {
     size_t asked = screenshotRequests.size();
     finger.Tap(CenterOf("MainView/Shot"));

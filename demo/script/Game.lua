@@ -2,10 +2,10 @@
 -- Assets/App/Configs/script/TavroProject.dll.bytes; the chunk returns the table of classes, and
 -- 'TavroProject.Game' is the entry class the shell drives.
 -- The chunk runs before the shell binds its classes: they are looked up in Awake.
-local Loader, I18N, I18NLoader, Timer, Native
+local Loader, I18N, I18NLoader, Timer, Native, VideoTrigger
 
 local languages = {'en', 'de', 'zh-cn'}
-local state = {lang = 1, track = 1, shots = 0, picked = nil, news = nil, motd = nil}
+local state = {lang = 1, track = 1, shots = 0, picked = nil, news = nil, motd = nil, videoEnded = false}
 local ui = {}
 local table_ = nil
 local clones = {}  -- list clone -> the index it shows
@@ -36,6 +36,8 @@ end
 local function showStatus()
   if state.picked then
     setText('Status', tr('list/picked', state.picked))
+  elseif state.videoEnded then
+    setText('Status', tr('video/ended'))
   elseif state.shots > 0 and state.lastShot then
     setText('Status', state.lastShot)
   else
@@ -55,9 +57,11 @@ local function applyLanguage()
   setLabel('Music', tr('button/music'))
   setLabel('Popup', tr('button/popup'))
   setLabel('Shot', tr('button/shot'))
+  setLabel('Video', tr('button/video'))
   setLabel('Sound', tr('check/sound'))
   setLabel('PopupPanel/Close', tr('button/close'))
   setText('PopupPanel/Text', tr('popup/text'))
+  setText('VideoPanel/Text', tr('video/text'))
   setText('News', state.news or tr('news/waiting'))
   for clone, index in pairs(clones) do
     if not IsNull(clone) then clone.transform:Find('Label').gameObject:GetComponent('Text').text = tr('list/item', index + 1) end
@@ -113,8 +117,27 @@ end
 function actions.shot()
   state.shots = state.shots + 1
   state.picked = nil
+  state.videoEnded = false
   local saved = askNative('screenshot', 'shot-' .. state.shots)
   state.lastShot = saved and tr('shot/saved', saved) or tr('shot/none')
+  showStatus()
+end
+-- The clip plays through the video trigger on Main/Video; its events come back as triggers of
+-- this view. The button stops a playing clip.
+function actions.video()
+  if ui.video.isPlaying then
+    VideoTrigger.Stop()
+    return
+  end
+  state.videoEnded = false
+  find('VideoPanel'):SetActive(true)
+  VideoTrigger.Play('demo', 1)
+end
+function actions.video_started() print('demo: the video plays, ' .. ui.video.frameCount .. ' frames') end
+function actions.video_end()
+  find('VideoPanel'):SetActive(false)
+  state.videoEnded = true
+  state.picked = nil
   showStatus()
 end
 function actions.item(sender)
@@ -127,6 +150,7 @@ local Game = {}
 function Game.Awake()
   Loader, I18N, I18NLoader = Vestan.Core.Loader, Vestan.Support.I18N, Vestan.Support.I18NLoader
   Timer, Native = Vestan.Timer, Vestan.External.ExternalInterface
+  VideoTrigger = Vestan.Support.VideoTrigger
   print('demo: the game script starts')
   state.motd = Loader.LoadText('update/motd', '.txt') or Loader.LoadText('text/motd', '.txt')
   if state.motd then state.motd = state.motd:gsub('%s+$', '') end
@@ -143,6 +167,9 @@ function Game.StartView(id, name, object)
   ui.music = Engine.SceneObject.Find('Music'):GetComponent('AudioPlayer')
   ui.clips = {Loader.LoadAudio('music/theme_a', '.ogg'), Loader.LoadAudio('music/theme_b', '.ogg')}
   ui.list = find('List'):GetComponent('ScrollList')
+  ui.video = Engine.SceneObject.Find(VideoTrigger.defaultObjectName):GetComponent('VideoTrigger')
+  -- One texture for the player's life: the screen holds it before anything plays.
+  find('VideoPanel/Screen'):GetComponent('RawImage').texture = ui.video.video.texture
   ui.list.handleRenderer:Add(function(index, clone)
     clones[clone] = index
     clone.transform:Find('Label').gameObject:GetComponent('Text').text = tr('list/item', index + 1)
@@ -163,8 +190,8 @@ function Game.StartView(id, name, object)
   playTrack(1)
   fetchNews()
   Timer.Every(0.25, function() setText('Frames', tr('main/frames', Engine.Time.frameCount)) end)
-  -- The render window's turning object, the popup's camera blur and the video trigger join
-  -- here once the engine has them.
+  -- The render window's turning object and the popup's camera blur join here once the
+  -- engine has them.
   print('demo: main view ready')
 end
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "engine/assets/Texture2D.h"
 #include "engine/core/Log.h"
 #include "host/DemoRoad.h"
 #include "host/FrameCapture.h"
@@ -14,6 +19,22 @@ Host::DemoRoad::Options Demo(const Testing::TempDir& dir) {
   options.out = dir / "pictures";
   options.home = dir / "home";
   return options;
+}
+
+// Pixels of a picture near a full colour: the clip's cyan and magenta bars appear nowhere else
+// in the demo.
+int PixelsNear(const std::filesystem::path& png, Engine::Color colour) {
+  std::ifstream in(png, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  Engine::Texture2D picture(0, 0, Engine::TextureFormat::RGBA32);
+  if (!picture.LoadImage(bytes)) return -1;
+  int near = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      Engine::Color c = picture.GetPixel(x, y);
+      if (std::abs(c.r - colour.r) + std::abs(c.g - colour.g) + std::abs(c.b - colour.b) < 0.25f) ++near;
+    }
+  return near;
 }
 
 std::string Steps(const Host::DemoRoad::Summary& s) {
@@ -36,7 +57,7 @@ TEST(DemoRoad, UpdatesBootsAndTakesTheTourThenStartsAgainWithoutDownloading) {
   EXPECT_NE(first.motd.find("1.0.1"), std::string::npos) << first.motd;
   std::vector<std::string> names;
   for (const auto& step : first.steps) names.push_back(step.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"boot", "scroll", "language", "popup", "music", "screenshot"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"boot", "scroll", "language", "popup", "music", "play", "screenshot"}));
   EXPECT_NE(first.steps[0].detail.find("progress \"Downloading"), std::string::npos) << first.steps[0].detail;
   EXPECT_NE(first.steps[0].detail.find("News from the demo server"), std::string::npos) << first.steps[0].detail;
   for (const auto& step : first.steps) {
@@ -44,6 +65,12 @@ TEST(DemoRoad, UpdatesBootsAndTakesTheTourThenStartsAgainWithoutDownloading) {
     EXPECT_EQ(step.picture.parent_path(), dir / "pictures") << step.name;
     EXPECT_GE(Host::FrameCapture::DistinctColours(step.picture), 8) << step.picture;
   }
+  // The clip plays in the game's screen: its bars are drawn, and the button stopped it.
+  const Engine::Color cyan{0, 1, 1, 1}, magenta{1, 0, 1, 1};
+  EXPECT_GT(PixelsNear(first.steps[5].picture, cyan), 1000) << first.steps[5].picture;
+  EXPECT_GT(PixelsNear(first.steps[5].picture, magenta), 1000) << first.steps[5].picture;
+  EXPECT_LT(PixelsNear(first.steps[4].picture, cyan), 10) << first.steps[4].picture;
+  EXPECT_NE(first.steps[5].detail.find("stopped"), std::string::npos) << first.steps[5].detail;
   // The game's own screenshot, where the native side said it would go.
   EXPECT_GE(Host::FrameCapture::DistinctColours(dir / "pictures/shot-1.png"), 8);
 
