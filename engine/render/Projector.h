@@ -32,7 +32,10 @@ class Projector : public Behaviour {
   void SetMaterial(std::shared_ptr<Material> m) { material_ = std::move(m); }
   bool IsOrthographic() const { return orthographic_; }
   void SetOrthographic(bool o) { orthographic_ = o; }
+  float GetOrthographicSize() const { return orthographicSize_; }
   void SetOrthographicSize(float s) { orthographicSize_ = s; }
+  float GetNearClipPlane() const { return nearClipPlane_; }
+  float GetFarClipPlane() const { return farClipPlane_; }
   void SetFieldOfView(float f) { fieldOfView_ = f; }
   void SetClipPlanes(float nearPlane, float farPlane) {
     nearClipPlane_ = nearPlane;

@@ -17,6 +17,7 @@
 #include "shell/support/MovingLayer.h"
 #include "shell/support/Point2D.h"
 #include "shell/support/SiblingLayer.h"
+#include "shell/support/SurfaceBindings.h"
 #include "shell/views/ScriptEnum.h"
 #include "shell/views/ScriptFields.h"
 
@@ -126,6 +127,7 @@ void PresentationBindings::Install(Engine::ScriptDomain& domain) {
   BindMotion(domain);
   BindLayering(domain);
   BindDeviceFitting(domain);
+  SurfaceBindings::Install(domain);
 }
 
 }  // namespace Vestan::Support

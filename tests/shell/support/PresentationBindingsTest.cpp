@@ -5,6 +5,7 @@
 
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 #include "engine/script/LuaValue.h"
@@ -13,6 +14,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/UIRect.h"
 #include "shell/core/CoreBindings.h"
+#include "shell/support/CameraBlur.h"
 #include "shell/support/MaterialSetter.h"
 #include "shell/support/MobileLowEnd.h"
 #include "shell/support/Moving3D.h"
@@ -20,6 +22,7 @@
 #include "shell/support/Point2D.h"
 #include "shell/support/SupportBindings.h"
 #include "shell/support/SupportTypes.h"
+#include "shell/support/Window.h"
 
 namespace {
 
@@ -130,6 +133,41 @@ TEST_F(PresentationBindingsTest, TheScriptComputesTheInsetAndSetsLowEndMode) {
   EXPECT_TRUE(MobileLowEnd::enable);
   EXPECT_EQ(Global<int>("count"), 1);
   EXPECT_FALSE(effect->IsEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PresentationBindingsTest, TheScriptSwitchesAWindowsTargetAndSetsTheBlur) {
+  auto holder = Engine::SceneObject::CreateDetached("Screen");
+  auto* window = holder->AddComponent<Window>();
+  window->renderTexture = std::make_shared<Engine::RenderTexture>(4, 4, 0);
+  window->material = std::make_shared<Engine::Material>("show", "Unlit/Texture");
+  World::Current().Adopt(std::move(holder));
+  Engine::SceneObject::Create("Hero");
+  auto* blur = Engine::SceneObject::Create("Blurred")->AddComponent<CameraBlur>();
+
+  Run("Vestan.Support.Window._defaultCamera = 'Stage/Camera'\n"
+      "local w = Engine.SceneObject.Find('Screen'):GetComponent('Window')\n"
+      "w.interval = 0.5\n"
+      "w.stagger = true\n"
+      "w:Monitoring(Engine.SceneObject.Find('Hero'), true)\n"
+      "layer = w.renderLayer\n"
+      "hasMaterial = w:GetMaterial() ~= nil\n"
+      "local b = Engine.SceneObject.Find('Blurred'):GetComponent('CameraBlur')\n"
+      "b:SetBlur(64)\n"
+      "b:DOBlur(0, 0.5)\n"
+      "strength = b:GetBlur()\n");
+  EXPECT_EQ(Window::_defaultCamera, "Stage/Camera");
+  EXPECT_EQ(window->interval, 0.5f);
+  EXPECT_EQ(window->targetObject->GetName(), "Hero");
+  EXPECT_TRUE(window->targetBinding);
+  EXPECT_EQ(Global<int>("layer"), 13);
+  EXPECT_FALSE(Global<bool>("hasMaterial"));  // no render camera at the default path
+  EXPECT_EQ(Global<double>("strength"), 64);
+  World::Current().Run(40);
+  EXPECT_EQ(blur->GetBlur(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/assets/Material.h"
+#include "engine/assets/Shader.h"
+#include "engine/math/Vector2.h"
+#include "engine/render/ImageEffect.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/tween/TweenHandle.h"
+
+namespace Vestan::Support {
+
+// Blurs its camera's finished picture, on a copy reduced by zoom unless zoom is below 2. A
+// strength of 0 or less copies the picture unchanged.
+class CameraBlur : public Engine::Behaviour, public Engine::ImageEffect {
+ public:
+  static constexpr std::string_view TypeName = "CameraBlur";
+  // Loaded from the "publics" bundle when no shader is configured.
+  static constexpr std::string_view kShaderPath = "Publics/Shaders/GaussianBlur.shader";
+  // The built-in program used when the bundle has none.
+  static constexpr std::string_view kBuiltInShader = "Hidden/GaussianBlur";
+  template <class V>
+  static void Fields(V& v) {
+    v("shader", &CameraBlur::shader);
+    v("blur", &CameraBlur::blur);
+    v("zoom", &CameraBlur::zoom);
+    v("_Material", &CameraBlur::_Material);
+    v("offsets", &CameraBlur::offsets);
+  }
+
+  std::shared_ptr<Engine::Shader> shader;
+  float blur = 128;
+  int zoom = 8;
+  // Hidden, not saved; made on first use, destroyed on disable.
+  std::shared_ptr<Engine::Material> _Material;
+  std::vector<Engine::Vector2> offsets{{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+
+  void SetBlur(float value);
+  float GetBlur() const { return blur; }
+  // A tween of the strength; one already running goes on.
+  Engine::TweenHandle DOBlur(float to, float duration);
+  void UpdateValue();
+  // The shader parameter "_Value" for the current strength.
+  float Value() const { return blur * static_cast<float>(zoom) * 0.000001f; }
+  const std::shared_ptr<Engine::Material>& Material();
+
+  void Start() override;
+  void OnDisable() override;
+  void OnRenderImage(const std::shared_ptr<Engine::RenderTexture>& source,
+                     const std::shared_ptr<Engine::RenderTextureDescription>& destination) override;
+};
+
+}  // namespace Vestan::Support

@@ -1,0 +1,79 @@
+#include "shell/support/SurfaceBindings.h"
+
+#include <memory>
+
+#include "engine/math/Rect.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/script/ClassBuilder.h"
+#include "engine/script/ScriptError.h"
+#include "shell/core/ScriptAssets.h"
+#include "shell/support/CameraBlur.h"
+#include "shell/support/MirrorReflection.h"
+#include "shell/support/ProjectorShadow.h"
+#include "shell/support/Window.h"
+#include "shell/views/ScriptFields.h"
+
+namespace Vestan::Support {
+
+namespace {
+using Core::ScriptAssets;
+using Engine::Material;
+using Engine::RenderTextureDescription;
+
+void BindWindow(Engine::ScriptDomain& domain) {
+  Engine::ClassBuilder<Window> window(domain, "Vestan.Support.Window");
+  window.Base<Engine::Behaviour>();
+  BindScriptFields(window)
+      .StaticField("_defaultCamera", &Window::_defaultCamera)
+      .StaticField("_defaultRenderTexture", &Window::_defaultRenderTexture)
+      .StaticField("_defaultMaterial", &Window::_defaultMaterial)
+      .StaticField("_defaultMaterialInUI", &Window::_defaultMaterialInUI)
+      .Property(
+          "renderTexture", [](const Window& w) { return ScriptAssets::Give(w.renderTexture); },
+          [](Window& w, const RenderTextureDescription* t) { w.renderTexture = ScriptAssets::Take(t); })
+      .Property(
+          "material", [](const Window& w) { return ScriptAssets::Give(w.material); },
+          [](Window& w, const Material* m) { w.material = ScriptAssets::Take(m); })
+      .Method("Monitoring", &Window::Monitoring)
+      .Method("Copy", [](Window& w, const Window* other) {
+        if (!other) throw Engine::ScriptError("Window.Copy needs a window");
+        w.Copy(*other);
+      })
+      .Method("GetMaterial", [](const Window& w) { return ScriptAssets::Give(w.GetMaterial()); })
+      .Method("SetMaterial", [](Window& w, const Material* m) { w.SetMaterial(ScriptAssets::Take(m)); })
+      .Method("Draw", &Window::Draw)
+      .Method("GenerateSnapshot", [](Window& w, Engine::Rect rect) { return ScriptAssets::Give(w.GenerateSnapshot(rect)); });
+}
+
+void BindCameraBlur(Engine::ScriptDomain& domain) {
+  // The tween stays with the blur: the script has no binding of tween handles, and it ends
+  // with the component.
+  Engine::ClassBuilder<CameraBlur> blur(domain, "Vestan.Support.CameraBlur");
+  blur.Base<Engine::Behaviour>();
+  BindScriptFields(blur)
+      .Method("SetBlur", &CameraBlur::SetBlur)
+      .Method("GetBlur", &CameraBlur::GetBlur)
+      .Method("DOBlur", [](CameraBlur& b, float to, float duration) { b.DOBlur(to, duration); })
+      .Method("UpdateValue", &CameraBlur::UpdateValue)
+      .Property("Material", [](CameraBlur& b) { return ScriptAssets::Give(b.Material()); });
+}
+
+void BindCameraSurfaces(Engine::ScriptDomain& domain) {
+  Engine::ClassBuilder<ProjectorShadow> shadow(domain, "Vestan.Support.ProjectorShadow");
+  shadow.Base<Engine::Behaviour>();
+  BindScriptFields(shadow);
+
+  Engine::ClassBuilder<MirrorReflection> mirror(domain, "Vestan.Support.MirrorReflection");
+  mirror.Base<Engine::Behaviour>();
+  BindScriptFields(mirror);
+}
+}  // namespace
+
+void SurfaceBindings::Install(Engine::ScriptDomain& domain) {
+  BindWindow(domain);
+  BindCameraBlur(domain);
+  BindCameraSurfaces(domain);
+}
+
+}  // namespace Vestan::Support
