@@ -18,6 +18,7 @@ end
 
 local function find(path)
   local t = ui.root.transform:Find(path)
+  if not t and ui.overlay then t = ui.overlay.transform:Find(path) end
   return t and t.gameObject or nil
 end
 
@@ -107,8 +108,23 @@ function actions.lang()
   applyLanguage()
 end
 function actions.music() playTrack(3 - state.track) end
-function actions.popup() find('PopupPanel'):SetActive(true) end
-function actions.close() find('PopupPanel'):SetActive(false) end
+-- The popup opens over the main view, which blurs behind it; its render window shows the
+-- turning cube, bound to the window so it lives only while the popup is open.
+function actions.popup()
+  find('PopupPanel'):SetActive(true)
+  if not ui.watching then
+    ui.window:Monitoring(ui.cube, true)
+    ui.watching = true
+  end
+  ui.blur.enabled = true
+  ui.blur:SetBlur(0)
+  ui.blur:DOBlur(96, 0.25)
+end
+function actions.close()
+  find('PopupPanel'):SetActive(false)
+  ui.blur:SetBlur(0)
+  ui.blur.enabled = false
+end
 function actions.sound()
   local check = find('Sound'):GetComponent('Check')
   check.isOn = not check.isOn
@@ -156,7 +172,12 @@ function Game.Awake()
   if state.motd then state.motd = state.motd:gsub('%s+$', '') end
 end
 
-function Game.Update() end
+function Game.Update()
+  if ui.cube and not IsNull(ui.cube) and ui.cube.activeInHierarchy then
+    local t = Engine.Time.time
+    ui.cube.transform.localEulerAngles = Engine.Vector3(25 + 10 * math.sin(t), t * 90 % 360, 0)
+  end
+end
 function Game.OnDestroy() print('demo: the game script ends') end
 function Game.OnApplicationPause(paused) end
 
@@ -166,7 +187,11 @@ function Game.StartView(id, name, object)
   ui.view = object:GetComponent('View')
   ui.music = Engine.SceneObject.Find('Music'):GetComponent('AudioPlayer')
   ui.clips = {Loader.LoadAudio('music/theme_a', '.ogg'), Loader.LoadAudio('music/theme_b', '.ogg')}
+  ui.overlay = Engine.SceneObject.Find('Overlay')
   ui.list = find('List'):GetComponent('ScrollList')
+  ui.blur = Engine.SceneObject.Find('UICamera'):GetComponent('CameraBlur')
+  ui.window = find('PopupPanel/Window'):GetComponent('Window')
+  ui.cube = Loader.LoadGameObject('stage/cube', Engine.SceneObject.Find('Global/Stage').transform)
   ui.video = Engine.SceneObject.Find(VideoTrigger.defaultObjectName):GetComponent('VideoTrigger')
   -- One texture for the player's life: the screen holds it before anything plays.
   find('VideoPanel/Screen'):GetComponent('RawImage').texture = ui.video.video.texture
@@ -190,8 +215,6 @@ function Game.StartView(id, name, object)
   playTrack(1)
   fetchNews()
   Timer.Every(0.25, function() setText('Frames', tr('main/frames', Engine.Time.frameCount)) end)
-  -- The render window's turning object and the popup's camera blur join here once the
-  -- engine has them.
   print('demo: main view ready')
 end
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Log.h"
@@ -21,20 +22,38 @@ Host::DemoRoad::Options Demo(const Testing::TempDir& dir) {
   return options;
 }
 
-// Pixels of a picture near a full colour: the clip's cyan and magenta bars appear nowhere else
-// in the demo.
-int PixelsNear(const std::filesystem::path& png, Engine::Color colour) {
+std::unique_ptr<Engine::Texture2D> Picture(const std::filesystem::path& png) {
   std::ifstream in(png, std::ios::binary);
   std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  Engine::Texture2D picture(0, 0, Engine::TextureFormat::RGBA32);
-  if (!picture.LoadImage(bytes)) return -1;
+  auto picture = std::make_unique<Engine::Texture2D>(0, 0, Engine::TextureFormat::RGBA32);
+  EXPECT_TRUE(picture->LoadImage(bytes)) << png;
+  return picture;
+}
+
+// Pixels of a picture near a colour: the clip's cyan and magenta bars and the cube's green
+// appear nowhere else in the demo.
+int PixelsNear(const std::filesystem::path& png, Engine::Color colour) {
+  auto picture = Picture(png);
   int near = 0;
-  for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x) {
-      Engine::Color c = picture.GetPixel(x, y);
+  for (int y = 0; y < picture->height(); ++y)
+    for (int x = 0; x < picture->width(); ++x) {
+      Engine::Color c = picture->GetPixel(x, y);
       if (std::abs(c.r - colour.r) + std::abs(c.g - colour.g) + std::abs(c.b - colour.b) < 0.25f) ++near;
     }
   return near;
+}
+
+// How sharp the picture's left strip (beside the popup) is: the sum of its steps between
+// neighbouring pixels.
+float Sharpness(const std::filesystem::path& png) {
+  auto picture = Picture(png);
+  float sum = 0;
+  for (int y = 0; y < picture->height(); ++y)
+    for (int x = 0; x + 1 < 64 && x + 1 < picture->width(); ++x) {
+      Engine::Color a = picture->GetPixel(x, y), b = picture->GetPixel(x + 1, y);
+      sum += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    }
+  return sum;
 }
 
 std::string Steps(const Host::DemoRoad::Summary& s) {
@@ -65,6 +84,15 @@ TEST(DemoRoad, UpdatesBootsAndTakesTheTourThenStartsAgainWithoutDownloading) {
     EXPECT_EQ(step.picture.parent_path(), dir / "pictures") << step.name;
     EXPECT_GE(Host::FrameCapture::DistinctColours(step.picture), 8) << step.picture;
   }
+  // The popup blurs the main view behind it (the same view, unblurred, in the language
+  // step's picture) and its render window shows the cube.
+  const auto& language = first.steps[2].picture;
+  const auto& popup = first.steps[3].picture;
+  EXPECT_LT(Sharpness(popup), 0.6f * Sharpness(language));
+  const Engine::Color cubeGreen{60 / 255.0f, 220 / 255.0f, 160 / 255.0f, 1};
+  EXPECT_GT(PixelsNear(popup, cubeGreen), 500) << popup;
+  EXPECT_LT(PixelsNear(language, cubeGreen), 10) << language;
+  EXPECT_NE(first.steps[3].detail.find("window on cube"), std::string::npos) << first.steps[3].detail;
   // The clip plays in the game's screen: its bars are drawn, and the button stopped it.
   const Engine::Color cyan{0, 1, 1, 1}, magenta{1, 0, 1, 1};
   EXPECT_GT(PixelsNear(first.steps[5].picture, cyan), 1000) << first.steps[5].picture;
