@@ -10,6 +10,8 @@
 #include "engine/script/SceneBindings.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/PointerEventData.h"
+#include "engine/video/VideoPlayer.h"
+#include "shell/core/ScriptAssets.h"
 #include "shell/script/Game.h"
 #include "shell/views/ControlledObject.h"
 #include "shell/views/Controller.h"
@@ -150,6 +152,18 @@ void BindTrigger(Engine::ScriptDomain& domain) {
       .Method("OnDrag", &Trigger::OnDrag)
       .Method("OnEndDrag", &Trigger::OnEndDrag);
 
+  // What a video trigger's player shows: a raw image takes its texture.
+  using Engine::VideoPlayer;
+  ClassBuilder<VideoPlayer>(domain, "Engine.VideoPlayer")
+      .Base<Engine::Behaviour>()
+      .Property("texture", [](const VideoPlayer& p) { return Core::ScriptAssets::Give(p.texture()); })
+      .Property("isPlaying", &VideoPlayer::isPlaying)
+      .Property("frame", &VideoPlayer::frame)
+      .Property("frameCount", &VideoPlayer::frameCount)
+      .Property("frameRate", &VideoPlayer::frameRate)
+      .Property("width", &VideoPlayer::width)
+      .Property("height", &VideoPlayer::height);
+
   using Support::VideoTrigger;
   ClassBuilder<VideoTrigger>(domain, "Vestan.Support.VideoTrigger")
       .Base<Trigger>()
@@ -157,7 +171,8 @@ void BindTrigger(Engine::ScriptDomain& domain) {
       .StaticMethod("Play", [](const std::string& name, float speed) { VideoTrigger::Play(name, speed); })
       .StaticMethod("Stop", [] { VideoTrigger::Stop(); })
       .Property("isPlaying", [](const VideoTrigger& t) { return t.isPlaying; })
-      .Property("frameCount", [](const VideoTrigger& t) { return t.frameCount; });
+      .Property("frameCount", [](const VideoTrigger& t) { return t.frameCount; })
+      .Property("video", [](const VideoTrigger& t) { return t.video.Get(); });
 }
 
 }  // namespace
