@@ -117,6 +117,26 @@ void ReadSmallPayload(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(ReadSmallPayload)->Arg(0)->Arg(1);
+
+// A small payload read from an open bundle inside a pack, next to the same read through a kept
+// file handle (ReadSmallPayload/0 in the same run is the anchor).
+void ReadSmallPayloadFromOpenBundle(benchmark::State& state) {
+  BundleWriter writer("app/reads");
+  for (int i = 0; i < 200; ++i) writer.Add("assets/app/reads/p" + std::to_string(i) + ".bytes", AssetKind::Text, std::string(64, 'r'));
+  auto path = TempPath("bundle-reads.bin");
+  uint64_t offset = WritePack(path, 1 << 20, writer);
+  auto bundle = AssetBundle::LoadFromFile(path, offset);
+  std::vector<std::string> names = bundle->GetAllAssetNames();
+  size_t i = 0;
+  for (auto _ : state) {
+    auto bytes = bundle->LoadAssetBytes(names[i]);
+    i = (i + 67) % names.size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  bundle->Unload(true);
+  std::filesystem::remove(path);
+}
+BENCHMARK(ReadSmallPayloadFromOpenBundle);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
+#include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -34,7 +37,7 @@ using Vestan::Core::AssetCollection;
 using Vestan::Core::Loader;
 
 constexpr int kPacks = 200;
-constexpr int kBundlesPerPack = 100;  // 20,000 bundle keys in all
+constexpr int kBundlesPerPack = 100;  // 20,000 bundle keys in the default content
 constexpr size_t kFileKeyLength = 16;
 
 std::vector<uint8_t> FileKey(int pack) {
@@ -48,19 +51,19 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// 200 packs of 100 small bundles each, the last also holding the platform manifest of all of
-// them; the packs are laid out as the packer lays them out.
+// Packs of 100 small bundles each, the last also holding the platform manifest of all of them;
+// the packs are laid out as the packer lays them out.
 struct Content {
   fs::path dir;
   std::vector<std::string> packs;
-  Content() {
+  explicit Content(int packCount) {
     char pattern[] = "/tmp/vestan-store-bench-XXXXXX";
     dir = mkdtemp(pattern);
     Engine::Paths::SetShippedFolder(dir);
     Engine::Paths::SetHome(dir / "home");
     Vestan::Core::DescriptionFileCodec codec;
     std::vector<Engine::BundleManifest::Bundle> manifest;
-    for (int p = 0; p < kPacks; ++p) {
+    for (int p = 0; p < packCount; ++p) {
       std::string pack(kFileKeyLength, '\0');
       nlohmann::json items = nlohmann::json::array();
       auto add = [&](const std::string& key, const std::string& bytes) {
@@ -75,7 +78,7 @@ struct Content {
         add(name, writer.ToBytes());
         manifest.push_back({name, {}});
       }
-      if (p == kPacks - 1) {
+      if (p == packCount - 1) {
         Engine::BundleWriter writer("Android");
         writer.Add("AssetBundleManifest", Engine::AssetKind::BundleManifest, Engine::BundleManifest::Encode(manifest));
         add("Android", writer.ToBytes());
@@ -95,49 +98,82 @@ struct Content {
   ~Content() { fs::remove_all(dir); }
 };
 
-Content& TheContent() {
-  static Content content;
-  return content;
+// The content of a number of bundle keys (a multiple of 100), made once per run.
+Content& ContentOf(int64_t keys) {
+  static std::map<int64_t, std::unique_ptr<Content>> made;
+  auto& slot = made[keys];
+  if (!slot) slot = std::make_unique<Content>(static_cast<int>(keys / kBundlesPerPack));
+  return *slot;
+}
+
+Content& TheContent() { return ContentOf(kPacks * kBundlesPerPack); }
+
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// Seconds per key, comparable across the sizes.
+void PerKey(benchmark::State& state, int64_t keys) {
+  state.counters["per_key"] = benchmark::Counter(static_cast<double>(keys),
+                                                 benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The floor: every description file read whole, unscrambled in place and parsed as JSON.
 void BM_ReadAndParseDescriptionsOnly(benchmark::State& state) {
-  auto& content = TheContent();
+  auto& content = ContentOf(state.range(0));
   for (auto _ : state) {
     size_t entries = 0;
-    for (int p = 0; p < kPacks; ++p) {
+    for (size_t p = 0; p < content.packs.size(); ++p) {
       std::ifstream in(content.packs[p] + AssetCollection::DesExt, std::ios::binary);
       std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       size_t n = bytes[0];
-      Vestan::Core::DescriptionFileCodec::Scramble(bytes, FileKey(p), 1 + n, bytes.size() - 1 - n);
+      Vestan::Core::DescriptionFileCodec::Scramble(bytes, FileKey(static_cast<int>(p)), 1 + n, bytes.size() - 1 - n);
       auto json = nlohmann::json::parse(bytes.begin() + 1 + static_cast<std::ptrdiff_t>(n), bytes.end());
       entries += json["items"].size();
     }
     benchmark::DoNotOptimize(entries);
   }
+  PerKey(state, state.range(0));
 }
-BENCHMARK(BM_ReadAndParseDescriptionsOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndParseDescriptionsOnly)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
-// The pack index alone.
+// The pack index alone; heap_bytes_per_key is the heap the finished index holds.
 void BM_AssetCollectionStartup(benchmark::State& state) {
-  auto& content = TheContent();
+  auto& content = ContentOf(state.range(0));
+  double held = 0;
   for (auto _ : state) {
+    size_t before = HeapInUse();
     AssetCollection collection;
     collection.Startup(content.packs);
-    if (collection.Count() != kPacks * kBundlesPerPack + 1) state.SkipWithError("wrong count");
+    held = static_cast<double>(HeapInUse() - before);
+    if (collection.Count() != state.range(0) + 1) state.SkipWithError("wrong count");
   }
+  PerKey(state, state.range(0));
+  state.counters["heap_bytes_per_key"] = held / static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_AssetCollectionStartup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssetCollectionStartup)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
-// The store's whole start-up: the index and the platform manifest of 20,000 bundles.
+// The store's whole start-up: the index and the platform manifest; heap_bytes_per_key is what
+// the store holds afterwards (index, manifest and name table), less what it held before.
 void BM_AssetBundleLoaderStartup(benchmark::State& state) {
-  auto& content = TheContent();
+  auto& content = ContentOf(state.range(0));
+  double held = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    AssetBundleLoader::Instance().UnLoadAll(std::nullopt, true);
+    AssetBundleLoader::Instance().assetCollection.reset();
+    AssetBundleLoader::Instance().manifest.reset();
+    AssetBundleLoader::Instance().abNames.reset();
+    size_t before = HeapInUse();
+    state.ResumeTiming();
     AssetBundleLoader::Instance().Startup(content.packs);
-    if (AssetBundleLoader::Instance().abNames->size() != kPacks * kBundlesPerPack) state.SkipWithError("no manifest");
+    // The first start-up only: later ones also free the name table of the one before.
+    if (held == 0) held = static_cast<double>(HeapInUse() - before);
+    if (AssetBundleLoader::Instance().abNames->size() != static_cast<size_t>(state.range(0)))
+      state.SkipWithError("no manifest");
   }
+  PerKey(state, state.range(0));
+  state.counters["heap_bytes_per_key"] = held / static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_AssetBundleLoaderStartup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssetBundleLoaderStartup)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // The manifest part of the start-up: opening the platform bundle and decoding its manifest of
 // 20,000 bundles (the engine's decoder), then the store's name table.

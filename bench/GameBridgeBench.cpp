@@ -1,5 +1,8 @@
-// One "Update" through the script game bridge (throttle check, guarded invoke) next to a bare
-// lua_pcall of the same empty function; and a view announcement carrying (int, text, object).
+// One "Update" through the script game bridge (throttle check, guarded invoke, the time
+// limit's entry mark) next to a bare lua_pcall of the same empty function on a state without
+// any hook; a view announcement carrying (int, text, object) next to a bare lua_pcall with the
+// same arguments; and a call running a thousand loop turns. "limit" 1 runs with the domain's
+// time limit, 0 with none.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -8,6 +11,7 @@
 #include "engine/scene/World.h"
 #include "engine/script/ScriptDomain.h"
 #include "engine/script/ScriptType.h"
+#include "engine/script/ScriptValue.h"
 #include "shell/script/Game.h"
 
 namespace {
@@ -22,6 +26,7 @@ function G.StartView(id, name, view) end
 function G.CloseView(id, name) end
 function G.OnMessage(t) end
 function G.OnGlobalException(m, d) end
+function G.Work() local s = 0 for i = 1, 1000 do s = s + i % 7 end return s end
 return { ["TavroProject.Game"] = G }
 )";
 
@@ -35,6 +40,7 @@ Vestan::Game* MakeBridge() {
 
 void BareLuaPcall(benchmark::State& state) {
   MakeBridge();
+  if (state.range(0) == 0) Vestan::Game::appdomain->SetTimeLimit(0);
   lua_State* L = Vestan::Game::appdomain->State();
   auto type = Vestan::Game::appdomain->GetType("TavroProject.Game");
   type.GetMethod("Update", 0).Function().Value().Push(L);
@@ -48,12 +54,48 @@ void BareLuaPcall(benchmark::State& state) {
 
 void BridgeUpdate(benchmark::State& state) {
   Vestan::Game* game = MakeBridge();
+  if (state.range(0) == 0) Vestan::Game::appdomain->SetTimeLimit(0);
   for (auto _ : state) game->Update();
+  Engine::ResetRegistry::ResetAll();
+}
+
+// A call that runs a thousand loop turns: what the time limit costs script code.
+void ScriptLoop(benchmark::State& state) {
+  MakeBridge();
+  if (state.range(0) == 0) Vestan::Game::appdomain->SetTimeLimit(0);
+  auto work = Vestan::Game::appdomain->GetType("TavroProject.Game").GetMethod("Work", 0);
+  for (auto _ : state) {
+    auto context = work.Begin();
+    context.Invoke(1);
+  }
+  Engine::ResetRegistry::ResetAll();
+}
+
+// The same three arguments pushed with the bare API, the object as its script handle made once.
+void BareLuaPcallWithArguments(benchmark::State& state) {
+  MakeBridge();
+  if (state.range(0) == 0) Vestan::Game::appdomain->SetTimeLimit(0);
+  auto* view = Engine::SceneObject::Create("ShopView");
+  lua_State* L = Vestan::Game::appdomain->State();
+  auto type = Vestan::Game::appdomain->GetType("TavroProject.Game");
+  type.GetMethod("StartView", 3).Function().Value().Push(L);
+  int function = luaL_ref(L, LUA_REGISTRYINDEX);
+  Engine::ScriptValue<Engine::SceneObject*>::Push(L, view);
+  int object = luaL_ref(L, LUA_REGISTRYINDEX);
+  std::string name = "shop";
+  for (auto _ : state) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, function);
+    lua_pushinteger(L, 42);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_rawgeti(L, LUA_REGISTRYINDEX, object);
+    if (lua_pcall(L, 3, 0, 0) != LUA_OK) state.SkipWithError("call failed");
+  }
   Engine::ResetRegistry::ResetAll();
 }
 
 void BridgeStartView(benchmark::State& state) {
   Vestan::Game* game = MakeBridge();
+  if (state.range(0) == 0) Vestan::Game::appdomain->SetTimeLimit(0);
   auto* view = Engine::SceneObject::Create("ShopView");
   std::string name = "shop";
   for (auto _ : state) game->StartView(42, name, view);
@@ -62,7 +104,9 @@ void BridgeStartView(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BareLuaPcall);
-BENCHMARK(BridgeUpdate);
-BENCHMARK(BridgeStartView);
+BENCHMARK(BareLuaPcall)->ArgName("limit")->Arg(0);
+BENCHMARK(BridgeUpdate)->ArgName("limit")->Arg(0)->Arg(1);
+BENCHMARK(BareLuaPcallWithArguments)->ArgName("limit")->Arg(0);
+BENCHMARK(BridgeStartView)->ArgName("limit")->Arg(0)->Arg(1);
+BENCHMARK(ScriptLoop)->ArgName("limit")->Arg(0)->Arg(1);
 BENCHMARK_MAIN();

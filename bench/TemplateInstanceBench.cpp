@@ -1,5 +1,6 @@
-// Instances of a cached 200-object template (Loader.LoadPrefab + Loader.LoadGameObject) next to
-// the same hierarchy built by code. Instances are destroyed untimed, a thousand at a time.
+// Instances of a cached template of 20, 200 or 2,000 objects (Loader.LoadPrefab +
+// Loader.LoadGameObject) next to the same hierarchy built by code. Instances are destroyed
+// untimed, in batches of 200,000 objects.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -31,8 +32,10 @@ using Vestan::Core::AssetBundleLoader;
 using Vestan::Core::Loader;
 
 constexpr int kBranches = 10;
-constexpr int kLeaves = 189;  // with the root and the branches: 200 objects
-constexpr int kBatch = 1000;
+constexpr int kBatchObjects = 200000;
+constexpr int kSizes[] = {20, 200, 2000};
+// With the root and the branches: the size's objects.
+int LeavesOf(int objects) { return objects - 1 - kBranches; }
 
 // What every object of the template carries.
 struct Tag : Engine::Behaviour {
@@ -60,13 +63,14 @@ nlohmann::json ObjectJson(const std::string& name, int id) {
 }
 
 // The template's document: a root, ten branches and the leaves spread over them.
-std::string TemplateText() {
+std::string TemplateText(int objects) {
+  const int leaves = LeavesOf(objects);
   nlohmann::json root = ObjectJson("Big", 0);
   root["children"] = nlohmann::json::array();
   for (int b = 0; b < kBranches; ++b) {
     nlohmann::json branch = ObjectJson(BranchName(b), 1 + b);
     branch["children"] = nlohmann::json::array();
-    for (int i = b; i < kLeaves; i += kBranches) branch["children"].push_back(ObjectJson(LeafName(i), 1 + kBranches + i));
+    for (int i = b; i < leaves; i += kBranches) branch["children"].push_back(ObjectJson(LeafName(i), 1 + kBranches + i));
     root["children"].push_back(branch);
   }
   return nlohmann::json{{"objects", {root}}}.dump();
@@ -83,11 +87,12 @@ SceneObject* Build(const std::string& name, int id, Engine::Transform* parent) {
 }
 
 // The same hierarchy by code.
-SceneObject* BuildByCode() {
+SceneObject* BuildByCode(int objects) {
+  const int leaves = LeavesOf(objects);
   SceneObject* root = Build("Big", 0, nullptr);
   for (int b = 0; b < kBranches; ++b) {
     SceneObject* branch = Build(BranchName(b), 1 + b, root->GetTransform());
-    for (int i = b; i < kLeaves; i += kBranches) Build(LeafName(i), 1 + kBranches + i, branch->GetTransform());
+    for (int i = b; i < leaves; i += kBranches) Build(LeafName(i), 1 + kBranches + i, branch->GetTransform());
   }
   return root;
 }
@@ -99,7 +104,8 @@ struct Content {
     char pattern[] = "/tmp/vestan-template-bench-XXXXXX";
     dir = mkdtemp(pattern);
     fs::create_directories(dir / "content/Assets/App/Prefabs");
-    std::ofstream(dir / "content/Assets/App/Prefabs/big.prefab") << TemplateText();
+    for (int n : kSizes)
+      std::ofstream(dir / ("content/Assets/App/Prefabs/big" + std::to_string(n) + ".prefab")) << TemplateText(n);
     std::ofstream(dir / "content/pack.json") << R"({"platform": "Android", "version": "1.0.0", "bundles": ["App/Prefabs"],
         "packs": [{"file": "base.pack", "ver": "1.0.0", "bundles": ["*"]}]})";
     Engine::Log::SetConsoleEnabled(false);
@@ -133,7 +139,8 @@ size_t CountObjects(const SceneObject& o) {
 }
 
 template <class Make>
-void RunInstances(benchmark::State& state, Make make) {
+void RunInstances(benchmark::State& state, int objects, Make make) {
+  const size_t kBatch = static_cast<size_t>(kBatchObjects / objects);
   std::vector<SceneObject*> made;
   made.reserve(kBatch);
   auto clear = [&made] {
@@ -141,7 +148,7 @@ void RunInstances(benchmark::State& state, Make make) {
     made.clear();
   };
   SceneObject* probe = make();
-  if (!probe || CountObjects(*probe) != 200) state.SkipWithError("the hierarchy does not hold 200 objects");
+  if (!probe || CountObjects(*probe) != static_cast<size_t>(objects)) state.SkipWithError("wrong object count");
   made.push_back(probe);
   for (auto _ : state) {
     made.push_back(make());
@@ -152,21 +159,27 @@ void RunInstances(benchmark::State& state, Make make) {
     }
   }
   clear();
-  state.counters["objects/s"] = benchmark::Counter(200.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["objects/s"] =
+      benchmark::Counter(objects * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_TemplateInstanceCached(benchmark::State& state) {
   TheContent();
-  if (!Loader::LoadPrefab("big")) state.SkipWithError("no template");
-  RunInstances(state, [] { return Loader::LoadGameObject(Loader::LoadPrefab("big"), "big", nullptr); });
+  const int objects = static_cast<int>(state.range(0));
+  const std::string name = "big" + std::to_string(objects);
+  if (!Loader::LoadPrefab(name)) state.SkipWithError("no template");
+  RunInstances(state, objects, [&] { return Loader::LoadGameObject(Loader::LoadPrefab(name), name, nullptr); });
 }
-BENCHMARK(BM_TemplateInstanceCached)->Iterations(1000)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TemplateInstanceCached)->Arg(20)->Arg(200)->Arg(2000)->Iterations(1000)->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_SameHierarchyByCode(benchmark::State& state) {
   TheContent();
-  RunInstances(state, [] { return BuildByCode(); });
+  const int objects = static_cast<int>(state.range(0));
+  RunInstances(state, objects, [&] { return BuildByCode(objects); });
 }
-BENCHMARK(BM_SameHierarchyByCode)->Iterations(1000)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SameHierarchyByCode)->Arg(20)->Arg(200)->Arg(2000)->Iterations(1000)->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

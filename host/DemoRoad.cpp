@@ -18,9 +18,11 @@
 #include "engine/platform/Paths.h"
 #include "engine/platform/Screen.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIRect.h"
 #include "engine/uirender/UIRenderer.h"
+#include "engine/video/VideoPlayer.h"
 #include "host/FrameCapture.h"
 #include "host/HeadlessRun.h"
 #include "host/StaticServer.h"
@@ -29,6 +31,8 @@
 #include "shell/manifest/UpdateData.h"
 #include "shell/script/ExternalInterface.h"
 #include "shell/script/Game.h"
+#include "shell/support/CameraBlur.h"
+#include "shell/support/Window.h"
 #include "shell/ui/ScrollList.h"
 #include "tools/pack/ManifestSigner.h"
 
@@ -104,11 +108,12 @@ class ServerTally {
   int packFiles_ = 0;
 };
 
-// An object below the canvas, also an inactive one.
+// An object below a root object ("Canvas/MainView/List"), also an inactive one.
 SceneObject* Ui(const std::string& path) {
-  SceneObject* canvas = SceneObject::Find("Canvas");
-  Engine::Transform* t = canvas ? canvas->GetTransform()->Find(path) : nullptr;
-  if (!t) throw std::runtime_error("no UI object Canvas/" + path);
+  size_t slash = path.find('/');
+  SceneObject* root = SceneObject::Find(path.substr(0, slash));
+  Engine::Transform* t = root && slash != std::string::npos ? root->GetTransform()->Find(path.substr(slash + 1)) : nullptr;
+  if (!t) throw std::runtime_error("no UI object " + path);
   return t->GetSceneObject();
 }
 
@@ -121,9 +126,20 @@ std::string TextOf(const std::string& path) {
 Engine::Vector2 PointOf(const std::string& path, float fx = 0.5f, float fy = 0.5f) {
   auto* rect = dynamic_cast<Engine::UIRect*>(Ui(path)->GetTransform());
   if (!rect) throw std::runtime_error(path + " has no UI rectangle");
+  Engine::Canvas* canvas = rect->GetSceneObject()->GetComponentInParent<Engine::Canvas>();
+  if (canvas) canvas = canvas->GetRootCanvas();
+  if (!canvas) throw std::runtime_error(path + " is on no canvas");
   Engine::Vector3 corners[4];
   rect->GetWorldCorners(corners);
-  return {corners[0].x + (corners[2].x - corners[0].x) * fx, corners[0].y + (corners[2].y - corners[0].y) * fy};
+  Engine::Vector3 world;
+  world.x = corners[0].x + (corners[2].x - corners[0].x) * fx;
+  world.y = corners[0].y + (corners[2].y - corners[0].y) * fy;
+  world.z = corners[0].z + (corners[2].z - corners[0].z) * fy;
+  // From the root canvas's plane to the screen: overlay canvases lie on the screen, camera ones
+  // in front of their camera.
+  Engine::Vector3 local = canvas->GetTransform()->InverseTransformPoint(world);
+  float scale = canvas->GetScaleFactor() > 0 ? canvas->GetScaleFactor() : 1;
+  return {local.x * scale + Engine::Screen::width() / 2.0f, local.y * scale + Engine::Screen::height() / 2.0f};
 }
 
 Engine::Vector2 CenterOf(const std::string& path) { return PointOf(path); }
@@ -260,7 +276,7 @@ DemoRoad::Summary DemoRoad::Run() {
         if (auto* t = label->GetComponent<Engine::Text>()) progress.insert(t->GetText());
       }
     }
-    return Vestan::Game::sharedGame && SceneObject::Find("Canvas/MainView/Title") && !TextOf("MainView/Title").empty();
+    return Vestan::Game::sharedGame && SceneObject::Find("Canvas/MainView/Title") && !TextOf("Canvas/MainView/Title").empty();
   };
   auto step = [&](const std::string& name, const std::function<std::string()>& act) {
     Step s;
@@ -286,62 +302,99 @@ DemoRoad::Summary DemoRoad::Run() {
   if (!step("boot", [&] {
         if (!RunUntil(booted, 30)) throw std::runtime_error("the game did not boot within 30 s");
         summary.secondsToFirstGameFrame = std::chrono::duration<double>(Clock::now() - started).count();
-        RunUntil([] { return TextOf("MainView/News").starts_with("News from"); }, 5);
-        std::string seen = "title \"" + TextOf("MainView/Title") + "\", news \"" + TextOf("MainView/News") + "\"";
+        RunUntil([] { return TextOf("Canvas/MainView/News").starts_with("News from"); }, 5);
+        std::string seen = "title \"" + TextOf("Canvas/MainView/Title") + "\", news \"" + TextOf("Canvas/MainView/News") + "\"";
         if (!progress.empty()) seen += ", progress \"" + *progress.rbegin() + "\"";
         return seen;
       })) {
     return summary;
   }
-  summary.motd = TextOf("MainView/Motd");
+  summary.motd = TextOf("Canvas/MainView/Motd");
   summary.version = Vestan::Core::AssetBundleLoader::Version.value_or("");
   summary.packBytes = tally.PackBytes();
   summary.packFiles = tally.PackFiles();
 
   auto finger = Engine::InputSimulator::Finger(0);
   step("scroll", [&] {
-    auto* list = Ui("MainView/List")->GetComponent<Vestan::UI::ScrollList>();
-    finger.Drag(PointOf("MainView/List", 0.5f, 0.1f), PointOf("MainView/List", 0.5f, 0.9f), 12);
+    auto* list = Ui("Canvas/MainView/List")->GetComponent<Vestan::UI::ScrollList>();
+    finger.Drag(PointOf("Canvas/MainView/List", 0.5f, 0.1f), PointOf("Canvas/MainView/List", 0.5f, 0.9f), 12);
     Frames(30);
     if (list->startLine <= 0) throw std::runtime_error("the list did not scroll");
-    finger.Tap(CenterOf("MainView/List"));
+    finger.Tap(CenterOf("Canvas/MainView/List"));
     Frames(2);
-    return "first line " + std::to_string(list->startLine) + ", " + TextOf("MainView/Status");
+    return "first line " + std::to_string(list->startLine) + ", " + TextOf("Canvas/MainView/Status");
   });
   step("language", [&] {
-    std::string before = TextOf("MainView/Title");
-    finger.Tap(CenterOf("MainView/Lang"));
+    std::string before = TextOf("Canvas/MainView/Title");
+    finger.Tap(CenterOf("Canvas/MainView/Lang"));
     Frames(2);
-    std::string after = TextOf("MainView/Title");
+    std::string after = TextOf("Canvas/MainView/Title");
     if (after == before) throw std::runtime_error("the title stayed \"" + before + "\"");
     return "\"" + before + "\" -> \"" + after + "\"";
   });
   step("popup", [&] {
-    finger.Tap(CenterOf("MainView/Popup"));
-    Frames(2);
-    if (!Ui("MainView/PopupPanel")->IsActiveInHierarchy()) throw std::runtime_error("the popup did not open");
-    return "open: \"" + TextOf("MainView/PopupPanel/Text") + "\"";
+    finger.Tap(CenterOf("Canvas/MainView/Popup"));
+    Frames(20);  // the blur comes in over a quarter of a second
+    if (!Ui("Overlay/PopupPanel")->IsActiveInHierarchy()) throw std::runtime_error("the popup did not open");
+    SceneObject* camera = SceneObject::Find("UICamera");
+    auto* blur = camera ? camera->GetComponent<Vestan::Support::CameraBlur>() : nullptr;
+    if (!blur || !blur->IsActiveAndEnabled() || blur->GetBlur() <= 0) throw std::runtime_error("the main view is not blurred behind the popup");
+    auto* window = Ui("Overlay/PopupPanel/Window")->GetComponent<Vestan::Support::Window>();
+    SceneObject* target = window ? window->targetObject.Get() : nullptr;
+    if (!target || !target->IsActiveInHierarchy() || !window->_textureCopy) throw std::runtime_error("the render window shows nothing");
+    char strength[16];
+    std::snprintf(strength, sizeof strength, "%g", blur->GetBlur());
+    return "open: \"" + TextOf("Overlay/PopupPanel/Text") + "\", blur " + strength + ", window on " + target->GetName();
   });
   step("music", [&] {
-    finger.Tap(CenterOf("MainView/PopupPanel/Close"));
+    finger.Tap(CenterOf("Overlay/PopupPanel/Close"));
     Frames(2);
-    if (Ui("MainView/PopupPanel")->IsActiveInHierarchy()) throw std::runtime_error("the popup did not close");
+    if (Ui("Overlay/PopupPanel")->IsActiveInHierarchy()) throw std::runtime_error("the popup did not close");
+    if (SceneObject::Find("UICamera")->GetComponent<Vestan::Support::CameraBlur>()->IsActiveAndEnabled())
+      throw std::runtime_error("the blur stayed on after the popup closed");
     auto* source = SceneObject::Find("Music")->GetComponent<Engine::AudioSource>();
     std::string before = source && source->clip ? source->clip->GetName() : "";
-    finger.Tap(CenterOf("MainView/Music"));
+    finger.Tap(CenterOf("Canvas/MainView/Music"));
     Frames(90);  // the cross-fade: out, then in
     std::string after = source && source->clip ? source->clip->GetName() : "";
     if (after == before || !source->isPlaying()) throw std::runtime_error("the music did not change from \"" + before + "\"");
     return "\"" + before + "\" -> \"" + after + "\"";
   });
+  if (step("play", [&] {
+        SceneObject* object = SceneObject::Find("Main/Video");
+        auto* player = object ? object->GetComponent<Engine::VideoPlayer>() : nullptr;
+        if (!player) throw std::runtime_error("no video player at Main/Video");
+        finger.Tap(CenterOf("Canvas/MainView/Video"));
+        // The decoder has a thread of its own and the frame clock does not wait for it: wait
+        // here, so the picture shows the clip part-way through, as a person would see it.
+        bool shown = RunUntil([&] {
+          player->WaitForDecoder();
+          return player->frame() >= 30 || !player->isPlaying();
+        }, 20);
+        if (!shown || player->frame() < 30) throw std::runtime_error("the video showed no frame 30 (at frame " + std::to_string(player->frame()) + ")");
+        if (!Ui("Canvas/MainView/VideoPanel")->IsActiveInHierarchy()) throw std::runtime_error("the video's screen did not open");
+        return "frame " + std::to_string(player->frame()) + " of " + std::to_string(player->frameCount()) + ", " +
+               std::to_string(player->width()) + "x" + std::to_string(player->height());
+      })) {
+    // The button stops the clip; its end comes back to the game, which closes the screen.
+    Step& played = summary.steps.back();
+    finger.Tap(CenterOf("Canvas/MainView/Video"));
+    Frames(2);
+    if (Ui("Canvas/MainView/VideoPanel")->IsActiveInHierarchy()) {
+      played.done = false;
+      played.detail += "; the screen stayed open after the video was stopped";
+    } else {
+      played.detail += "; stopped: " + TextOf("Canvas/MainView/Status");
+    }
+  }
   step("screenshot", [&] {
     size_t asked = screenshotRequests.size();
-    finger.Tap(CenterOf("MainView/Shot"));
+    finger.Tap(CenterOf("Canvas/MainView/Shot"));
     Frames(2);
     if (screenshotRequests.size() != asked + 1) throw std::runtime_error("the game asked for no screenshot");
     // The game's own screenshot, where the native side said it would be.
     capture.Capture(screenshotRequests.back());
-    return "asked for " + screenshotRequests.back() + ": " + TextOf("MainView/Status");
+    return "asked for " + screenshotRequests.back() + ": " + TextOf("Canvas/MainView/Status");
   });
   return summary;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/bridge/JavaBridge.h"
+#include "engine/script/ScriptBudget.h"
 #include "host/ApiCommand.h"
 #include "host/DemoCommand.h"
 #include "host/HeadlessRun.h"
@@ -41,6 +42,14 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   runCmd->add_flag("--window", run.window, "Run in a window on the real-time clock until it is closed")
       ->excludes(framesOpt);
+  double scriptTimeLimit = Engine::ScriptBudget::Defaults().timeSeconds;
+  double scriptMemoryLimit = static_cast<double>(Engine::ScriptBudget::Defaults().memoryBytes >> 20);
+  runCmd->add_option("--script-time-limit", scriptTimeLimit, "Seconds one call into the game script may run (0: no limit)")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  runCmd->add_option("--script-memory-limit", scriptMemoryLimit, "Megabytes the game script may hold (0: no limit)")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
   runCmd->add_option("--java-classpath", javaClassPath,
                      "Class path of the Java VM that the native activity's classes run in (entries separated by ':')");
 
@@ -67,6 +76,8 @@ int main(int argc, char** argv) {
   if (*runCmd) {
     if (!javaClassPath.empty()) Engine::JavaBridge::SetClassPath(javaClassPath);
     if (run.noUpdate && sceneOpt->count() == 0) run.scene = "Game";
+    Engine::ScriptBudget::Defaults().timeSeconds = scriptTimeLimit;
+    Engine::ScriptBudget::Defaults().memoryBytes = static_cast<size_t>(scriptMemoryLimit * 1024 * 1024);
     if (seconds > 0) run.frames = static_cast<int>(seconds * run.framesPerSecond + 0.5);
     try {
       for (const auto& tap : taps) run.taps.push_back(Host::ScriptedTap::Parse(tap));

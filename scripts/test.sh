@@ -12,6 +12,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   # Any sanitizer report ends the test that made it, so the run fails.
   export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  # llvmpipe rasterises in the drawing thread and keeps no shader cache thread, so the leak
+  # checker's stop-the-world at exit meets no driver threads.
+  export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
 fi
 
 "$here/scripts/setup.sh" "${setup_args[@]}" --build-dir "$build_dir"

@@ -71,6 +71,15 @@ std::function<Rgba(float, float)> Panel(Rgba fill, Rgba border) {
   };
 }
 
+// A face of the turning cube: light in the middle, darker towards a dark rim, so its edges
+// and its turn show without lighting.
+Rgba CubeFace(float x, float y) {
+  float ex = std::min(x, 1 - x), ey = std::min(y, 1 - y), e = std::min(ex, ey);
+  if (e < 0.06f) return {20, 40, 60, 255};
+  float t = std::min(1.0f, e * 2.5f);
+  return {Mix(20, 60, t), Mix(110, 220, t), Mix(90, 160, t), 255};
+}
+
 bool WriteOgg(const fs::path& file, const std::vector<float>& samples, int rate) {
   vorbis_info vi;
   vorbis_info_init(&vi);
@@ -170,6 +179,7 @@ int main(int argc, char** argv) {
   ok &= Picture(arts / "button.png", 128, 48, Panel({60, 90, 150, 255}, {230, 230, 240, 255}));
   ok &= Picture(arts / "item.png", 128, 32, Panel({245, 245, 250, 255}, {150, 160, 190, 255}));
   ok &= Picture(arts / "popup.png", 256, 256, Panel({30, 35, 50, 235}, {250, 200, 60, 255}));
+  ok &= Picture(arts / "cube.png", 64, 64, CubeFace);
   // The update's new picture.
   ok &= Picture(fs::path(argv[1]) / "Assets/App/Arts/update/star.png", 128, 128, Star);
   const int rate = 22050;

@@ -2,10 +2,10 @@
 -- Assets/App/Configs/script/TavroProject.dll.bytes; the chunk returns the table of classes, and
 -- 'TavroProject.Game' is the entry class the shell drives.
 -- The chunk runs before the shell binds its classes: they are looked up in Awake.
-local Loader, I18N, I18NLoader, Timer, Native
+local Loader, I18N, I18NLoader, Timer, Native, VideoTrigger
 
 local languages = {'en', 'de', 'zh-cn'}
-local state = {lang = 1, track = 1, shots = 0, picked = nil, news = nil, motd = nil}
+local state = {lang = 1, track = 1, shots = 0, picked = nil, news = nil, motd = nil, videoEnded = false}
 local ui = {}
 local table_ = nil
 local clones = {}  -- list clone -> the index it shows
@@ -18,6 +18,7 @@ end
 
 local function find(path)
   local t = ui.root.transform:Find(path)
+  if not t and ui.overlay then t = ui.overlay.transform:Find(path) end
   return t and t.gameObject or nil
 end
 
@@ -36,6 +37,8 @@ end
 local function showStatus()
   if state.picked then
     setText('Status', tr('list/picked', state.picked))
+  elseif state.videoEnded then
+    setText('Status', tr('video/ended'))
   elseif state.shots > 0 and state.lastShot then
     setText('Status', state.lastShot)
   else
@@ -55,9 +58,11 @@ local function applyLanguage()
   setLabel('Music', tr('button/music'))
   setLabel('Popup', tr('button/popup'))
   setLabel('Shot', tr('button/shot'))
+  setLabel('Video', tr('button/video'))
   setLabel('Sound', tr('check/sound'))
   setLabel('PopupPanel/Close', tr('button/close'))
   setText('PopupPanel/Text', tr('popup/text'))
+  setText('VideoPanel/Text', tr('video/text'))
   setText('News', state.news or tr('news/waiting'))
   for clone, index in pairs(clones) do
     if not IsNull(clone) then clone.transform:Find('Label').gameObject:GetComponent('Text').text = tr('list/item', index + 1) end
@@ -103,8 +108,23 @@ function actions.lang()
   applyLanguage()
 end
 function actions.music() playTrack(3 - state.track) end
-function actions.popup() find('PopupPanel'):SetActive(true) end
-function actions.close() find('PopupPanel'):SetActive(false) end
+-- The popup opens over the main view, which blurs behind it; its render window shows the
+-- turning cube, bound to the window so it lives only while the popup is open.
+function actions.popup()
+  find('PopupPanel'):SetActive(true)
+  if not ui.watching then
+    ui.window:Monitoring(ui.cube, true)
+    ui.watching = true
+  end
+  ui.blur.enabled = true
+  ui.blur:SetBlur(0)
+  ui.blur:DOBlur(96, 0.25)
+end
+function actions.close()
+  find('PopupPanel'):SetActive(false)
+  ui.blur:SetBlur(0)
+  ui.blur.enabled = false
+end
 function actions.sound()
   local check = find('Sound'):GetComponent('Check')
   check.isOn = not check.isOn
@@ -113,8 +133,27 @@ end
 function actions.shot()
   state.shots = state.shots + 1
   state.picked = nil
+  state.videoEnded = false
   local saved = askNative('screenshot', 'shot-' .. state.shots)
   state.lastShot = saved and tr('shot/saved', saved) or tr('shot/none')
+  showStatus()
+end
+-- The clip plays through the video trigger on Main/Video; its events come back as triggers of
+-- this view. The button stops a playing clip.
+function actions.video()
+  if ui.video.isPlaying then
+    VideoTrigger.Stop()
+    return
+  end
+  state.videoEnded = false
+  find('VideoPanel'):SetActive(true)
+  VideoTrigger.Play('demo', 1)
+end
+function actions.video_started() print('demo: the video plays, ' .. ui.video.frameCount .. ' frames') end
+function actions.video_end()
+  find('VideoPanel'):SetActive(false)
+  state.videoEnded = true
+  state.picked = nil
   showStatus()
 end
 function actions.item(sender)
@@ -127,12 +166,18 @@ local Game = {}
 function Game.Awake()
   Loader, I18N, I18NLoader = Vestan.Core.Loader, Vestan.Support.I18N, Vestan.Support.I18NLoader
   Timer, Native = Vestan.Timer, Vestan.External.ExternalInterface
+  VideoTrigger = Vestan.Support.VideoTrigger
   print('demo: the game script starts')
   state.motd = Loader.LoadText('update/motd', '.txt') or Loader.LoadText('text/motd', '.txt')
   if state.motd then state.motd = state.motd:gsub('%s+$', '') end
 end
 
-function Game.Update() end
+function Game.Update()
+  if ui.cube and not IsNull(ui.cube) and ui.cube.activeInHierarchy then
+    local t = Engine.Time.time
+    ui.cube.transform.localEulerAngles = Engine.Vector3(25 + 10 * math.sin(t), t * 90 % 360, 0)
+  end
+end
 function Game.OnDestroy() print('demo: the game script ends') end
 function Game.OnApplicationPause(paused) end
 
@@ -142,7 +187,14 @@ function Game.StartView(id, name, object)
   ui.view = object:GetComponent('View')
   ui.music = Engine.SceneObject.Find('Music'):GetComponent('AudioPlayer')
   ui.clips = {Loader.LoadAudio('music/theme_a', '.ogg'), Loader.LoadAudio('music/theme_b', '.ogg')}
+  ui.overlay = Engine.SceneObject.Find('Overlay')
   ui.list = find('List'):GetComponent('ScrollList')
+  ui.blur = Engine.SceneObject.Find('UICamera'):GetComponent('CameraBlur')
+  ui.window = find('PopupPanel/Window'):GetComponent('Window')
+  ui.cube = Loader.LoadGameObject('stage/cube', Engine.SceneObject.Find('Global/Stage').transform)
+  ui.video = Engine.SceneObject.Find(VideoTrigger.defaultObjectName):GetComponent('VideoTrigger')
+  -- One texture for the player's life: the screen holds it before anything plays.
+  find('VideoPanel/Screen'):GetComponent('RawImage').texture = ui.video.video.texture
   ui.list.handleRenderer:Add(function(index, clone)
     clones[clone] = index
     clone.transform:Find('Label').gameObject:GetComponent('Text').text = tr('list/item', index + 1)
@@ -163,8 +215,6 @@ function Game.StartView(id, name, object)
   playTrack(1)
   fetchNews()
   Timer.Every(0.25, function() setText('Frames', tr('main/frames', Engine.Time.frameCount)) end)
-  -- The render window's turning object, the popup's camera blur and the video trigger join
-  -- here once the engine has them.
   print('demo: main view ready')
 end
 

@@ -32,6 +32,7 @@ class BundleManifest : public Asset {
   static std::shared_ptr<BundleManifest> Decode(std::string name, const std::vector<uint8_t>& payload, std::string& error);
 
   std::vector<std::string> GetAllAssetBundles() const;
+  bool Contains(std::string_view bundleName) const { return Find(bundleName) != nullptr; }
   // Empty for an unknown bundle.
   std::vector<std::string> GetDirectDependencies(std::string_view bundleName) const;
   // Every bundle the bundle needs, directly or not, each once, a bundle's own dependencies

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 #include <ostream>
+#include <sstream>
+#include <vector>
 
 #include "engine/assets/AssetName.h"
 #include "engine/assets/BundleFormat.h"
@@ -20,6 +22,17 @@ void BundleWriter::Add(std::string_view assetName, AssetKind kind, std::span<con
 }
 
 void BundleWriter::Add(std::string_view assetName, AssetKind kind, std::string_view payload) {
+  std::string name = CheckedName(assetName, kind);
+  entries_.push_back({std::move(name), kind, std::string(payload), {}, payload.size()});
+}
+
+void BundleWriter::AddFile(std::string_view assetName, AssetKind kind, const std::filesystem::path& file,
+                           uint64_t size) {
+  std::string name = CheckedName(assetName, kind);
+  entries_.push_back({std::move(name), kind, {}, file, size});
+}
+
+std::string BundleWriter::CheckedName(std::string_view assetName, AssetKind kind) {
   std::string name = AssetName::Lower(assetName);
   if (name.empty()) throw BundleWriteError(Log::Format("bundle '{0}': an asset has an empty name", bundleName_));
   if (name.size() > BundleFormat::kMaxNameLength)
@@ -27,17 +40,24 @@ void BundleWriter::Add(std::string_view assetName, AssetKind kind, std::string_v
                                        name.substr(0, 40), BundleFormat::kMaxNameLength));
   if (!IsKnownAssetKind(static_cast<uint8_t>(kind)))
     throw BundleWriteError(Log::Format("bundle '{0}': asset '{1}' has an unknown kind", bundleName_, name));
-  bool taken = std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.name == name; });
-  if (taken) throw BundleWriteError(Log::Format("bundle '{0}' already holds an asset named '{1}'", bundleName_, name));
-  entries_.push_back({std::move(name), kind, std::string(payload)});
+  // A set, not a scan of the entries: a bundle of many files stays linear to build.
+  if (!names_.insert(name).second)
+    throw BundleWriteError(Log::Format("bundle '{0}' already holds an asset named '{1}'", bundleName_, name));
+  return name;
+}
+
+uint64_t BundleWriter::TableSize() const {
+  uint64_t size = 2 + bundleName_.size();
+  for (const auto& e : entries_) size += 2 + e.name.size() + 1 + 8 + 8;
+  return size;
 }
 
 std::string BundleWriter::HeaderAndTable() const {
   std::string table;
+  uint64_t tableSize = TableSize();
+  table.reserve(tableSize);
   BundleFormat::PutU16(table, static_cast<uint16_t>(bundleName_.size()));
   table += bundleName_;
-  uint64_t tableSize = table.size();
-  for (const auto& e : entries_) tableSize += 2 + e.name.size() + 1 + 8 + 8;
 
   uint64_t offset = BundleFormat::kHeaderSize + tableSize;
   for (const auto& e : entries_) {
@@ -45,8 +65,8 @@ std::string BundleWriter::HeaderAndTable() const {
     table += e.name;
     table.push_back(static_cast<char>(e.kind));
     BundleFormat::PutU64(table, offset);
-    BundleFormat::PutU64(table, e.payload.size());
-    offset += e.payload.size();
+    BundleFormat::PutU64(table, e.size);
+    offset += e.size;
   }
   if (table.size() > UINT32_MAX)
     throw BundleWriteError(Log::Format("bundle '{0}': the asset table is larger than 4 GiB", bundleName_));
@@ -61,22 +81,45 @@ std::string BundleWriter::HeaderAndTable() const {
 }
 
 uint64_t BundleWriter::Size() const {
-  uint64_t size = HeaderAndTable().size();
-  for (const auto& e : entries_) size += e.payload.size();
+  uint64_t size = BundleFormat::kHeaderSize + TableSize();
+  for (const auto& e : entries_) size += e.size;
   return size;
 }
 
+namespace {
+// A stream as a sink; a failed stream is an IOError naming the bundle.
+class StreamSink : public BundleSink {
+ public:
+  StreamSink(std::ostream& out, const std::string& bundle) : out_(out), bundle_(bundle) {}
+  void Write(std::string_view bytes) override {
+    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out_) throw IOError(Log::Format("cannot write bundle '{0}'", bundle_));
+  }
+
+ private:
+  std::ostream& out_;
+  const std::string& bundle_;
+};
+}  // namespace
+
 uint64_t BundleWriter::WriteTo(std::ostream& out) const {
+  StreamSink sink(out, bundleName_);
+  return WriteTo(sink);
+}
+
+uint64_t BundleWriter::WriteTo(BundleSink& out) const {
   if (entries_.size() > UINT32_MAX)
     throw BundleWriteError(Log::Format("bundle '{0}' has too many assets", bundleName_));
   std::string head = HeaderAndTable();
   uint64_t written = head.size();
-  out.write(head.data(), static_cast<std::streamsize>(head.size()));
+  out.Write(head);
   for (const auto& e : entries_) {
-    out.write(e.payload.data(), static_cast<std::streamsize>(e.payload.size()));
-    written += e.payload.size();
+    if (e.file.empty())
+      out.Write(e.payload);
+    else
+      out.WriteFile(e.file, e.size);
+    written += e.size;
   }
-  if (!out) throw IOError(Log::Format("cannot write bundle '{0}'", bundleName_));
   return written;
 }
 
@@ -90,9 +133,9 @@ uint64_t BundleWriter::WriteToFile(const std::filesystem::path& path) const {
 }
 
 std::string BundleWriter::ToBytes() const {
-  std::string out = HeaderAndTable();
-  for (const auto& e : entries_) out += e.payload;
-  return out;
+  std::ostringstream out;
+  WriteTo(out);
+  return std::move(out).str();
 }
 
 }  // namespace Engine

@@ -1,6 +1,9 @@
 #include "engine/assets/Font.h"
 
-#include <stb_truetype.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "engine/core/Log.h"
 
 namespace Engine {
 
@@ -10,60 +13,88 @@ namespace {
 uint32_t U32(const uint8_t* p) { return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]; }
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
-// stb_truetype trusts the file's table directory; check every range it reads while setting up
-// before handing the bytes over.
-bool CheckTables(std::span<const uint8_t> bytes, uint32_t start, std::string& error) {
+// FreeType reads tables only when asked, so a cut-off file would load and fail later, glyph by
+// glyph; check the table directory first. Other formats FreeType knows are not fonts we take.
+bool CheckTableDirectory(std::span<const uint8_t> bytes, std::string& error) {
   const uint64_t size = bytes.size();
-  if (uint64_t{start} + 12 > size) {
-    error = "the font's table directory is cut off";
-    return false;
-  }
   const uint8_t* d = bytes.data();
-  uint32_t version = U32(d + start);
-  if (version != 0x00010000 && version != 0x74727565 /* true */ && version != 0x4F54544F /* OTTO */) {
-    error = "not a TrueType font";
+  if (size == 0) {
+    error = "the font is empty";
     return false;
   }
-  uint16_t tables = U16(d + start + 4);
-  if (uint64_t{start} + 12 + uint64_t{tables} * 16 > size) {
+  if (size < 12) {
+    error = "too short for a TrueType or OpenType font";
+    return false;
+  }
+  uint64_t start = 0;
+  if (U32(d) == 0x74746366 /* ttcf: a collection, its first font is used */) {
+    if (size < 16 || U32(d + 8) == 0) {
+      error = "the font collection's header is cut off";
+      return false;
+    }
+    start = U32(d + 12);
+    if (start + 12 > size) {
+      error = "the font collection's first font lies past its end";
+      return false;
+    }
+  }
+  const uint32_t version = U32(d + start);
+  if (version != 0x00010000 && version != 0x74727565 /* true */ && version != 0x4F54544F /* OTTO */) {
+    error = "not a TrueType or OpenType font";
+    return false;
+  }
+  const uint16_t tables = U16(d + start + 4);
+  if (tables == 0) {
+    error = "the font has no tables";
+    return false;
+  }
+  if (start + 12 + uint64_t{tables} * 16 > size) {
     error = "the font's table directory is cut off";
     return false;
   }
-  struct Need {
-    uint32_t tag;
-    uint32_t minSize;
-    bool required;
-    bool found = false;
-    uint32_t offset = 0, length = 0;
-  } needs[] = {{0x636D6170, 4, true}, {0x68656164, 54, true}, {0x68686561, 36, true},
-               {0x686D7478, 0, true}, {0x6D617870, 6, false}};
   for (uint16_t i = 0; i < tables; ++i) {
-    const uint8_t* rec = d + start + 12 + 16 * i;
-    uint32_t offset = U32(rec + 8), length = U32(rec + 12);
-    if (uint64_t{offset} + length > size) {
-      error = "a font table lies outside the file";
-      return false;
-    }
-    for (auto& n : needs)
-      if (n.tag == U32(rec)) {
-        n.found = true;
-        n.offset = offset;
-        n.length = length;
-      }
-  }
-  for (auto& n : needs) {
-    if (!n.found && n.required) {
-      error = "the font lacks a required table";
-      return false;
-    }
-    if (n.found && n.length < n.minSize) {
-      error = "a font table is too short";
+    const uint8_t* record = d + start + 12 + 16 * uint64_t{i};
+    if (uint64_t{U32(record + 8)} + U32(record + 12) > size) {
+      error = "the font is cut off (a table lies past its end)";
       return false;
     }
   }
-  const Need& cmap = needs[0];
-  if (4 + uint64_t{U16(d + cmap.offset + 2)} * 8 > cmap.length) {
-    error = "the font's character map is cut off";
+  return true;
+}
+
+// FreeType's own texts for its errors (the library may be built without FT_Error_String's).
+std::string FreeTypeError(FT_Error e) {
+#undef FTERRORS_H_
+#define FT_ERRORDEF(name, value, text) {value, text},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST }
+  static const struct {
+    int code;
+    const char* text;
+  } texts[] =
+#include FT_ERRORS_H
+      ;
+  for (const auto& t : texts)
+    if (t.code == FT_ERROR_BASE(e) && t.text) return Log::Format("FreeType: {0}", t.text);
+  return Log::Format("FreeType error {0}", e);
+}
+
+bool CheckFace(const FT_FaceRec_& face, std::string& error) {
+  if (face.num_glyphs <= 0) {
+    error = "the font has no glyphs";
+    return false;
+  }
+  if (!FT_IS_SCALABLE(&face)) {
+    error = "the font has no outlines (only bitmaps)";
+    return false;
+  }
+  // Outside the range TrueType allows, scaling breaks down.
+  if (face.units_per_EM < 16 || face.units_per_EM > 16384) {
+    error = Log::Format("the font's design grid ({0} units per em) is out of range", face.units_per_EM);
+    return false;
+  }
+  if (face.num_charmaps <= 0) {
+    error = "the font has no character map";
     return false;
   }
   return true;
@@ -71,25 +102,22 @@ bool CheckTables(std::span<const uint8_t> bytes, uint32_t start, std::string& er
 }  // namespace
 
 bool Font::IsValidFont(std::span<const uint8_t> bytes, std::string& error) {
-  if (bytes.size() < 12) {
-    error = "too short for a TrueType font";
+  if (!CheckTableDirectory(bytes, error)) return false;
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) {
+    error = "FreeType cannot start";
     return false;
   }
-  uint32_t start = 0;
-  if (U32(bytes.data()) == 0x74746366 /* ttcf: a collection, use its first font */) {
-    if (bytes.size() < 16) {
-      error = "the font collection header is cut off";
-      return false;
-    }
-    start = U32(bytes.data() + 12);
-  }
-  if (!CheckTables(bytes, start, error)) return false;
-  stbtt_fontinfo info;
-  if (!stbtt_InitFont(&info, bytes.data(), static_cast<int>(start))) {
-    error = "not a TrueType font (its tables cannot be read)";
-    return false;
-  }
-  return true;
+  FT_Face face = nullptr;
+  const FT_Error e = FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face);
+  bool valid = false;
+  if (e != 0)
+    error = Log::Format("not a font FreeType can read ({0})", FreeTypeError(e));
+  else
+    valid = CheckFace(*face, error);
+  if (e == 0) FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  return valid;
 }
 
 }  // namespace Engine

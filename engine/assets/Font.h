@@ -18,7 +18,9 @@ class Font : public Asset {
   Font(std::string name, std::vector<uint8_t> bytes);
   AssetKind Kind() const override { return kKind; }
 
-  // Whether bytes hold a font stb_truetype can read; the reason in error when not.
+  // Whether bytes hold a font the text renderer takes: a TrueType or OpenType font (or a
+  // collection of them) whose table directory fits the bytes and that FreeType opens, with
+  // glyphs, outlines, a character map and design units in range. The reason in error when not.
   static bool IsValidFont(std::span<const uint8_t> bytes, std::string& error);
 
   std::span<const uint8_t> bytes() const { return bytes_; }

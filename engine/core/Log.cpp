@@ -54,8 +54,18 @@ std::string CaptureLogSink::All() const {
   return out;
 }
 
+std::string Log::Cut(std::string_view text, size_t max) {
+  if (text.size() <= max) return std::string(text);
+  size_t keep = max;
+  // Step back over continuation bytes so no character is split.
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+  std::string cut(text.substr(0, keep));
+  cut += "... (" + std::to_string(text.size() - keep) + " more bytes)";
+  return cut;
+}
+
 void Log::Write(LogLevel level, std::string_view text) {
-  LogEntry entry{level, std::string(text)};
+  LogEntry entry{level, Cut(text)};
   auto& state = State();
   if (state.console) Console().Write(entry);
   // A sink may remove itself while writing.

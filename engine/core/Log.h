@@ -45,7 +45,13 @@ class Log {
   static void Info(std::string_view text) { Write(LogLevel::Info, text); }
   static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
   static void Error(std::string_view text) { Write(LogLevel::Error, text); }
+  // Lines longer than kMaxLine bytes are cut (see Cut): a script can make any text it likes.
   static void Write(LogLevel level, std::string_view text);
+
+  static constexpr size_t kMaxLine = 16 * 1024;
+  // The text itself when it has at most max bytes; else its first bytes (cut on a UTF-8
+  // character boundary) and "... (N more bytes)".
+  static std::string Cut(std::string_view text, size_t max = kMaxLine);
 
   template <class... A>
   static void InfoFormat(std::string_view pattern, A&&... args) {

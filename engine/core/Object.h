@@ -41,6 +41,9 @@ class Object {
   HideFlags hideFlags = HideFlags::None;
 
   const std::shared_ptr<LifeToken>& Life() const { return life_; }
+  // An owning handle to this object when shared pointers own it (assets), else none. A script
+  // handle to such an object keeps it alive.
+  virtual std::shared_ptr<Object> SharedHandle() { return nullptr; }
 
  private:
   int32_t instanceID_;

@@ -28,6 +28,10 @@ TargetState& State() {
   return *state;
 }
 
+// What a description's size and depth settings give; a target is remade only when these change.
+int TargetSize(int pixels) { return std::clamp(pixels, 1, 8192); }
+int DepthBits(int depth) { return depth <= 0 ? 0 : depth <= 16 ? 16 : 24; }
+
 struct ColorFormat {
   GLenum internal, format, type;
 };
@@ -81,17 +85,19 @@ void RenderTarget::Sweep() {
 RenderTarget::~RenderTarget() { Destroy(); }
 
 bool RenderTarget::Matches(const RenderTextureDescription& d) const {
-  return frameBuffer_ && d.width == width_ && d.height == height_ && d.format == format_ && d.depth == depthBits_ &&
-         d.filterMode == filter_ && d.wrapMode == wrap_ && std::max(1, d.samples) == samples_;
+  return frameBuffer_ && TargetSize(d.width) == width_ && TargetSize(d.height) == height_ && d.format == format_ &&
+         DepthBits(d.depth) == depthBits_ && d.filterMode == filter_ && d.wrapMode == wrap_ &&
+         std::max(1, d.samples) == askedSamples_;
 }
 
 void RenderTarget::Create(int width, int height, RenderTextureFormat format, int depthBits, FilterMode filter,
                           TextureWrapMode wrap, int samples) {
   Destroy();
-  width_ = std::clamp(width, 1, 8192);
-  height_ = std::clamp(height, 1, 8192);
+  width_ = TargetSize(width);
+  height_ = TargetSize(height);
   format_ = format;
-  depthBits_ = depthBits <= 0 ? 0 : depthBits <= 16 ? 16 : 24;
+  depthBits_ = DepthBits(depthBits);
+  askedSamples_ = std::max(1, samples);
   filter_ = filter;
   wrap_ = wrap;
   GLint maxSamples = 1;

@@ -51,6 +51,7 @@ class RenderTarget {
   unsigned frameBuffer_ = 0, color_ = 0, depth_ = 0;
   unsigned msaaFrameBuffer_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
   int width_ = 0, height_ = 0, depthBits_ = 0, samples_ = 1;
+  int askedSamples_ = 1;  // samples_ is what the driver allows of it
   RenderTextureFormat format_ = RenderTextureFormat::ARGB32;
   FilterMode filter_ = FilterMode::Bilinear;
   TextureWrapMode wrap_ = TextureWrapMode::Clamp;

@@ -71,6 +71,7 @@ class Component : public Object {
   bool destroyPending_ = false;
   int32_t updateSlot_ = -1;
   int32_t lateUpdateSlot_ = -1;
+  int32_t startSlot_ = -1;  // its place in the world's start queue while queued
 };
 
 template <class T>
@@ -79,6 +80,7 @@ const ComponentType& ComponentType::Of() {
   static const ComponentType type = [] {
     ComponentType t;
     t.name = std::string(T::TypeName);
+    t.cppType = &typeid(T);
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
       t.create = []() -> std::unique_ptr<Component> {
         auto c = std::make_unique<T>();

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 
 #include "engine/scene/FieldCodec.h"
 
@@ -23,6 +24,8 @@ enum ComponentHooks : uint8_t { HookUpdate = 1, HookLateUpdate = 2 };
 // The same declaration serves documents, copies on instantiation and script bindings.
 struct ComponentType {
   std::string name;
+  // The C++ class, so other names for it (the script's full class names) can find the type.
+  const std::type_info* cppType = nullptr;
   std::unique_ptr<Component> (*create)() = nullptr;
   // Reads the named fields of a document; an unknown name or a bad value is an error.
   void (*readFields)(Component& c, const nlohmann::json& fields, const FieldReadContext& ctx) = nullptr;

@@ -134,10 +134,17 @@ void World::RunSystems(FramePhase phase) {
 void World::RunStarts() {
   auto queue = std::move(startQueue_);
   startQueue_.clear();
+  startQueueCompactAt_ = 64;
+  runningStarts_ = &queue;
+  struct Done {
+    World& w;
+    ~Done() { w.runningStarts_ = nullptr; }
+  } done{*this};
   for (auto& ref : queue) {
     Component* c = ref.Get();
     if (!c) continue;
     c->startQueued_ = false;
+    c->startSlot_ = -1;
     // Disabled again (or destroyed) since it was queued: its next enable queues it anew.
     if (c->state_ != ComponentState::Enabled) continue;
     c->state_ = ComponentState::Started;
@@ -263,11 +270,34 @@ void World::EnableComponent(Component& c) {
   if (!started) {
     if (!c.startQueued_) {
       c.startQueued_ = true;
-      startQueue_.emplace_back(&c);
+      QueueStart(c);
     }
     return;
   }
   AddToLists(c);
+}
+
+void World::QueueStart(Component& c) {
+  // Entries of components destroyed before their first frame are emptied at once (DropStart);
+  // the queue sheds them whenever it has doubled, keeping its order.
+  if (startQueue_.size() >= startQueueCompactAt_) {
+    std::erase_if(startQueue_, [](const Ref<Component>& ref) { return !ref.Get(); });
+    for (size_t i = 0; i < startQueue_.size(); ++i) startQueue_[i]->startSlot_ = static_cast<int32_t>(i);
+    startQueueCompactAt_ = std::max<size_t>(64, 2 * startQueue_.size());
+  }
+  c.startSlot_ = static_cast<int32_t>(startQueue_.size());
+  startQueue_.emplace_back(&c);
+}
+
+void World::DropStart(Component& c) {
+  // Without this a queue that no frame drains would keep every destroyed component's life
+  // token: small blocks scattered among the live ones that slow every later allocation.
+  for (auto* queue : {&startQueue_, runningStarts_}) {
+    if (!queue || c.startSlot_ < 0 || static_cast<size_t>(c.startSlot_) >= queue->size()) continue;
+    Ref<Component>& entry = (*queue)[static_cast<size_t>(c.startSlot_)];
+    if (entry.Get() == &c) entry.Reset();
+  }
+  c.startSlot_ = -1;
 }
 
 void World::AddToLists(Component& c) {
@@ -469,6 +499,7 @@ void World::CallDestroyHooks(SceneObject& o) {
     bool awoken = c.HasAwoken();
     c.state_ = ComponentState::Destroyed;
     if (awoken) Guarded(c, "OnDestroy", [&] { c.OnDestroy(); });
+    if (c.startQueued_) DropStart(c);
   }
   auto& children = o.transform_->children_;
   for (size_t i = 0; i < children.size(); ++i) CallDestroyHooks(*children[i]);
@@ -501,6 +532,7 @@ void World::DestroyComponentNow(Component& c) {
   }
   if (!alive) return;
   RemoveFromLists(c);
+  if (c.startQueued_) DropStart(c);
   auto& list = o->components_;
   auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
   if (it != list.end()) list.erase(it);
@@ -657,11 +689,30 @@ std::unique_ptr<SceneObject> CloneTree(const SceneObject& src, FieldCopyContext&
 }
 }  // namespace
 
-SceneObject* World::Instantiate(const SceneObject& original, Transform* parent, bool worldPositionStays) {
+namespace {
+// The copy map and pair list of the last instantiation, kept with their capacity: made afresh
+// each time they grew by ever larger blocks, and among the many small blocks that destroyed
+// instances leave behind each such block made the allocator slower, call after call.
+struct CloneScratch {
   FieldCopyContext ctx;
   std::vector<std::pair<const Component*, Component*>> pairs;
+};
+CloneScratch& SpareScratch() {
+  static CloneScratch spare;
+  return spare;
+}
+}  // namespace
+
+SceneObject* World::Instantiate(const SceneObject& original, Transform* parent, bool worldPositionStays) {
+  // Moved out, so an instantiation inside a hook of this one starts with empty ones of its own.
+  CloneScratch scratch = std::move(SpareScratch());
+  scratch.ctx.copies.clear();
+  scratch.pairs.clear();
+  FieldCopyContext& ctx = scratch.ctx;
+  auto& pairs = scratch.pairs;
   auto copy = CloneTree(original, ctx, pairs);
   for (auto& [from, to] : pairs) from->GetType().copyFields(*from, *to, ctx);
+  SpareScratch() = std::move(scratch);
   if (parent && worldPositionStays) {
     Transform* t = copy->GetTransform();
     Vector3 p = original.GetTransform()->GetPosition();

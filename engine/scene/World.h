@@ -100,6 +100,8 @@ class World {
   void Activate(SceneObject& o);
   void Deactivate(SceneObject& o);
   void EnableComponent(Component& c);
+  void QueueStart(Component& c);
+  void DropStart(Component& c);
   void DisableComponent(Component& c);
   void CallDestroyHooks(SceneObject& o);
   void DestroyObjectNow(SceneObject& o);
@@ -126,6 +128,8 @@ class World {
   bool sceneLoadPending_ = false;
   std::vector<System> systems_;
   std::vector<Ref<Component>> startQueue_;
+  size_t startQueueCompactAt_ = 64;
+  std::vector<Ref<Component>>* runningStarts_ = nullptr;  // the queue RunStarts works through
   std::vector<UpdateEntry> updates_;
   std::vector<UpdateEntry> lateUpdates_;
   bool updatesDirty_ = false;

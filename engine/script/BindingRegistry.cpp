@@ -366,7 +366,7 @@ void BindingRegistry::PushObject(lua_State* L, Object* object) {
   }
   lua_pop(L, 2);
   const ClassBinding& cls = registry.ObjectBinding(object);
-  new (lua_newuserdatauv(L, sizeof(ObjectBox), 0)) ObjectBox{Ref<Object>(object)};
+  new (lua_newuserdatauv(L, sizeof(ObjectBox), 0)) ObjectBox{Ref<Object>(object), object->SharedHandle()};
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls.Table(MemberTable::Meta));
   lua_setmetatable(L, -2);
   lua_rawgeti(L, LUA_REGISTRYINDEX, registry.handlesRef_);

@@ -18,6 +18,8 @@ namespace Engine {
 // What the userdata of an engine object holds.
 struct ObjectBox {
   Ref<Object> ref;
+  // Set for objects that shared pointers own (assets): the script's handle is one of them.
+  std::shared_ptr<Object> owner;
 };
 
 // The classes bound in one domain, and how their values cross into Lua and back.

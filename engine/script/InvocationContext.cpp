@@ -1,5 +1,6 @@
 #include "engine/script/InvocationContext.h"
 
+#include "engine/core/Log.h"
 #include "engine/script/NativeFunction.h"
 
 namespace Engine {
@@ -10,7 +11,14 @@ void InvocationContext::ThrowUnusable(bool closed) {
 
 int InvocationContext::MessageHandler(lua_State* L) {
   if (lua_type(L, 1) != LUA_TSTRING) {
-    if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) {
+    // The error object's __tostring is script code: it runs protected, inside the entry's time
+    // budget, so whatever it does (fail, loop, return no text) the handler still returns.
+    bool named = false;
+    if (luaL_getmetafield(L, 1, "__tostring") != LUA_TNIL) {
+      lua_pushvalue(L, 1);
+      named = lua_pcall(L, 1, 1, 0) == LUA_OK && lua_type(L, -1) == LUA_TSTRING;
+    }
+    if (named) {
       lua_replace(L, 1);
     } else {
       lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
@@ -36,7 +44,8 @@ void InvocationContext::ThrowError(lua_State* L, int status) {
     lua_getfield(L, -1, name);
     size_t size = 0;
     const char* text = lua_tolstring(L, -1, &size);
-    std::string value = text ? std::string(text, size) : std::string();
+    // A script picks its error texts: what reaches C++ (logs, OnGlobalException) is bounded.
+    std::string value = text ? Log::Cut(std::string_view(text, size)) : std::string();
     lua_pop(L, 1);
     return value;
   };
@@ -45,7 +54,7 @@ void InvocationContext::ThrowError(lua_State* L, int status) {
     location = field("location");
     traceback = field("traceback");
   } else if (const char* text = lua_tostring(L, -1)) {
-    message = text;  // memory errors and errors in the handler skip it
+    message = Log::Cut(text);  // memory errors and errors in the handler skip it
   } else {
     message = status == LUA_ERRMEM ? "not enough memory" : "unknown script error";
   }

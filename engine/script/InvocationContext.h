@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/script/LuaValue.h"
+#include "engine/script/ScriptDomain.h"
 #include "engine/script/ScriptError.h"
 #include "engine/script/ScriptValue.h"
 
@@ -21,6 +22,7 @@ class InvocationContext {
     const LuaValue::Slot* slot = function.slot_.get();
     L_ = slot ? slot->life->state : nullptr;
     if (!L_) ThrowUnusable(slot != nullptr);
+    budget_ = &ScriptDomain::From(L_).Budget();
     base_ = lua_gettop(L_);
     lua_pushcfunction(L_, MessageHandler);
     lua_rawgeti(L_, LUA_REGISTRYINDEX, slot->ref);
@@ -45,7 +47,10 @@ class InvocationContext {
 
   // Calls with the pushed arguments; results: how many to keep, or LUA_MULTRET for all.
   void Invoke(int results = LUA_MULTRET) {
+    // No Entry object: lua_pcall returns, it never throws, and the path stays inline.
+    lua_State* previous = budget_->Enter(L_);
     int status = lua_pcall(L_, arguments_, results, base_ + 1);
+    budget_->Leave(L_, previous);
     if (status != LUA_OK) ThrowError(status);
   }
 
@@ -87,6 +92,7 @@ class InvocationContext {
   [[noreturn]] static void ThrowUnusable(bool closed);
 
   lua_State* L_;
+  ScriptBudget* budget_;
   int base_;
   int arguments_ = 0;
   int reserved_ = kFreeSlots;

@@ -4,10 +4,27 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/World.h"
 #include "engine/script/ClassBuilder.h"
+#include "engine/script/ScriptDomain.h"
 
 namespace Engine {
 
+const ComponentType* SceneBindings::FindComponentType(ScriptDomain& domain, std::string_view name) {
+  if (const ComponentType* type = ComponentRegistry::Find(name)) return type;
+  const ClassBinding* cls = domain.Bindings().Find(name);
+  if (!cls || !cls->isObject) return nullptr;
+  for (const ComponentType* type : ComponentRegistry::All())
+    if (type->cppType && std::type_index(*type->cppType) == cls->type) return type;
+  return nullptr;
+}
+
 void SceneBindings::Install(ScriptDomain& domain) {
+  ScriptDomain* owner = &domain;
+  auto find = [owner](SceneObject* o, const std::string& type) -> Component* {
+    if (!o) return nullptr;
+    if (Component* c = o->GetComponent(type)) return c;
+    const ComponentType* t = FindComponentType(*owner, type);
+    return t && t->name != type ? o->GetComponent(t->name) : nullptr;
+  };
   ClassBuilder<SceneObject>(domain, "Engine.SceneObject")
       .Constructor([](std::string name) { return SceneObject::Create(std::move(name)); })
       .Property("transform", &SceneObject::GetTransform)
@@ -15,10 +32,10 @@ void SceneBindings::Install(ScriptDomain& domain) {
       .Property("activeInHierarchy", &SceneObject::IsActiveInHierarchy)
       .Property("layer", &SceneObject::GetLayer, &SceneObject::SetLayer)
       .Method("SetActive", &SceneObject::SetActive)
-      .Method("GetComponent", [](SceneObject& o, const std::string& type) { return o.GetComponent(type); })
+      .Method("GetComponent", [find](SceneObject& o, const std::string& type) { return find(&o, type); })
       .Method("AddComponent",
-              [](SceneObject& o, const std::string& type) -> Component* {
-                const ComponentType* t = ComponentRegistry::Find(type);
+              [owner](SceneObject& o, const std::string& type) -> Component* {
+                const ComponentType* t = FindComponentType(*owner, type);
                 if (!t) throw ScriptError("no component type '" + type + "'");
                 return o.AddComponent(*t);
               })
@@ -28,9 +45,7 @@ void SceneBindings::Install(ScriptDomain& domain) {
       .Property("gameObject", &Component::GetSceneObject)
       .Property("transform", &Component::GetTransform)
       .Property("isActiveAndEnabled", &Component::IsActiveAndEnabled)
-      .Method("GetComponent", [](Component& c, const std::string& type) {
-        return c.GetSceneObject() ? c.GetSceneObject()->GetComponent(type) : nullptr;
-      });
+      .Method("GetComponent", [find](Component& c, const std::string& type) { return find(c.GetSceneObject(), type); });
 
   ClassBuilder<Behaviour>(domain, "Engine.Behaviour")
       .Base<Component>()

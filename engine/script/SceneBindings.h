@@ -1,8 +1,11 @@
 #pragma once
 
+#include <string_view>
+
 namespace Engine {
 
 class ScriptDomain;
+struct ComponentType;
 
 // Binds scene objects, components, behaviours, transforms and the frame clock for the script:
 //   local main = Engine.SceneObject.Find("Main")
@@ -11,6 +14,9 @@ class ScriptDomain;
 class SceneBindings {
  public:
   static void Install(ScriptDomain& domain);
+  // The component type a script names: by its registered name ("Button", "ScrollList") or by
+  // the full name of its bound class ("Vestan.UI.ScrollList"); null when there is none.
+  static const ComponentType* FindComponentType(ScriptDomain& domain, std::string_view name);
 };
 
 }  // namespace Engine

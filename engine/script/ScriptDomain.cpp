@@ -38,7 +38,12 @@ lua_State* RequireOpen(const ScriptDomain& domain) {
 
 // Runs the chunk on top (above the message handler at base + 1) for one result.
 void CallChunk(lua_State* L, int base) {
-  if (lua_pcall(L, 0, 1, base + 1) != LUA_OK) {
+  int status;
+  {
+    ScriptBudget::Entry entry(ScriptDomain::From(L).Budget(), L);
+    status = lua_pcall(L, 0, 1, base + 1);
+  }
+  if (status != LUA_OK) {
     try {
       InvocationContext::ThrowError(L, LUA_ERRRUN);
     } catch (...) {
@@ -49,12 +54,15 @@ void CallChunk(lua_State* L, int base) {
 }
 }  // namespace
 
-ScriptDomain::ScriptDomain() : life_(std::make_shared<ScriptLife>()) {
-  lua_State* L = luaL_newstate();
+ScriptDomain::ScriptDomain() : budget_(std::make_unique<ScriptBudget>()), life_(std::make_shared<ScriptLife>()) {
+  const ScriptBudget::Limits& limits = ScriptBudget::Defaults();
+  budget_->SetMemoryLimit(limits.memoryBytes);
+  lua_State* L = lua_newstate(ScriptBudget::Allocate, budget_.get());
   if (!L) throw ScriptError("cannot create a Lua state: not enough memory");
   life_->state = L;
   lua_atpanic(L, Panic);
   *static_cast<ScriptDomain**>(lua_getextraspace(L)) = this;
+  budget_->SetTimeLimit(limits.timeSeconds);
   try {
     ScriptSandbox::Open(L);
     lua_newtable(L);
@@ -76,8 +84,10 @@ ScriptDomain::~ScriptDomain() {
   try {
     Close();
   } catch (const ScriptError& e) {
-    // Destroyed from inside its own script call: the state cannot go under the running call.
+    // Destroyed from inside its own script call: the state cannot go under the running call,
+    // and keeps its allocator.
     life_->state = nullptr;
+    (void)budget_.release();
     Log::Error(e.what());
   }
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/script/ScriptBudget.h"
+
 namespace Engine {
 
 class BindingRegistry;
@@ -20,7 +22,8 @@ struct ScriptLife {
 };
 
 // One Lua state with a sandboxed standard library, the types of the code images loaded into
-// it, its bindings of engine members and its registry of callback shapes.
+// it, its bindings of engine members and its registry of callback shapes. Its memory and the
+// time of each call into it are limited by its budget (ScriptBudget::Defaults at creation).
 class ScriptDomain {
  public:
   ScriptDomain();
@@ -49,6 +52,12 @@ class ScriptDomain {
   // Runs a Lua text chunk and returns its first result.
   LuaValue Run(std::string_view code, std::string_view chunkName);
 
+  // The time limit of one call into the script, in seconds (0: none).
+  void SetTimeLimit(double seconds) { budget_->SetTimeLimit(seconds); }
+  // The memory cap of the whole domain, in bytes (0: none).
+  void SetMemoryLimit(size_t bytes) { budget_->SetMemoryLimit(bytes); }
+  ScriptBudget& Budget() { return *budget_; }
+
   BindingRegistry& Bindings() { return *bindings_; }
   DelegateRegistry& Delegates() { return *delegates_; }
 
@@ -56,6 +65,8 @@ class ScriptDomain {
   // Compiles source text onto the stack, or throws naming the chunk and the reason.
   void LoadText(std::string_view bytes, std::string_view name);
 
+  // First, so it outlives the state it allocates for.
+  std::unique_ptr<ScriptBudget> budget_;
   std::shared_ptr<ScriptLife> life_;
   std::unique_ptr<BindingRegistry> bindings_;
   std::unique_ptr<DelegateRegistry> delegates_;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/core/Log.h"
+#include "engine/script/ScriptBudget.h"
 
 namespace Engine {
 
@@ -34,6 +35,93 @@ int LogPrint(lua_State* L) {
   const char* text = lua_tolstring(L, -1, &size);
   Log::Info(std::string_view(text, size));
   return 0;
+}
+
+// The coroutine library's resume, wrap and close, with the same results and errors, going
+// through the budget so that a loop inside a coroutine is stopped like one outside.
+int AuxResume(lua_State* L, lua_State* co, int arguments) {
+  if (!lua_checkstack(co, arguments)) {
+    lua_pushliteral(L, "too many arguments to resume");
+    return -1;
+  }
+  lua_xmove(L, co, arguments);
+  int results = 0;
+  int status = ScriptBudget::Resume(L, co, arguments, &results);
+  if (status != LUA_OK && status != LUA_YIELD) {
+    lua_xmove(co, L, 1);
+    return -1;
+  }
+  if (!lua_checkstack(L, results + 1)) {
+    lua_pop(co, results);
+    lua_pushliteral(L, "too many results to resume");
+    return -1;
+  }
+  lua_xmove(co, L, results);
+  return results;
+}
+
+lua_State* Coroutine(lua_State* L) {
+  lua_State* co = lua_tothread(L, 1);
+  luaL_argexpected(L, co, 1, "coroutine");
+  return co;
+}
+
+int Resume(lua_State* L) {
+  int results = AuxResume(L, Coroutine(L), lua_gettop(L) - 1);
+  if (results < 0) {
+    lua_pushboolean(L, 0);
+    lua_insert(L, -2);
+    return 2;
+  }
+  lua_pushboolean(L, 1);
+  lua_insert(L, -(results + 1));
+  return results + 1;
+}
+
+int Wrapped(lua_State* L) {
+  lua_State* co = lua_tothread(L, lua_upvalueindex(1));
+  int results = AuxResume(L, co, lua_gettop(L));
+  if (results >= 0) return results;
+  int status = lua_status(co);
+  if (status != LUA_OK && status != LUA_YIELD) {
+    // An error inside the coroutine: close its to-be-closed variables.
+    status = ScriptBudget::ResetThread(L, co);
+    lua_xmove(co, L, 1);
+  }
+  if (status != LUA_ERRMEM && lua_type(L, -1) == LUA_TSTRING) {
+    luaL_where(L, 1);
+    lua_insert(L, -2);
+    lua_concat(L, 2);
+  }
+  return lua_error(L);
+}
+
+int Wrap(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  lua_State* co = lua_newthread(L);
+  lua_pushvalue(L, 1);
+  lua_xmove(L, co, 1);
+  lua_pushcclosure(L, Wrapped, 1);
+  return 1;
+}
+
+int Close(lua_State* L) {
+  lua_State* co = Coroutine(L);
+  const char* busy = nullptr;
+  lua_Debug frame;
+  if (co == L) {
+    busy = "running";
+  } else if (lua_status(co) == LUA_OK && lua_getstack(co, 0, &frame)) {
+    busy = "normal";
+  }
+  if (busy) return luaL_error(L, "cannot close a %s coroutine", busy);
+  if (ScriptBudget::ResetThread(L, co) == LUA_OK) {
+    lua_pushboolean(L, 1);
+    return 1;
+  }
+  lua_pushboolean(L, 0);
+  lua_xmove(co, L, 1);
+  return 2;
 }
 
 void OpenLibrary(lua_State* L, lua_CFunction open) {
@@ -70,6 +158,10 @@ void ScriptSandbox::Open(lua_State* L) {
     OpenLibrary(L, library.open);
     lua_setglobal(L, library.name);
   }
+  lua_getglobal(L, LUA_COLIBNAME);
+  const luaL_Reg coroutines[] = {{"resume", Resume}, {"wrap", Wrap}, {"close", Close}, {nullptr, nullptr}};
+  luaL_setfuncs(L, coroutines, 0);
+  lua_pop(L, 1);
   OpenPart(L, LUA_OSLIBNAME, luaopen_os, {"time", "clock", "date"});
   OpenPart(L, LUA_DBLIBNAME, luaopen_debug, {"traceback"});
 

@@ -1,5 +1,7 @@
 #include "engine/script/ScriptType.h"
 
+#include "engine/script/ScriptDomain.h"
+
 namespace Engine {
 
 namespace {
@@ -51,7 +53,12 @@ ScriptMethod ScriptType::GetMethod(std::string_view name, int parameterCount) co
       lua_insert(L, -2);
       lua_pushvalue(L, level);
       lua_pushlstring(L, name.data(), name.size());
-      if (lua_pcall(L, 2, 1, -4) != LUA_OK) {
+      int status;
+      {
+        ScriptBudget::Entry entry(ScriptDomain::From(L).Budget(), L);
+        status = lua_pcall(L, 2, 1, -4);
+      }
+      if (status != LUA_OK) {
         try {
           InvocationContext::ThrowError(L, LUA_ERRRUN);
         } catch (...) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -234,6 +235,23 @@ struct ScriptValue<T*, std::enable_if_t<std::is_base_of_v<Object, T>>> {
       if (!typed) ScriptValues::Mismatch(L, index, BindingRegistry::NameOf(L, typeid(T)));
       return typed;
     }
+  }
+};
+
+// Objects that shared pointers own (assets) cross as owning handles: the script's handle keeps
+// the object alive, and one handed back gives the owning pointer again. None and destroyed
+// objects cross as nil.
+template <class T>
+struct ScriptValue<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Object, T>>> {
+  static void Push(lua_State* L, const std::shared_ptr<T>& value) {
+    BindingRegistry::PushObject(L, const_cast<std::remove_const_t<T>*>(value.get()));
+  }
+  static std::shared_ptr<T> Read(lua_State* L, int index) {
+    T* object = ScriptValue<T*>::Read(L, index);
+    if (!object) return nullptr;
+    std::shared_ptr<Object> owner = const_cast<std::remove_const_t<T>*>(object)->SharedHandle();
+    if (!owner) throw ScriptTypeError(BindingRegistry::TypeNameAt(L, index) + " is not a shared asset");
+    return std::shared_ptr<T>(owner, object);
   }
 };
 

@@ -50,54 +50,6 @@ struct FontFace::Impl {
 namespace {
 std::atomic<uint64_t> nextFaceId{1};
 
-uint32_t U32(const uint8_t* p) { return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]; }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
-// FreeType reads tables only when asked, so a cut-off file would load and fail later, glyph by
-// glyph; check the table directory first. Other formats FreeType knows are not fonts we take.
-bool CheckTableDirectory(std::span<const uint8_t> bytes, std::string& error) {
-  const uint64_t size = bytes.size();
-  const uint8_t* d = bytes.data();
-  if (size < 12) {
-    error = "too short for a TrueType or OpenType font";
-    return false;
-  }
-  uint64_t start = 0;
-  if (U32(d) == 0x74746366 /* ttcf: a collection, its first font is used */) {
-    if (size < 16 || U32(d + 8) == 0) {
-      error = "the font collection's header is cut off";
-      return false;
-    }
-    start = U32(d + 12);
-    if (start + 12 > size) {
-      error = "the font collection's first font lies past its end";
-      return false;
-    }
-  }
-  const uint32_t version = U32(d + start);
-  if (version != 0x00010000 && version != 0x74727565 /* true */ && version != 0x4F54544F /* OTTO */) {
-    error = "not a TrueType or OpenType font";
-    return false;
-  }
-  const uint16_t tables = U16(d + start + 4);
-  if (tables == 0) {
-    error = "the font has no tables";
-    return false;
-  }
-  if (start + 12 + uint64_t{tables} * 16 > size) {
-    error = "the font's table directory is cut off";
-    return false;
-  }
-  for (uint16_t i = 0; i < tables; ++i) {
-    const uint8_t* record = d + start + 12 + 16 * uint64_t{i};
-    if (uint64_t{U32(record + 8)} + U32(record + 12) > size) {
-      error = "the font is cut off (a table lies past its end)";
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string FreeTypeError(FT_Error e) {
   const char* text = FT_Error_String(e);
   return text ? fmt::format("FreeType: {0}", text) : fmt::format("FreeType error {0}", e);
@@ -110,11 +62,8 @@ FontFace::~FontFace() = default;
 int FontFace::ClampPixelSize(int pixelSize) { return std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize); }
 
 std::shared_ptr<FontFace> FontFace::Load(std::span<const uint8_t> bytes, std::string& error) {
-  if (bytes.empty()) {
-    error = "the font is empty";
-    return nullptr;
-  }
-  if (!CheckTableDirectory(bytes, error)) return nullptr;
+  // The rule bundles check font payloads by; it opens the bytes with FreeType too.
+  if (!Font::IsValidFont(bytes, error)) return nullptr;
   auto impl = std::make_unique<Impl>();
   impl->bytes.assign(bytes.begin(), bytes.end());
   if (FT_Init_FreeType(&impl->library) != 0) {
@@ -129,23 +78,6 @@ std::shared_ptr<FontFace> FontFace::Load(std::span<const uint8_t> bytes, std::st
     return nullptr;
   }
   const FT_Face face = impl->face;
-  if (face->num_glyphs <= 0) {
-    error = "the font has no glyphs";
-    return nullptr;
-  }
-  if (!FT_IS_SCALABLE(face)) {
-    error = "the font has no outlines (only bitmaps)";
-    return nullptr;
-  }
-  // Outside the range TrueType allows, scaling breaks down.
-  if (face->units_per_EM < 16 || face->units_per_EM > 16384) {
-    error = fmt::format("the font's design grid ({0} units per em) is out of range", face->units_per_EM);
-    return nullptr;
-  }
-  if (face->num_charmaps <= 0) {
-    error = "the font has no character map";
-    return nullptr;
-  }
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);  // a symbol-only map stays selected otherwise
 
   impl->blob = hb_blob_create(reinterpret_cast<const char*>(impl->bytes.data()),

@@ -34,9 +34,10 @@ struct FaceMetrics {
 };
 
 // A TrueType/OpenType face, loaded by FreeType from a copy of its bytes that it owns, with a
-// HarfBuzz face over the same bytes for shaping. Loading validates: bytes that are no TrueType
-// or OpenType font (or a collection of them), cut-off files, faces FreeType cannot open, with no
-// glyphs, no outlines or absurd design units are refused with the reason.
+// HarfBuzz face over the same bytes for shaping. Loading validates by Font::IsValidFont, the rule
+// bundles decode font payloads by: bytes that are no TrueType or OpenType font (or a collection of
+// them), cut-off files, faces FreeType cannot open, with no glyphs, no outlines, no character map
+// or absurd design units are refused with the reason.
 // A face is not thread-safe (each owns its own FreeType library).
 class FontFace {
  public:

@@ -24,6 +24,8 @@ std::string Reason(int code) {
 }
 
 constexpr int kIoBufferSize = 32 * 1024;
+// Video containers only: a playlist or concat file would make the demuxer open other files.
+constexpr const char* kContainers = "mov,matroska,avi,mpegts";
 }  // namespace
 
 VideoStream::VideoStream() = default;
@@ -74,6 +76,7 @@ bool VideoStream::OpenFile(const std::string& path, std::string& error) {
   if (!Allocate(error)) return false;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
+  av_dict_set(&options, "format_whitelist", kContainers, 0);
   int r = avformat_open_input(&format_, path.c_str(), nullptr, &options);
   av_dict_free(&options);
   if (r < 0) {
@@ -128,6 +131,7 @@ bool VideoStream::OpenMemory(std::span<const uint8_t> bytes, std::string& error)
   AVDictionary* options = nullptr;
   // In-memory bytes must not name other files or addresses to open.
   av_dict_set(&options, "protocol_whitelist", "none", 0);
+  av_dict_set(&options, "format_whitelist", kContainers, 0);
   int r = avformat_open_input(&format_, nullptr, nullptr, &options);
   av_dict_free(&options);
   if (r < 0) {

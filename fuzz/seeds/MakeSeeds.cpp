@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "engine/assets/AssetKind.h"
 #include "engine/assets/BundleWriter.h"
 #include "engine/assets/Texture2D.h"
+#include "fuzz/seeds/TrueTypeWriter.h"
 #include "shell/core/AssetDescribeList.h"
 #include "shell/core/DescriptionFileCodec.h"
 #include "shell/manifest/UpdateData.h"
@@ -272,6 +274,48 @@ void PreferenceSeeds() {
   Seed("preferences", "empty", "{}");
 }
 
+// Tiny clips by the ffmpeg command, in the containers and codecs the player is likely to meet.
+void VideoSeeds() {
+  struct Clip {
+    const char* name;
+    bool sound;
+    const char* codecs;
+  } clips[] = {
+      {"h264.mp4", false, "-c:v libx264 -preset ultrafast -pix_fmt yuv420p"},
+      {"mpeg4-sound.mp4", true, "-c:v mpeg4 -c:a aac -b:a 16k -ac 1"},
+      {"vp8-sound.webm", true, "-c:v libvpx -c:a libvorbis -ac 1"},
+  };
+  fs::create_directories(root / "video");
+  for (const Clip& c : clips) {
+    std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=16x16:rate=5";
+    if (c.sound) command += " -f lavfi -i sine=frequency=440:sample_rate=8000";
+    command += std::string(" -t 0.6 ") + c.codecs + " '" + (root / "video" / c.name).string() + "'";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error(std::string("ffmpeg cannot write the seed video/") + c.name);
+  }
+}
+
+// A collection of one font: its table offsets move past the collection's header.
+std::vector<uint8_t> Collection(std::vector<uint8_t> font) {
+  const size_t tables = (size_t{font[4]} << 8) | font[5];
+  for (size_t i = 0; i < tables; ++i) {
+    uint8_t* offset = font.data() + 12 + 16 * i + 8;
+    uint32_t value = (uint32_t{offset[0]} << 24 | uint32_t{offset[1]} << 16 | uint32_t{offset[2]} << 8 | offset[3]) + 16;
+    for (int k = 0; k < 4; ++k) offset[k] = static_cast<uint8_t>(value >> (24 - 8 * k));
+  }
+  std::vector<uint8_t> out = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 16};
+  out.insert(out.end(), font.begin(), font.end());
+  return out;
+}
+
+void FontSeeds() {
+  using FuzzSeeds::SeedFont;
+  using FuzzSeeds::WriteTrueType;
+  Seed("font", "simple", Str(WriteTrueType(SeedFont(false, false))));
+  Seed("font", "composite", Str(WriteTrueType(SeedFont(true, false))));
+  Seed("font", "two-maps", Str(WriteTrueType(SeedFont(false, true))));
+  Seed("font", "collection", Str(Collection(WriteTrueType(SeedFont(true, true)))));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -292,6 +336,8 @@ int main(int argc, char** argv) {
     ScriptSeeds();
     LanguageSeeds();
     PreferenceSeeds();
+    VideoSeeds();
+    FontSeeds();
   } catch (const std::exception& e) {
     std::cerr << "fuzz_make_seeds: " << e.what() << "\n";
     return 1;

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
+#include "engine/platform/ContentFiles.h"
 #include "engine/platform/Paths.h"
 
 namespace Vestan::Core {
@@ -71,9 +72,17 @@ std::optional<std::string> AssetBundleLoader::SearchFile(const std::string& file
     return std::nullopt;
   }
   for (const std::string* folder : {&downloadDir, &dir}) {
-    std::string path = (fs::path(*folder) / filename).string();
+    if (folder->empty()) continue;
+    std::string path;
+    try {
+      // A link inside the folder must not lead out of it either.
+      path = Engine::ContentFiles::ForRead(filename, {fs::path(*folder)});
+    } catch (const Engine::FileAccessError& e) {
+      Log::ErrorFormat("[AssetBundleLoader] {0}", e.what());
+      continue;
+    }
     std::error_code ec;
-    if (fs::is_regular_file(path, ec)) return path;
+    if (fs::is_regular_file(path, ec)) return (fs::path(*folder) / filename).string();
   }
   return std::nullopt;
 }
@@ -107,7 +116,7 @@ std::shared_ptr<Engine::BundleManifest> AssetBundleLoader::LoadAssetBundleManife
                                  kManifestAsset);
   }
   abNames = loaded->GetAllAssetBundles();
-  _nameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>(abNames->begin(), abNames->end());
+  _names = loaded;
   return loaded;
 }
 
@@ -117,7 +126,7 @@ std::string AssetBundleLoader::GetName(const std::string& bundleName) const {
                                  "\": the content store has not started");
   std::string name = Engine::AssetName::Lower(bundleName);
   std::string_view reached = name;
-  while (!_nameSet.contains(reached)) {
+  while (!(_names && _names->Contains(reached))) {
     size_t slash = reached.rfind('/');
     if (slash == std::string_view::npos || slash == 0) break;
     reached = reached.substr(0, slash);

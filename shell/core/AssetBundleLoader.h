@@ -91,14 +91,11 @@ class AssetBundleLoader : public Engine::Object {
   std::shared_ptr<Engine::BundleManifest> LoadAssetBundleManifest();
 
  private:
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-  };
   static double _loadTime;
   static const bool _registered;
-  // abNames as a set, for resolving without copying the name at every cut.
-  std::unordered_set<std::string, NameHash, std::equal_to<>> _nameSet;
+  // The manifest abNames came from, for resolving names through its own index (no second copy
+  // of every name).
+  std::shared_ptr<const Engine::BundleManifest> _names;
 };
 
 }  // namespace Vestan::Core

@@ -77,7 +77,7 @@ void AssetCollection::RequestDescribeFile(const std::string& filename, int prior
   std::shared_ptr<AssetDescribe> describe = Parser(filename, bytes);
   describe->priority = priority;
   files[filename] = describe;
-  for (const auto& [key, item] : describe->items) describes[key] = describe;
+  describes.Put(describe);
 }
 
 std::shared_ptr<AssetDescribe> AssetCollection::Parser(const std::string& filename, const std::vector<uint8_t>& bytes) {
@@ -96,22 +96,21 @@ std::shared_ptr<AssetDescribe> AssetCollection::Parser(const std::string& filena
     return describe;
   }
   if (!list || !list->items) return describe;
-  describe->items.reserve(list->items->size());
   for (size_t i = 0; i < list->items->size(); ++i) {
-    AssetDescribeItem& item = (*list->items)[i];
+    const AssetDescribeItem& item = (*list->items)[i];
     if (!item.key)
       throw DescriptionFileError(filename + DesExt + ": entry " + std::to_string(i) + " of the index has no key");
-    std::string key = *item.key;
-    describe->items.insert_or_assign(std::move(key), std::move(item));
+    describe->items.Add(*item.key, {item.off, item.len});
   }
+  describe->items.Seal();
   return describe;
 }
 
 Engine::Ref<Engine::AssetBundle> AssetCollection::Load(const std::string& assetName) const {
-  auto found = describes.find(assetName);
-  if (found == describes.end()) return nullptr;
-  const AssetDescribe& describe = *found->second;
-  const AssetDescribeItem& item = describe.items.at(assetName);
+  const std::shared_ptr<AssetDescribe>* found = describes.Find(assetName);
+  if (!found) return nullptr;
+  const AssetDescribe& describe = **found;
+  const AssetDescribeItems::Placement item = describe.items.at(assetName);
   // The format adds the prefix in 32 bits; a sum outside that range points nowhere in the pack.
   int64_t offset = static_cast<int64_t>(item.off) + static_cast<int64_t>(describe.key.size());
   if (offset < 0 || offset > std::numeric_limits<int32_t>::max()) {

@@ -4,12 +4,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/core/Ref.h"
 #include "shell/core/AssetDescribe.h"
+#include "shell/core/BundleKeyIndex.h"
 
 namespace Vestan::Core {
 
@@ -26,7 +28,7 @@ class AssetCollection {
   // Pack file path (as listed) to its description.
   std::unordered_map<std::string, std::shared_ptr<AssetDescribe>> files;
   // Bundle key to the description of the pack that serves it.
-  std::unordered_map<std::string, std::shared_ptr<AssetDescribe>> describes;
+  BundleKeyIndex describes;
 
   // The number of distinct bundle keys served.
   int Count() const { return static_cast<int>(describes.size()); }

@@ -2,10 +2,9 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "shell/core/AssetDescribeItem.h"
+#include "shell/core/AssetDescribeItems.h"
 
 namespace Vestan::Core {
 
@@ -13,7 +12,7 @@ namespace Vestan::Core {
 struct AssetDescribe {
   std::string filename;                                     // the pack file path as listed
   std::vector<uint8_t> key;                                 // the file key; its length is the pack prefix's
-  std::unordered_map<std::string, AssetDescribeItem> items;  // entries by bundle key
+  AssetDescribeItems items;                                 // entries by bundle key
   int priority = 0;                                         // position in the start-up list
 };
 

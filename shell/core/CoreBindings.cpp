@@ -1,6 +1,9 @@
 #include "shell/core/CoreBindings.h"
 
+#include "engine/platform/ContentFiles.h"
+#include "engine/platform/Paths.h"
 #include "engine/script/ClassBuilder.h"
+#include "engine/script/LuaValue.h"
 #include "shell/core/AssetBundleLoader.h"
 #include "shell/core/Loader.h"
 #include "shell/core/ScriptAssets.h"
@@ -8,18 +11,50 @@
 namespace Vestan::Core {
 
 namespace {
+using Engine::ContentFiles;
 using Engine::SceneObject;
 using Engine::Texture2D;
 using Engine::Transform;
 using TextCallback = std::function<void(std::string)>;
+
+// The folders the store reads from, for the rule on script file names.
+std::vector<std::filesystem::path> StoreFolders(const AssetBundleLoader& store) { return {store.downloadDir, store.dir}; }
+
+// A web-cache address from the script: a web address, or a local one that maps to a cache file
+// (a path after its first eight characters) and stays inside the content folders.
+std::string WebCacheAddress(const std::string& uri) {
+  if (ContentFiles::IsWebAddress(uri)) return uri;
+  Loader::ToPath(uri);
+  return ContentFiles::ReadAddress(uri);
+}
+
+// Sets name = bundle in the script's table for each entry.
+void AddBundles(const Engine::LuaValue& table, const AssetBundleLoader::BundleMap& bundles) {
+  lua_State* L = table.State();
+  if (!lua_checkstack(L, 4)) throw Engine::ScriptError("Lua stack overflow");
+  table.Push(L);
+  for (const auto& [name, bundle] : bundles) {
+    lua_pushlstring(L, name.data(), name.size());
+    Engine::BindingRegistry::PushObject(L, bundle.Get());
+    lua_rawset(L, -3);  // a none bundle (nil) leaves no entry
+  }
+  lua_pop(L, 1);
+}
 
 }  // namespace
 
 void CoreBindings::Install(Engine::ScriptDomain& domain) {
   Engine::ClassBuilder<Loader> loader(domain, "Vestan.Core.Loader");
   loader.Base<Engine::Behaviour>().Fields();
-  Loader::Settings(
-      [&loader](const char* name, std::string& setting, const char*) { loader.StaticField(name, &setting); });
+  Loader::Settings([&loader](const char* name, std::string& setting, const char*) {
+    // The cache folder is where LoadFromWeb writes: a folder inside the data folder only.
+    if (std::string_view(name) == "WebCache")
+      loader.StaticProperty(
+          name, [] { return Loader::WebCache; },
+          [](const std::string& folder) { Loader::WebCache = ContentFiles::DataSubfolder(folder); });
+    else
+      loader.StaticField(name, &setting);
+  });
   loader.StaticMethod("Init", &Loader::Init)
       .StaticMethod("GetPlatform", &Loader::GetPlatform)
       .StaticMethod("LoadText", &Loader::LoadText)
@@ -65,11 +100,11 @@ void CoreBindings::Install(Engine::ScriptDomain& domain) {
                         onTexture = [success](std::shared_ptr<Texture2D> texture) {
                           success(ScriptAssets::Give(texture, ScriptAssets::HeldBy::Engine));
                         };
-                      Loader::LoadTexture2DFromWeb(uri, std::move(onTexture), std::move(fail));
+                      Loader::LoadTexture2DFromWeb(WebCacheAddress(uri), std::move(onTexture), std::move(fail));
                     })
       .StaticMethod("LoadFromWeb",
                     [](const std::string& uri, TextCallback success, TextCallback fail) {
-                      return Loader::LoadFromWeb(uri, std::move(success), std::move(fail));
+                      return Loader::LoadFromWeb(WebCacheAddress(uri), std::move(success), std::move(fail));
                     })
       // The bundle reaches the script through the callback shape of one untyped object.
       .StaticMethod("LoadFromWeb",
@@ -77,9 +112,17 @@ void CoreBindings::Install(Engine::ScriptDomain& domain) {
                        std::function<void(Engine::Object*)> success, TextCallback fail) {
                       Loader::BundleCallback onBundle;
                       if (success) onBundle = [success](Engine::AssetBundle* bundle) { success(bundle); };
-                      return Loader::LoadFromWeb(uri, bundleName, std::move(onBundle), std::move(fail));
+                      return Loader::LoadFromWeb(WebCacheAddress(uri), bundleName, std::move(onBundle),
+                                                 std::move(fail));
                     })
-      .StaticMethod("LoadVideoURL", &Loader::LoadVideoURL)
+      .StaticMethod("LoadVideoURL",
+                    [](const std::string& name, const std::string& extension) {
+                      // Both folders' candidates are looked at, so both must stay inside.
+                      std::string relative = "video/" + name + extension;
+                      ContentFiles::ForRead(relative, {Engine::Paths::dataFolder()});
+                      ContentFiles::ForRead(relative, {Engine::Paths::shippedFolder()});
+                      return Loader::LoadVideoURL(name, extension);
+                    })
       .Method("GC", &Loader::GC);
 
   Engine::ClassBuilder<AssetBundleLoader>(domain, "Vestan.Core.AssetBundleLoader")
@@ -90,14 +133,29 @@ void CoreBindings::Install(Engine::ScriptDomain& domain) {
       .StaticProperty("LoadTime", [] { return AssetBundleLoader::LoadTime(); })
       .Method("GetPath", &AssetBundleLoader::GetPath)
       .Method("SearchFile", &AssetBundleLoader::SearchFile)
-      .Method("Startup", [](AssetBundleLoader& s, const std::vector<std::string>& files, std::function<void()> onLoaded) {
-        s.Startup(files, onLoaded);
-      })
+      .Method("Startup",
+              [](AssetBundleLoader& s, const std::vector<std::string>& files, std::function<void()> onLoaded) {
+                std::vector<std::string> packs;
+                for (const std::string& file : files) packs.push_back(ContentFiles::ForRead(file, StoreFolders(s)));
+                s.Startup(packs, onLoaded);
+              })
       .Method("Load", [](AssetBundleLoader& s, const std::string& name) { return s.Load(name).Get(); })
       .Method("Load", [](AssetBundleLoader& s, const std::string& name, bool force) { return s.Load(name, force).Get(); })
-      .Method("LoadFromFile", [](AssetBundleLoader& s, const std::string& name, const std::string& file) {
-        return s.LoadFromFile(name, file).Get();
-      })
+      // loads: a table that gets each bundle this call opened under its name (or nil).
+      .Method("Load",
+              [](AssetBundleLoader& s, const std::string& name, bool force, const Engine::LuaValue& loads) {
+                if (loads && loads.Type() != LUA_TNIL && loads.Type() != LUA_TTABLE)
+                  throw Engine::ScriptTypeError("loads must be a table or nil");
+                AssetBundleLoader::BundleMap opened;
+                bool wanted = loads && loads.Type() == LUA_TTABLE;
+                Engine::Ref<Engine::AssetBundle> bundle = s.Load(name, force, wanted ? &opened : nullptr);
+                if (wanted) AddBundles(loads, opened);
+                return bundle.Get();
+              })
+      .Method("LoadFromFile",
+              [](AssetBundleLoader& s, const std::string& name, const std::string& file) {
+                return s.LoadFromFile(name, ContentFiles::ForRead(file, StoreFolders(s))).Get();
+              })
       .Method("UnLoad", &AssetBundleLoader::UnLoad)
       .Method("UnLoadAll", &AssetBundleLoader::UnLoadAll);
 }

@@ -35,6 +35,8 @@ void ScriptAssets::Remember(const std::shared_ptr<Engine::Asset>& asset) {
 
 std::shared_ptr<Engine::Asset> ScriptAssets::Find(const Engine::Asset* asset) {
   if (!asset) return nullptr;
+  if (auto owner = std::dynamic_pointer_cast<Engine::Asset>(const_cast<Engine::Asset*>(asset)->SharedHandle()))
+    return owner;
   Given& given = Assets();
   auto it = given.byId.find(asset->GetInstanceID());
   if (it == given.byId.end()) return nullptr;

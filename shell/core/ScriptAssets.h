@@ -19,15 +19,15 @@ namespace Vestan::Core {
 //   Engine::AssetBundle             weak entries of what it loaded        never owns
 //   ScriptAssets (below)            a weak entry per asset given          never owns; dead entries
 //                                                                         are pruned as it grows
-//   the script                      a weak engine handle                  never owns; reads as none
-//                                                                         once the asset is freed
+//   the script                      an owning handle per value            when the value is collected
+//                                   (Engine::ScriptValue)
 //
-// So an asset lives while a shared_ptr holds it; the script only ever borrows.
+// So an asset lives while a shared_ptr holds it, the script's handles included.
 
-// Assets cross into the script as weak engine handles. When the script hands one back (a clip
-// to play, a template to instantiate) the owning handle is found here, so the asset cannot be
-// freed under whoever keeps it. Give is the only way to hand an asset to the script: only
-// assets given through it are found.
+// Bindings that pass raw pointers use these two: Give before handing an asset out (the only way
+// to hand one to the script), Take to get the owning handle of one the script hands back (a clip
+// to play, a template to instantiate). Only assets given through Give, or owned by shared
+// pointers, are found.
 class ScriptAssets {
  public:
   enum class HeldBy {

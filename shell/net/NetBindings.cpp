@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/platform/ContentFiles.h"
 #include "engine/script/ClassBuilder.h"
 #include "engine/scene/SceneObject.h"
 #include "shell/net/NetWorkEncryption.h"
@@ -10,6 +11,7 @@
 
 namespace Vestan {
 
+using Engine::ContentFiles;
 using Engine::WebRequest;
 using RequestHandle = std::shared_ptr<WebRequest>;
 using EncryptionHandle = std::shared_ptr<NetWorkEncryption>;
@@ -18,11 +20,15 @@ void NetBindings::Install(Engine::ScriptDomain& domain) {
   // Both cross as shared handles: a scrambler set on the facade and then given its keys by the
   // script is the same scrambler, and a request stays readable after the facade let it go.
   Engine::ClassBuilder<RequestHandle>(domain, "Engine.WebRequest")
-      .StaticMethod("Get", [](const std::string& url) { return RequestHandle(WebRequest::Get(url)); })
-      .StaticMethod("Post", [](const std::string& url) { return RequestHandle(WebRequest::Post(url)); })
+      // Addresses from the script are checked by the rule for script file names: a request
+      // reads files only inside the content folders and sends data to web addresses only.
+      .StaticMethod("Get",
+                    [](const std::string& url) { return RequestHandle(WebRequest::Get(ContentFiles::ReadAddress(url))); })
+      .StaticMethod("Post",
+                    [](const std::string& url) { return RequestHandle(WebRequest::Post(ContentFiles::WebAddress(url))); })
       .StaticMethod("Post",
                     [](const std::string& url, const std::vector<uint8_t>& body, const std::string& contentType) {
-                      return RequestHandle(WebRequest::Post(url, body, contentType));
+                      return RequestHandle(WebRequest::Post(ContentFiles::WebAddress(url), body, contentType));
                     })
       .Method("SetRequestHeader",
               [](RequestHandle& r, const std::string& name, const std::string& value) { r->SetRequestHeader(name, value); })
@@ -57,9 +63,17 @@ void NetBindings::Install(Engine::ScriptDomain& domain) {
           "encryption",
           [](const Network& n) { return n.encryption ? std::optional<EncryptionHandle>(n.encryption) : std::nullopt; },
           [](Network& n, const std::optional<EncryptionHandle>& e) { n.encryption = e.value_or(nullptr); })
-      .Method("Post", &Network::Post)
+      .Method("Post",
+              [](Network& n, const std::string& uri, const std::optional<std::string>& postData,
+                 Network::TextCallback success, Network::TextCallback fail, int timeout, bool enableEncryption) {
+                n.Post(ContentFiles::WebAddress(uri), postData, std::move(success), std::move(fail), timeout,
+                       enableEncryption);
+              })
       .Method("Send", &Network::Send)
-      .Method("Load", &Network::Load)
+      .Method("Load",
+              [](Network& n, const std::string& uri, Network::BytesCallback success, Network::TextCallback fail) {
+                n.Load(ContentFiles::ReadAddress(uri), std::move(success), std::move(fail));
+              })
       .Method("LoadTexture",
               [](Network& n, const std::string& uri, std::function<void(Engine::Texture2D*)> success,
                  Network::TextCallback fail) {
@@ -67,9 +81,12 @@ void NetBindings::Install(Engine::ScriptDomain& domain) {
                 if (success) {
                   onTexture = [success](std::shared_ptr<Engine::Texture2D> texture) { success(texture.get()); };
                 }
-                n.LoadTexture(uri, std::move(onTexture), std::move(fail));
+                n.LoadTexture(ContentFiles::ReadAddress(uri), std::move(onTexture), std::move(fail));
               })
-      .Method("Upload", &Network::Upload);
+      .Method("Upload", [](Network& n, const std::string& uri, const std::string& file, Network::TextCallback success,
+                           Network::TextCallback fail) {
+        n.Upload(ContentFiles::WebAddress(uri), ContentFiles::ForRead(file), std::move(success), std::move(fail));
+      });
 }
 
 }  // namespace Vestan

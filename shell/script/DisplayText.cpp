@@ -7,14 +7,20 @@
 
 namespace Vestan::DisplayText {
 
+std::string OfType(const std::type_info& type) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : "value";
+  std::free(demangled);
+  // Template arguments say nothing a reader needs; the last part of the name is enough.
+  if (auto angle = name.find('<'); angle != std::string::npos) name.resize(angle);
+  if (auto colon = name.rfind("::"); colon != std::string::npos) name = name.substr(colon + 2);
+  return name;
+}
+
 std::string OfObject(const Engine::Object* object) {
   if (!object) return "";
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(typeid(*object).name(), nullptr, nullptr, &status);
-  std::string type = status == 0 && demangled ? demangled : typeid(*object).name();
-  std::free(demangled);
-  if (auto colon = type.rfind("::"); colon != std::string::npos) type = type.substr(colon + 2);
-  return object->GetName() + " (" + type + ")";
+  return object->GetName() + " (" + OfType(typeid(*object)) + ")";
 }
 
 }  // namespace Vestan::DisplayText

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -15,10 +17,12 @@
 namespace Vestan {
 
 // The standard text form of a value in log lines: numbers in decimal, none as empty text,
-// engine objects as "name (Type)".
+// engine objects as "name (Type)", byte arrays as "N bytes", other lists as "N items".
 namespace DisplayText {
 
 std::string OfObject(const Engine::Object* object);
+// The readable short name of a C++ type ("Vector2" for Engine::Vector2), never a mangled one.
+std::string OfType(const std::type_info& type);
 
 template <class T>
 std::string Of(const T& value) {
@@ -39,10 +43,16 @@ std::string Of(const T& value) {
     return value.Get() ? Of(value.Get()) : std::string();
   } else if constexpr (requires { value.get(); }) {  // shared pointers
     return value ? Of(value.get()) : std::string();
-  } else if constexpr (requires { static_cast<bool>(value); }) {  // callbacks and other optionals
-    return static_cast<bool>(value) ? std::string(typeid(T).name()) : std::string();
+  } else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) {
+    return std::to_string(value.size()) + " bytes";
+  } else if constexpr (requires { value.size(); value.begin(); }) {  // other lists
+    return std::to_string(value.size()) + " items";
+  } else if constexpr (requires { value.has_value(); *value; }) {  // optionals
+    return value.has_value() ? Of(*value) : std::string();
+  } else if constexpr (requires { static_cast<bool>(value); }) {  // callbacks
+    return static_cast<bool>(value) ? "callback" : std::string();
   } else {
-    return std::string(typeid(T).name());
+    return OfType(typeid(T));
   }
 }
 

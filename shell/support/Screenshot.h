@@ -15,9 +15,6 @@ namespace Vestan::Support {
 
 // Captures what a list of cameras shows into a new RGB24 texture (or a sprite of it). A
 // rectangle is x, y, width, height in screen pixels from the bottom-left corner.
-//
-// The cameras draw once the renderer is there; until then a capture with cameras logs an
-// error and gives none, as one without cameras does.
 class Screenshot : public Engine::Behaviour {
  public:
   static constexpr std::string_view TypeName = "Screenshot";
@@ -31,7 +28,9 @@ class Screenshot : public Engine::Behaviour {
 
   // (0, 0, screen width, screen height).
   Engine::Rect ScreenRect() const;
-  // The capture as a new texture the caller owns; none without cameras.
+  // The capture as a new texture the caller owns; none without cameras or when drawing fails
+  // (logged). The cameras draw into a target of the rectangle's size and keep their own
+  // targets afterwards.
   std::shared_ptr<Engine::Texture2D> GetTexture();
   std::shared_ptr<Engine::Texture2D> GetTexture(Engine::Rect rect);
   // The capture as a sprite covering rect of the new texture, pivot at its centre; none when

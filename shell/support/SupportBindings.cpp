@@ -2,8 +2,9 @@
 
 #include <memory>
 
+#include "engine/platform/ContentFiles.h"
 #include "engine/script/ClassBuilder.h"
-#include "shell/core/ScriptAssets.h"
+#include "shell/core/AssetCollection.h"
 #include "shell/support/AssetUpdate.h"
 #include "shell/support/AudioPlayer.h"
 #include "shell/support/I18N.h"
@@ -12,15 +13,34 @@
 
 namespace Vestan::Support {
 
+namespace {
+// A download the script asks for reads its address and writes the file pair (the pack and its
+// ".des") into the data folder, by the rule for script file names.
+void CheckDownload(const std::optional<std::string>& url, const std::optional<std::string>& filename) {
+  if (url && !url->empty()) {
+    Engine::ContentFiles::ReadAddress(*url);
+    Engine::ContentFiles::ReadAddress(*url + Core::AssetCollection::DesExt);
+  }
+  if (filename && !filename->empty()) {
+    Engine::ContentFiles::ForWrite(*filename);
+    Engine::ContentFiles::ForWrite(*filename + Core::AssetCollection::DesExt);
+  }
+}
+}  // namespace
+
 void SupportBindings::Install(Engine::ScriptDomain& domain) {
   using Text = std::optional<std::string>;
   Engine::ClassBuilder<AssetUpdate>(domain, "Vestan.Support.AssetUpdate")
       .Base<Engine::Behaviour>()
       .Fields()
       .Method("DownloadAndSave", [](AssetUpdate& self, const Text& url, const Text& filename, int32_t size,
-                                    const Text& sign) { self.DownloadAndSave(url, filename, size, sign); })
+                                    const Text& sign) {
+        CheckDownload(url, filename);
+        self.DownloadAndSave(url, filename, size, sign);
+      })
       .Method("DownloadAndSave", [](AssetUpdate& self, const Text& url, const Text& filename, int32_t size,
                                     const Text& sign, const Text& sha256) {
+        CheckDownload(url, filename);
         self.DownloadAndSave(url, filename, size, sign, sha256);
       })
       .Property("DownloadSize", [](const AssetUpdate& self) { return self.DownloadSize(); })
@@ -45,19 +65,14 @@ void SupportBindings::Install(Engine::ScriptDomain& domain) {
       .StaticProperty(
           "Language", [] { return I18N::Language(); }, [](const Text& value) { I18N::SetLanguage(value.value_or("")); });
 
-  // The clip crosses as a weak handle; the player keeps the clip it was given.
+  // The clip crosses as an owning handle; the player keeps the clip it was given.
+  using Clip = std::shared_ptr<Engine::AudioClip>;
   Engine::ClassBuilder<AudioPlayer>(domain, "Vestan.Support.AudioPlayer")
       .Base<Engine::Behaviour>()
-      .Field("tweenDuration", &AudioPlayer::tweenDuration)
-      .Field("tweenEase", &AudioPlayer::tweenEase)
-      .Property(
-          "clip", [](const AudioPlayer& p) { return Core::ScriptAssets::Give(p.clip); },
-          [](AudioPlayer& p, const Engine::AudioClip* clip) { p.clip = Core::ScriptAssets::Take(clip); })
+      .Fields()
       .Method("Play", [](AudioPlayer& p) { p.Play(); })
-      .Method("Play", [](AudioPlayer& p, const Engine::AudioClip* clip) { p.Play(Core::ScriptAssets::Take(clip)); })
-      .Method("Play", [](AudioPlayer& p, const Engine::AudioClip* clip, float volume) {
-        p.Play(Core::ScriptAssets::Take(clip), volume);
-      })
+      .Method("Play", [](AudioPlayer& p, const Clip& clip) { p.Play(clip); })
+      .Method("Play", [](AudioPlayer& p, const Clip& clip, float volume) { p.Play(clip, volume); })
       .Method("Stop", &AudioPlayer::Stop);
 
   PresentationBindings::Install(domain);

@@ -144,7 +144,8 @@ void ScrollList::RefreshItems(int firstLine, int endLine) {
         render = !item->open;
       } else {
         item = GetUnopen();
-        if (!item) item = &CreateItem();
+        if (!item) item = CreateItem();
+        if (!item) return;
         Place(*item, line, p);
         render = true;
       }
@@ -178,14 +179,25 @@ ScrollItem* ScrollList::GetUnopen() {
   return nullptr;
 }
 
-ScrollItem& ScrollList::CreateItem() {
-  Engine::SceneObject* clone =
-      Engine::World::Current().Instantiate(*itemRenderer->GetSceneObject(), scrollRect->GetContent(), false);
+ScrollItem* ScrollList::CreateItem() {
+  // The script may destroy the template, or clear itemRenderer, at any time.
+  Engine::UIRect* itemTemplate = itemRenderer.Get();
+  Engine::ScrollRect* rect = scrollRect.Get();
+  Engine::UIRect* content = rect ? rect->GetContent() : nullptr;
+  if (!itemTemplate || !content) {
+    if (!missingTemplateLogged_)
+      Log::ErrorFormat("[ScrollList] '{0}': the item template or the scroll view is gone; no more items are shown",
+                       NameOf(*this));
+    missingTemplateLogged_ = true;
+    return nullptr;
+  }
+  missingTemplateLogged_ = false;
+  Engine::SceneObject* clone = Engine::World::Current().Instantiate(*itemTemplate->GetSceneObject(), content, false);
   ScrollItem item;
   item.rect = dynamic_cast<Engine::UIRect*>(clone->GetTransform());
   item.trigger = clone->GetComponent<Trigger>();
   items.push_back(item);
-  return items.back();
+  return &items.back();
 }
 
 void ScrollList::Place(ScrollItem& item, int line, int lineIndex) {

@@ -82,11 +82,14 @@ class ScrollList : public Engine::ToggleGroup, public Engine::PointerClickHandle
  private:
   // The creation steps; false while the list is inert.
   bool Init();
-  ScrollItem& CreateItem();
+  // A new clone of the template in the pool, or null (logged once) when the template or the
+  // scroll view is gone: the list then shows no more items than its pool holds.
+  ScrollItem* CreateItem();
   void Place(ScrollItem& item, int line, int lineIndex);
   void Raise(const Engine::Event<int, Engine::SceneObject*>& event, int index, Engine::SceneObject* item);
 
   bool initialised_ = false;
+  bool missingTemplateLogged_ = false;
 };
 
 }  // namespace Vestan::UI

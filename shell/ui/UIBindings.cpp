@@ -4,7 +4,10 @@
 #include <string>
 
 #include "engine/script/ClassBuilder.h"
+#include "engine/assets/Texture2D.h"
+#include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
+#include "shell/core/ScriptAssets.h"
 #include "shell/script/ScriptEnum.h"
 #include "shell/ui/Button.h"
 #include "shell/ui/Check.h"
@@ -25,6 +28,16 @@ void UIBindings::Install(Engine::ScriptDomain& domain) {
       .Base<Engine::Behaviour>()
       .Property("text", &Engine::Text::GetText, &Engine::Text::SetText)
       .Property("fontSize", &Engine::Text::GetFontSize, &Engine::Text::SetFontSize);
+
+  // A picture the script hands over, such as a video player's texture.
+  ClassBuilder<Engine::RawImage>(domain, "Engine.RawImage")
+      .Base<Engine::Behaviour>()
+      .Property("texture",
+                [](const Engine::RawImage& r) {
+                  return Core::ScriptAssets::Give(std::dynamic_pointer_cast<Engine::Texture2D>(r.GetTexture()));
+                },
+                [](Engine::RawImage& r, Engine::Texture2D* t) { r.SetTexture(Core::ScriptAssets::Take(t)); })
+      .Property("uvRect", &Engine::RawImage::GetUVRect, &Engine::RawImage::SetUVRect);
 
   ClassBuilder<ScrollList>(domain, "Vestan.UI.ScrollList")
       .Base<Engine::Behaviour>()

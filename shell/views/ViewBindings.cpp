@@ -7,8 +7,10 @@
 #include "engine/render/Camera.h"
 #include "engine/script/ClassBuilder.h"
 #include "engine/script/LuaValue.h"
+#include "engine/script/SceneBindings.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/PointerEventData.h"
+#include "engine/video/VideoPlayer.h"
 #include "shell/core/ScriptAssets.h"
 #include "shell/script/Game.h"
 #include "shell/script/ScriptEnum.h"
@@ -95,9 +97,12 @@ void BindView(Engine::ScriptDomain& domain) {
       .Method("GetViewObject", [](View& v, const Text& name) { return v.GetViewObject(name.value_or("")); })
       // The script names the component type as documents do ("Vestan.UI.Button", "Text").
       .Method("GetViewComponent",
-              [](View& v, const Text& name, const std::string& typeName) -> Engine::Component* {
+              [owner = &domain](View& v, const Text& name, const std::string& typeName) -> Engine::Component* {
                 Engine::SceneObject* object = v.GetViewObject(name.value_or(""));
-                return object ? object->GetComponent(typeName) : nullptr;
+                if (!object) return nullptr;
+                if (Engine::Component* found = object->GetComponent(typeName)) return found;
+                const Engine::ComponentType* type = Engine::SceneBindings::FindComponentType(*owner, typeName);
+                return type ? object->GetComponent(type->name) : nullptr;
               })
       .Method("GetController", [](View& v, const Text& name) { return v.GetController(name.value_or("")); })
       .Method("PlayAnimatorState",
@@ -124,10 +129,9 @@ void BindTrigger(Engine::ScriptDomain& domain) {
   ClassBuilder<Trigger> trigger(domain, "Vestan.Trigger");
   trigger.Base<Engine::Behaviour>();
   BindScriptFields(trigger)
-      .Property("sound", [](const Trigger& t) { return Core::ScriptAssets::Give(t.sound); })
       .Property("CurrentPointerEventData", [](const Trigger& t) { return t.CurrentPointerEventData; })
       .StaticField("defaultSoundSource", &Trigger::defaultSoundSource)
-      .StaticProperty("defaultSound", [] { return Core::ScriptAssets::Give(Trigger::defaultSound); })
+      .StaticField("defaultSound", &Trigger::defaultSound)
       .StaticField("pressInterval", &Trigger::pressInterval)
       .StaticField("pressContinuedInterval", &Trigger::pressContinuedInterval)
       .Method("TriggerEvent", [](Trigger& t) { t.TriggerEvent(); })
@@ -148,6 +152,18 @@ void BindTrigger(Engine::ScriptDomain& domain) {
       .Method("OnDrag", &Trigger::OnDrag)
       .Method("OnEndDrag", &Trigger::OnEndDrag);
 
+  // What a video trigger's player shows: a raw image takes its texture.
+  using Engine::VideoPlayer;
+  ClassBuilder<VideoPlayer>(domain, "Engine.VideoPlayer")
+      .Base<Engine::Behaviour>()
+      .Property("texture", [](const VideoPlayer& p) { return Core::ScriptAssets::Give(p.texture()); })
+      .Property("isPlaying", &VideoPlayer::isPlaying)
+      .Property("frame", &VideoPlayer::frame)
+      .Property("frameCount", &VideoPlayer::frameCount)
+      .Property("frameRate", &VideoPlayer::frameRate)
+      .Property("width", &VideoPlayer::width)
+      .Property("height", &VideoPlayer::height);
+
   using Support::VideoTrigger;
   ClassBuilder<VideoTrigger>(domain, "Vestan.Support.VideoTrigger")
       .Base<Trigger>()
@@ -155,7 +171,8 @@ void BindTrigger(Engine::ScriptDomain& domain) {
       .StaticMethod("Play", [](const std::string& name, float speed) { VideoTrigger::Play(name, speed); })
       .StaticMethod("Stop", [] { VideoTrigger::Stop(); })
       .Property("isPlaying", [](const VideoTrigger& t) { return t.isPlaying; })
-      .Property("frameCount", [](const VideoTrigger& t) { return t.frameCount; });
+      .Property("frameCount", [](const VideoTrigger& t) { return t.frameCount; })
+      .Property("video", [](const VideoTrigger& t) { return t.video.Get(); });
 }
 
 }  // namespace

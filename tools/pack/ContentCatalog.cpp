@@ -43,7 +43,8 @@ std::vector<std::string> ListSources(const fs::path& assetsDir) {
       if (it->is_directory()) it.disable_recursion_pending();
       continue;
     }
-    if (it->is_regular_file()) out.push_back(fs::relative(it->path(), assetsDir).generic_string());
+    // Lexically: the walk's paths all start with assetsDir, and resolving links costs a system call per part.
+    if (it->is_regular_file()) out.push_back(it->path().lexically_relative(assetsDir).generic_string());
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -77,6 +78,9 @@ ContentCatalog ContentCatalog::Scan(const fs::path& contentDir, const PackConfig
                       " have the same asset name \"" + asset.name + "\" (names are compared in lower case)");
     catalog.assets_.push_back(std::move(asset));
   };
+  constexpr uint64_t kKeepLimit = 64 << 10;
+  constexpr uint64_t kKeptBudget = 64 << 20;
+  uint64_t keptBytes = 0;
   for (const std::string& rel : ListSources(assetsDir)) {
     std::string displayPath = "Assets/" + rel;
     auto kind = SourceImporter::KindOf(rel);
@@ -89,8 +93,12 @@ ContentCatalog ContentCatalog::Scan(const fs::path& contentDir, const PackConfig
       continue;
     }
     fs::path file = assetsDir / fs::path(rel);
-    SourceImporter::CheckFormat(file, displayPath, *kind);
-    add(CatalogAsset{AssetName::Lower(displayPath), displayPath, file, *kind, *bundle, std::nullopt, {}});
+    // Small files are kept from this read, within a budget: one open per file, bounded memory.
+    std::optional<std::string> bytes;
+    uint64_t limit = keptBytes < kKeptBudget ? kKeepLimit : 0;
+    uint64_t size = SourceImporter::CheckFormat(file, displayPath, *kind, &bytes, limit);
+    if (bytes) keptBytes += bytes->size();
+    add(CatalogAsset{AssetName::Lower(displayPath), displayPath, file, *kind, *bundle, std::move(bytes), {}, size});
   }
   if (!homeless.empty()) {
     std::string list;
@@ -108,7 +116,7 @@ void ContentCatalog::ReadDocuments() {
   for (auto& asset : assets_) {
     bool jsonText = asset.kind == AssetKind::Text && SourceImporter::IsJsonText(asset.displayPath);
     if (!SourceImporter::IsDocument(asset.kind) && !jsonText) continue;
-    std::string text = ReadFile(asset.file, asset.displayPath);
+    std::string text = asset.payload ? *asset.payload : ReadFile(asset.file, asset.displayPath);
     nlohmann::ordered_json document;
     try {
       document = nlohmann::ordered_json::parse(text);
@@ -146,6 +154,18 @@ std::vector<const CatalogAsset*> ContentCatalog::AssetsOf(const std::string& bun
     if (a.bundle == bundle) out.push_back(&a);
   std::sort(out.begin(), out.end(), [](const CatalogAsset* a, const CatalogAsset* b) { return a->name < b->name; });
   return out;
+}
+
+std::map<std::string, std::vector<const CatalogAsset*>> ContentCatalog::AssetsByBundle() const {
+  std::map<std::string, std::vector<const CatalogAsset*>> out;
+  for (const auto& a : assets_) out[a.bundle].push_back(&a);
+  for (auto& [bundle, list] : out)
+    std::sort(list.begin(), list.end(), [](const CatalogAsset* a, const CatalogAsset* b) { return a->name < b->name; });
+  return out;
+}
+
+uint64_t ContentCatalog::SizeOf(const CatalogAsset& asset) {
+  return asset.payload ? asset.payload->size() : asset.size;
 }
 
 std::string ContentCatalog::PayloadOf(const CatalogAsset& asset) {

@@ -20,8 +20,9 @@ struct CatalogAsset {
   std::filesystem::path file;           // the source file
   Engine::AssetKind kind;
   std::string bundle;
-  std::optional<std::string> payload;   // made by the packer; otherwise the file's bytes
+  std::optional<std::string> payload;   // made by the packer, or a small file kept from the scan; else read at write
   std::vector<std::string> references;  // asset names it refers to, as stored
+  uint64_t size = 0;                    // the source file's size when it was scanned
 };
 
 // Everything below Assets/: each file assigned to its bundle the way the content store resolves
@@ -35,9 +36,13 @@ class ContentCatalog {
   const std::vector<CatalogAsset>& assets() const { return assets_; }
   // The assets of a bundle, ordered by name.
   std::vector<const CatalogAsset*> AssetsOf(const std::string& bundle) const;
+  // Every bundle's assets, ordered by name, in one pass over the catalog.
+  std::map<std::string, std::vector<const CatalogAsset*>> AssetsByBundle() const;
   const CatalogAsset* Find(const std::string& name) const;
   // The bytes stored for an asset: the payload the packer made, or the source file's bytes.
   static std::string PayloadOf(const CatalogAsset& asset);
+  // The size of those bytes, as scanned (the source file is not read again).
+  static uint64_t SizeOf(const CatalogAsset& asset);
   // Direct dependencies of every bundle that has assets: dependency -> the first reference that
   // makes it ("Assets/App/A/x.mat refers to assets/app/b/t.png").
   std::map<std::string, std::map<std::string, std::string>> Dependencies() const;

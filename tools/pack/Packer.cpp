@@ -19,6 +19,7 @@
 #include "tools/pack/PackConfig.h"
 #include "tools/pack/PackError.h"
 #include "tools/pack/PackLayout.h"
+#include "tools/pack/PackOutput.h"
 #include "tools/pack/Sha256.h"
 
 namespace Vestan::Pack {
@@ -32,27 +33,6 @@ namespace {
 constexpr const char* kManifestAsset = "AssetBundleManifest";
 constexpr const char* kUpdateManifest = "update.txt";
 
-// Removes the staging folder however the run ends.
-class StagingFolder {
- public:
-  explicit StagingFolder(fs::path path) : path_(std::move(path)) {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-    fs::create_directories(path_, ec);
-    if (ec) throw PackError(path_.string() + ": cannot make the staging folder: " + ec.message());
-  }
-  ~StagingFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  StagingFolder(const StagingFolder&) = delete;
-  StagingFolder& operator=(const StagingFolder&) = delete;
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
-
 class OutputFile {
  public:
   explicit OutputFile(const fs::path& path) : path_(path) {
@@ -65,15 +45,8 @@ class OutputFile {
     out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     Check();
   }
-  void Append(const fs::path& source) {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) throw Engine::IOError(source.string() + ": cannot read the staged file");
-    std::vector<char> buffer(1 << 16);
-    while (in) {
-      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-      out_.write(buffer.data(), in.gcount());
-    }
-    if (in.bad()) throw Engine::IOError(source.string() + ": cannot read the staged file");
+  void Append(const Engine::BundleWriter& bundle) {
+    bundle.WriteTo(out_);
     Check();
   }
   void Close() {
@@ -102,6 +75,15 @@ void CopyInto(const fs::path& from, const fs::path& to) {
   if (ec) throw Engine::IOError(to.string() + ": cannot copy " + from.string() + ": " + ec.message());
 }
 
+// The shipped copy of a pack has the same bytes as the remote one: a hard link where the file
+// system allows (no second gigabyte written for a large pack), a copy elsewhere.
+void ShareInto(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::create_directories(to.parent_path(), ec);
+  fs::create_hard_link(from, to, ec);
+  if (ec) CopyInto(from, to);
+}
+
 bool IsInside(const fs::path& path, const fs::path& folder) {
   auto p = fs::weakly_canonical(path);
   auto f = fs::weakly_canonical(folder);
@@ -121,7 +103,7 @@ std::vector<std::string> ListShippedExtras(const fs::path& folder) {
       if (it->is_directory()) it.disable_recursion_pending();
       continue;
     }
-    if (it->is_regular_file()) out.push_back(fs::relative(it->path(), folder).generic_string());
+    if (it->is_regular_file()) out.push_back(it->path().lexically_relative(folder).generic_string());
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -212,7 +194,6 @@ PackSummary Packer::Run() {
   std::error_code ec;
   fs::create_directories(outDir, ec);
   if (ec) throw PackError(outDir.string() + ": cannot make the output folder: " + ec.message());
-  StagingFolder staging(outDir / ".staging");
 
   size_t webCount = 0;
   for (const auto& b : config.bundles) webCount += b.web ? 1 : 0;
@@ -223,22 +204,27 @@ PackSummary Packer::Run() {
     if (options_.progress) options_.progress({step, totalSteps, text});
   };
 
-  // Bundles, each staged as a file of its own.
+  // Bundles, each kept as its writer: sources are streamed into the packs, never held whole.
   PackSummary summary;
   summary.outputDir = outDir;
   summary.version = config.version;
   summary.shippedVersion = config.shippedVersion;
-  std::map<std::string, fs::path> staged;
+  std::map<std::string, Engine::BundleWriter> staged;
   std::map<std::string, uint64_t> sizes;
+  auto assetsByBundle = catalog.AssetsByBundle();
   for (size_t i = 0; i < config.bundles.size(); ++i) {
     const auto& spec = config.bundles[i];
     progress("bundle " + spec.name);
     Engine::BundleWriter writer(spec.name);
-    auto assets = catalog.AssetsOf(spec.name);
-    for (const CatalogAsset* asset : assets) writer.Add(asset->name, asset->kind, ContentCatalog::PayloadOf(*asset));
-    fs::path file = staging / ("bundle-" + std::to_string(i));
-    uint64_t size = writer.WriteToFile(file);
-    staged[spec.name] = file;
+    const auto& assets = assetsByBundle[spec.name];
+    for (const CatalogAsset* asset : assets) {
+      if (asset->payload)
+        writer.Add(asset->name, asset->kind, *asset->payload);
+      else
+        writer.AddFile(asset->name, asset->kind, asset->file, ContentCatalog::SizeOf(*asset));
+    }
+    uint64_t size = writer.Size();
+    staged.emplace(spec.name, std::move(writer));
     sizes[spec.name] = size;
     summary.bundles.push_back({spec.name, assets.size(), size, graph.DependenciesOf(spec.name), spec.web});
     summary.assets += assets.size();
@@ -250,9 +236,8 @@ PackSummary Packer::Run() {
     for (const auto& name : bundleNames) list.push_back({name, graph.DependenciesOf(name)});
     Engine::BundleWriter writer(config.platform);
     writer.Add(kManifestAsset, AssetKind::BundleManifest, Engine::BundleManifest::Encode(list));
-    fs::path file = staging / "manifest";
-    sizes[config.platform] = writer.WriteToFile(file);
-    staged[config.platform] = file;
+    sizes[config.platform] = writer.Size();
+    staged.emplace(config.platform, std::move(writer));
   }
 
   // Every pack is laid out (and its limits checked) before anything is written.
@@ -288,14 +273,15 @@ PackSummary Packer::Run() {
     const PackSpec& pack = *plan.spec;
     progress("pack " + pack.file);
     fs::path packPath = outDir / "remote" / fs::path(pack.file);
-    OutputFile out(packPath);
-    out.Write(std::string(static_cast<size_t>(keyLength), '\0'));  // the prefix, never read
+    // One pass writes the pack and takes its digest.
+    PackOutput output(packPath);
+    output.Write(std::string(static_cast<size_t>(keyLength), '\0'));  // the prefix, never read
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
     for (const auto& slot : plan.slots) {
-      out.Append(staged.at(slot.key));
+      staged.at(slot.key).WriteTo(output);
       items.push_back({{"key", slot.key}, {"off", slot.off}, {"len", static_cast<int32_t>(slot.length)}});
     }
-    out.Close();
+    const std::string packDigest = output.Finish();
     nlohmann::ordered_json index = {{"items", items}};
     auto key = keys.KeyFor(pack.file, static_cast<size_t>(keyLength));
     auto des = codec->Encode(key, index.dump());
@@ -307,7 +293,7 @@ PackSummary Packer::Run() {
     App::UpdateDataItem item;
     item.file = pack.file;
     item.ver = pack.ver;
-    item.sha256 = Sha256::OfFile(packPath);
+    item.sha256 = packDigest;
     // The index is checked like the pack: under a signed manifest it cannot be swapped either.
     if (des.size() <= static_cast<size_t>(INT32_MAX)) item.desSize = static_cast<int32_t>(des.size());
     item.desSha256 = Sha256::OfFile(desPath);
@@ -321,7 +307,7 @@ PackSummary Packer::Run() {
     remote.list->push_back(item);
     if (pack.shipped) {
       shipped.list->push_back(item);
-      CopyInto(packPath, outDir / "shipped" / pack.file);
+      ShareInto(packPath, outDir / "shipped" / pack.file);
       CopyInto(desPath, outDir / "shipped" / (pack.file + ".des"));
     }
     PackSummary::Pack report{pack.file, pack.ver, pack.shipped, {}, packSize, *item.sha256};

@@ -77,7 +77,8 @@ bool SourceImporter::IsDocument(AssetKind kind) {
 
 bool SourceImporter::IsJsonText(const std::string& fileName) { return Extension(fileName) == ".json"; }
 
-void SourceImporter::CheckFormat(const std::filesystem::path& file, const std::string& displayPath, AssetKind kind) {
+uint64_t SourceImporter::CheckFormat(const std::filesystem::path& file, const std::string& displayPath, AssetKind kind,
+                                     std::optional<std::string>* kept, uint64_t keepLimit) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw PackError(displayPath + ": cannot read the source file");
   std::string head(12, '\0');
@@ -103,6 +104,18 @@ void SourceImporter::CheckFormat(const std::filesystem::path& file, const std::s
     default:
       break;
   }
+  in.clear();
+  in.seekg(0, std::ios::end);
+  auto size = in.tellg();
+  if (size < 0) throw PackError(displayPath + ": cannot read the source file");
+  if (kept && static_cast<uint64_t>(size) <= keepLimit) {
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), size);
+    if (in.gcount() != size) throw PackError(displayPath + ": cannot read the source file");
+    *kept = std::move(bytes);
+  }
+  return static_cast<uint64_t>(size);
 }
 
 }  // namespace Vestan::Pack

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,7 +16,10 @@ class SourceImporter {
   // The kind for a file name ("x.png"), none for an extension the packer does not know.
   static std::optional<Engine::AssetKind> KindOf(const std::string& fileName);
   // Throws PackError naming displayPath when the file cannot be read or is not of its format.
-  static void CheckFormat(const std::filesystem::path& file, const std::string& displayPath, Engine::AssetKind kind);
+  // Returns the file's size, taken from the same open file; a file of at most keepLimit bytes
+  // is also read whole into kept (when given), so it need not be opened again.
+  static uint64_t CheckFormat(const std::filesystem::path& file, const std::string& displayPath, Engine::AssetKind kind,
+                              std::optional<std::string>* kept = nullptr, uint64_t keepLimit = 0);
   // The extensions the packer knows, for error messages.
   static std::string KnownExtensions();
   // Whether the payload is a JSON document the packer reads (and rewrites references in).

@@ -8,6 +8,7 @@
 #include "engine/assets/Material.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/Log.h"
+#include "fuzz/seeds/TrueTypeWriter.h"
 #include "tests/engine/assets/AssetFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -32,6 +33,26 @@ void PutU64At(std::string& bytes, size_t at, uint64_t v) {
 constexpr size_t kFirstEntry = BundleFormat::kHeaderSize + 2 + 1;
 constexpr size_t kSecondEntry = kFirstEntry + 2 + 7 + 1 + 8 + 8;
 constexpr size_t kSecondOffsetField = kSecondEntry + 2 + 7 + 1;
+
+// A small font of the fuzz seeds' writer, changed by change.
+std::string WrittenFont(const std::function<void(FuzzSeeds::TrueTypeFont&)>& change) {
+  FuzzSeeds::TrueTypeFont font = FuzzSeeds::SeedFont(false, false);
+  change(font);
+  const std::vector<uint8_t> bytes = FuzzSeeds::WriteTrueType(font);
+  return {bytes.begin(), bytes.end()};
+}
+
+// The written font with its cmap table's subtable count set to 0.
+std::string WithoutCharacterMap() {
+  std::string font = WrittenFont([](auto&) {});
+  auto byte = [&](size_t at) { return uint32_t(uint8_t(font[at])); };
+  for (size_t record = 12; record < 12 + 16 * byte(5); record += 16)
+    if (font.compare(record, 4, "cmap") == 0) {
+      const size_t cmap = byte(record + 8) << 24 | byte(record + 9) << 16 | byte(record + 10) << 8 | byte(record + 11);
+      font[cmap + 3] = 0;
+    }
+  return font;
+}
 }  // namespace
 
 TEST(BundleErrors, BadBundlesGiveNoneAndAnErrorNamingTheFileAndReason) {
@@ -116,8 +137,12 @@ TEST(BundleErrors, PayloadsThatDoNotDecodeGiveNoneAndAnError) {
        "unsupported WAV sample format 2"},
       {"noise.ogg", AssetKind::AudioClip, std::string("OggS") + std::string(100, '\x01'), "does not decode"},
       {"sound.mp3", AssetKind::AudioClip, "ID3\x03 not supported", "neither a WAV nor an Ogg Vorbis file"},
-      {"font.ttf", AssetKind::Font, "not a font at all", "not a TrueType font"},
-      {"cut.ttf", AssetKind::Font, AssetFixtures::Ttf().substr(0, 4000), "outside the file"},
+      {"font.ttf", AssetKind::Font, "not a font at all", "not a TrueType or OpenType font"},
+      {"cut.ttf", AssetKind::Font, AssetFixtures::Ttf().substr(0, 4000), "the font is cut off"},
+      // Well-formed tables the text renderer would still refuse are refused here, by the same rule.
+      {"grid.ttf", AssetKind::Font, WrittenFont([](auto& f) { f.unitsPerEm = 8; }),
+       "not a font FreeType can read (FreeType: broken table)"},
+      {"unmapped.ttf", AssetKind::Font, WithoutCharacterMap(), "the font has no character map"},
       {"bad.sprite", AssetKind::Sprite, "{\"rect\": [1, 2]", "not valid JSON"},
       {"list.sprite", AssetKind::Sprite, "[1, 2]", "not a JSON object"},
       {"rect.sprite", AssetKind::Sprite, R"({"rect": [1, 2]})", "'rect' must be a list of 4 numbers"},

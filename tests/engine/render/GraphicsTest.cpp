@@ -173,3 +173,20 @@ TEST(GlObjects, TargetsAndTexturesOfFreedAssetsAreDeleted) {
 }
 
 }  // namespace
+
+namespace {
+TEST(RenderTargets, SettingsTheDriverRoundsKeepThePictureBetweenUses) {
+  // Depth bits and sample counts are rounded to what can be made; the target made from them
+  // still matches its description, so reading it back does not make a blank one.
+  struct Case {
+    const char* name;
+    int depth, samples;
+  } cases[] = {{"no depth buffer asked as -1", -1, 1}, {"8 depth bits", 8, 1}, {"more samples than allowed", 24, 64}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto target = std::make_shared<RenderTexture>(4, 4, c.depth, RenderTextureFormat::ARGB32, c.samples);
+    Graphics::Blit(Solid(2, 2, Color(0, 1, 0, 1)).get(), target);
+    EXPECT_TRUE(Near(PixelAt(RenderTarget::Of(*target), 2, 2), Color(0, 1, 0, 1)));
+  }
+}
+}  // namespace

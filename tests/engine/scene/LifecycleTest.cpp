@@ -198,6 +198,48 @@ TEST(Lifecycle, TheStateNamesWhereEachComponentIsInItsLife) {
   EXPECT_EQ(seen, ComponentState::Destroyed);
 }
 
+struct Killer : Behaviour {
+  static constexpr std::string_view TypeName = "Killer";
+  SceneObject* target = nullptr;
+  void Start() override { World::Current().DestroyImmediate(target); }
+};
+
+// Many objects made and destroyed with no frame between: the start queue sheds the destroyed
+// ones (and compacts itself), yet every survivor starts once, in the order it was made, and a
+// component destroyed by another's Start is not started.
+TEST(Lifecycle, StartQueueShedsDestroyedComponentsAndKeepsOrder) {
+  Journal().clear();
+  std::vector<SceneObject*> kept;
+  for (int i = 0; i < 300; ++i) {
+    auto* o = SceneObject::Create("o" + std::to_string(i));
+    AddRecorder(o, std::to_string(i));
+    if (i % 3 == 0)
+      kept.push_back(o);
+    else
+      World::Current().DestroyImmediate(o);
+  }
+  auto* victim = SceneObject::Create("victim");
+  AddRecorder(victim, "victim");
+  auto* killer = SceneObject::Create("killer");
+  // The killer's Start runs after the victim's, so queue one more that it destroys.
+  killer->AddComponent<Killer>()->target = SceneObject::Create("late");
+  AddRecorder(SceneObject::Find("late"), "late");
+  Journal().clear();
+  World::Current().Step();
+  std::vector<std::string> seen;
+  for (const auto& line : Journal())
+    if (line.ends_with(".Start") || line.starts_with("late.")) seen.push_back(line);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 300; i += 3) expected.push_back(std::to_string(i) + ".Start");
+  expected.push_back("victim.Start");
+  expected.push_back("late.OnDisable");
+  expected.push_back("late.OnDestroy");
+  EXPECT_EQ(seen, expected);
+  for (auto* o : kept) World::Current().DestroyImmediate(o);
+  World::Current().DestroyImmediate(victim);
+  World::Current().DestroyImmediate(killer);
+}
+
 TEST(Lifecycle, OnlyOverriddenFrameHooksAreCalled) {
   EXPECT_EQ(ComponentType::Of<Plain>().hooks, 0);
   EXPECT_EQ(ComponentType::Of<Recorder>().hooks, HookUpdate | HookLateUpdate);

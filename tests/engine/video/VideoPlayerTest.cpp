@@ -140,6 +140,8 @@ TEST_F(VideoPlayerTest, SourcesThatCannotPlayReportOneClearErrorAndStop) {
     fastBytes.assign(std::istreambuf_iterator<char>(in), {});
   }
   dir.Write("text.mp4", "this is not a video at all");
+  // A list of files under a video's name would have the demuxer open the files it names.
+  dir.Write("playlist.mp4", "ffconcat version 1.0\nfile '" + fast.filename().string() + "'\n");
   dir.Write("cut-index.mp4", bytes.substr(0, bytes.size() / 2));
   dir.Write("cut-pictures.mp4", fastBytes.substr(0, fastBytes.size() * 2 / 3));
   struct Case {
@@ -151,6 +153,7 @@ TEST_F(VideoPlayerTest, SourcesThatCannotPlayReportOneClearErrorAndStop) {
       {(dir / "missing.mp4").string(), "cannot open the video '" + (dir / "missing.mp4").string() + "': no such file", false},
       {dir.path().string(), "': it is not a file", false},
       {(dir / "text.mp4").string(), "cannot open the video", false},
+      {(dir / "playlist.mp4").string(), "cannot open the video", false},
       {(dir / "cut-index.mp4").string(), "cannot open the video", false},
       {(dir / "cut-pictures.mp4").string(), "is cut short: it ends after", true},
       {"http://127.0.0.1:9/clip.mp4", "only video files can be played, not 'http://127.0.0.1:9/clip.mp4'", false},

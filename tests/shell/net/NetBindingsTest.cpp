@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/net/Url.h"
+#include "engine/platform/Paths.h"
 #include "engine/script/LuaValue.h"
 #include "engine/script/ScriptDomain.h"
 #include "engine/script/ScriptError.h"
@@ -28,6 +29,8 @@ class NetBindingsTest : public NetworkTest {
  protected:
   void SetUp() override {
     NetworkTest::SetUp();
+    // Script file names resolve in the app home's data folder.
+    Engine::Paths::SetHome(dir.path());
     App::Register::Base(domain);
     Vestan::NetBindings::Install(domain);
   }
@@ -49,8 +52,8 @@ TEST_F(NetBindingsTest, TheScriptReachesEveryTransfer) {
   server.Answer("/custom", 200, "custom");
   Engine::Texture2D picture(3, 2);
   auto png = picture.EncodeToPNG();
-  auto pictureFile = dir.Write("face.png", std::string(png.begin(), png.end()));
-  auto uploadFile = dir.Write("shot.png", "shot");
+  auto pictureFile = dir.Write("data/face.png", std::string(png.begin(), png.end()));
+  dir.Write("data/shot.png", "shot");
   NetWorkEncryption::SetRangeDraw([](int32_t, int32_t) { return 0; });
 
   Run("net = Vestan.Network.SharedNetwork()\n"
@@ -67,8 +70,7 @@ TEST_F(NetBindingsTest, TheScriptReachesEveryTransfer) {
       "net:Load(" + Quoted(server.Url("/blob")) + ", function(b) loaded = #b end, nil)\n"
       "net:Load(" + Quoted(server.Url("/gone")) + ", nil, function(e) failed = e end)\n"
       "net:LoadTexture(" + Quoted(pictureFile.string()) + ", function(t) picture = t.name end, nil)\n"
-      "net:Upload(" + Quoted(server.Url("/upload")) + ", " + Quoted(uploadFile.string()) +
-      ", function(t) uploaded = t end, nil)\n"
+      "net:Upload(" + Quoted(server.Url("/upload")) + ", 'shot.png', function(t) uploaded = t end, nil)\n"
       "local request = Engine.WebRequest.Post(" + Quoted(server.Url("/custom")) + ", 'raw', 'text/plain')\n"
       "request:SetRequestHeader('X-Game', 'tavro')\n"
       "net:Send(request, function(t) sent = t .. ':' .. request.responseCode end, nil)\n");

@@ -33,10 +33,13 @@ TEST(Chief, MessagesForEachArgumentCountWithNoneAsEmptyText) {
   Chief::Invoke(std::function<void(std::string)>(fail), std::string("a"));
   Chief::Invoke(std::function<void(SceneObject*, float)>(fail), static_cast<SceneObject*>(nullptr), 1.5f);
   Chief::Invoke(std::function<void(bool, int, std::string)>(fail), true, -3, std::string());
+  // A web reply's bytes and a callback show as readable text, never as a C++ type name.
+  Chief::Invoke(std::function<void(std::vector<uint8_t>, std::function<void()>)>(fail), std::vector<uint8_t>{1, 2, 3},
+                std::function<void()>([] {}));
   std::vector<std::string> firsts;
   for (size_t i = 0; i < log->entries.size(); i += 2) firsts.push_back(log->entries[i].text);
   EXPECT_EQ(firsts, (std::vector<std::string>{"Invoke(0) ERROR!", "Invoke(1) ERROR!\na", "Invoke(2) ERROR!\n\n1.5",
-                                              "Invoke(3) ERROR!\nTrue\n-3\n"}));
+                                              "Invoke(3) ERROR!\nTrue\n-3\n", "Invoke(2) ERROR!\n3 bytes\ncallback"}));
 }
 
 TEST(Chief, NoneCallbackDoesNothing) {

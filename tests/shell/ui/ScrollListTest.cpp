@@ -247,6 +247,25 @@ TEST_F(ScrollListTest, LuaFillsItemsAndHearsSelectionsThroughTheEvents) {
   EXPECT_EQ(Record(*domain).back(), "selected,0");
 }
 
+TEST_F(ScrollListTest, AListWhoseTemplateTheScriptTookAwayStopsGrowingInsteadOfCrashing) {
+  // Destroying the template, or clearing itemRenderer, then asking for more items than the
+  // pool holds: the list keeps the clones it has, logs once and shows no more.
+  for (const char* takeAway : {"Engine.World.Destroy(list.itemRenderer.gameObject)", "list.itemRenderer = nil"}) {
+    SCOPED_TRACE(takeAway);
+    ScopedLogCapture log;
+    MakeList(Items(2));
+    World::Current().Step();
+    auto domain = MakeDomain();
+    SetGlobal(*domain, "list", list);
+    domain->Run(takeAway, "take");
+    World::Current().Step();
+    domain->Run("list.ItemCount = 40 list.ItemCount = 50", "grow");
+    EXPECT_EQ(list->items.size(), 2u);
+    EXPECT_EQ(log->Count(LogLevel::Error), 1u) << log->All();
+    EXPECT_TRUE(log->Contains(LogLevel::Error, "the item template or the scroll view is gone")) << log->All();
+  }
+}
+
 }  // namespace
 
 namespace {

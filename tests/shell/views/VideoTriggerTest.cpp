@@ -8,7 +8,9 @@
 #include "engine/platform/Paths.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
+#include "engine/ui/RawImage.h"
 #include "engine/video/VideoPlayer.h"
+#include "shell/app/RenderBindings.h"
 #include "shell/views/VideoTrigger.h"
 #include "shell/views/View.h"
 #include "tests/shell/views/ViewFixture.h"
@@ -106,6 +108,34 @@ TEST_F(VideoTriggerTest, TheScriptPlaysAVideoByNameMutedAndItsViewHearsTheStartA
     World::Current().Run(3);
     EXPECT_EQ(reports.size(), 2u) << "Stop after the end does nothing";
   }
+}
+
+// The script shows the player's pictures: a raw image takes the texture the player fills (one
+// for its life, so it can be handed over before anything plays), and the script reads where
+// the video is.
+TEST_F(VideoTriggerTest, TheScriptHandsThePlayersTextureToARawImageAndReadsItsProgress) {
+  auto domain = MakeDomain();
+  App::RenderBindings::Install(*domain);
+  SceneObject* screen = SceneObject::Create("Screen");
+  auto* image = screen->AddComponent<RawImage>();
+  SetGlobal(*domain, "screen", screen);
+  domain->Run(R"(
+    local video = Engine.SceneObject.Find('Main/Video'):GetComponent('VideoTrigger').video
+    screen:GetComponent('RawImage').texture = video.texture
+    Vestan.Support.VideoTrigger.Play('intro', 1)
+    table.insert(record, tostring(video.isPlaying) .. ' ' .. video.frame)
+  )", "show");
+  EXPECT_EQ(image->GetTexture(), player->texture());
+  for (int i = 0; i < 7; ++i) Frame();
+  domain->Run(R"(
+    local player = Engine.SceneObject.Find('Main/Video'):GetComponent('VideoPlayer')
+    local t = screen:GetComponent('RawImage').texture
+    table.insert(record, string.format('%s %d/%d %dx%d %g, texture %dx%d', tostring(player.isPlaying), player.frame,
+                                       player.frameCount, player.width, player.height, player.frameRate, t.width, t.height))
+    screen:GetComponent('RawImage').texture = nil
+  )", "read");
+  EXPECT_EQ(Record(*domain), (std::vector<std::string>{"true -1", "true 1/10 32x32 10, texture 32x32"}));
+  EXPECT_EQ(image->GetTexture(), nullptr);
 }
 
 TEST_F(VideoTriggerTest, StopDuringPlaybackReportsTheEndOnce) {

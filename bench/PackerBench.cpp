@@ -1,0 +1,146 @@
+// The packer as a whole process next to the tools that move the same bytes: one large file next
+// to cp, many small files next to tar cf. Each iteration runs the anchor and the packer in turn,
+// so the ratio holds while the machine's speed drifts; peak memory is the process's own.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+  double seconds = 0;
+  double peakMiB = 0;
+};
+
+// Runs a program (output thrown away) and returns its wall time and peak resident memory.
+Run Spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return {-1, 0};
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  auto end = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {-1, 0};
+  return {std::chrono::duration<double>(end - start).count(), static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+fs::path TempFolder(const char* what) {
+  std::string pattern = (fs::temp_directory_path() / (std::string("vestan-pack-bench-") + what + "-XXXXXX")).string();
+  return mkdtemp(pattern.data());
+}
+
+void WriteConfig(const fs::path& content) {
+  std::ofstream(content / "pack.json") << R"({"platform": "Android", "version": "1.0.0", "bundles": ["App/Configs"],
+      "packs": [{"file": "base.pack", "ver": "1.0.0", "bundles": ["*"]}]})";
+}
+
+std::vector<std::string> PackCommand(const fs::path& dir) {
+  return {VESTAN_PACK_EXE, (dir / "content").string(), "-o", (dir / "out").string(), "--seed", "1", "-q"};
+}
+
+// Runs anchor and packer in turn each iteration; the packer's time is the measured time.
+void Compare(benchmark::State& state, const fs::path& dir, const std::vector<std::string>& anchor,
+             const fs::path& anchorOutput, double units, const char* unitName) {
+  double packer = 0, base = 0, peak = 0, basePeak = 0;
+  for (auto _ : state) {
+    // Each command's earlier output is removed just before it runs, so both find the pages it freed.
+    fs::remove_all(anchorOutput);
+    Run a = Spawn(anchor);
+    fs::remove_all(dir / "out");
+    Run p = Spawn(PackCommand(dir));
+    if (a.seconds < 0 || p.seconds < 0) {
+      state.SkipWithError("a command failed");
+      break;
+    }
+    state.SetIterationTime(p.seconds);
+    packer += p.seconds;
+    base += a.seconds;
+    peak = std::max(peak, p.peakMiB);
+    basePeak = std::max(basePeak, a.peakMiB);
+  }
+  fs::remove_all(anchorOutput);
+  fs::remove_all(dir / "out");
+  if (base <= 0) return;
+  state.counters["over_anchor"] = packer / base;
+  state.counters["anchor_ms"] = 1000 * base / static_cast<double>(state.iterations());
+  state.counters["peak_MiB"] = peak;
+  state.counters["anchor_peak_MiB"] = basePeak;
+  state.counters[std::string("us_per_") + unitName] =
+      1e6 * packer / static_cast<double>(state.iterations()) / units;
+}
+
+// One file of range(0) MiB in one bundle, next to cp of the same file.
+void BM_PackOneLargeFile_VsCp(benchmark::State& state) {
+  const uint64_t mib = static_cast<uint64_t>(state.range(0));
+  fs::path dir = TempFolder("large");
+  fs::path folder = dir / "content/Assets/App/Configs";
+  fs::create_directories(folder);
+  WriteConfig(dir / "content");
+  {
+    std::ofstream out(folder / "big.bytes", std::ios::binary);
+    std::vector<char> block(1 << 20);
+    uint64_t x = 88172645463325252ull;
+    for (uint64_t i = 0; i < mib; ++i) {
+      for (size_t j = 0; j < block.size(); j += 8) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        std::memcpy(block.data() + j, &x, 8);
+      }
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+  }
+  Compare(state, dir, {"cp", (folder / "big.bytes").string(), (dir / "copy.bytes").string()}, dir / "copy.bytes",
+          static_cast<double>(mib), "MiB");
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_PackOneLargeFile_VsCp)->Arg(1024)->Iterations(3)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// range(0) files of 1 KiB in one bundle, next to tar cf of the same folder.
+void BM_PackSmallFiles_VsTar(benchmark::State& state) {
+  const int64_t count = state.range(0);
+  fs::path dir = TempFolder("small");
+  fs::path folder = dir / "content/Assets/App/Configs";
+  fs::create_directories(folder);
+  WriteConfig(dir / "content");
+  std::string text(1024, 't');
+  for (int64_t i = 0; i < count; ++i) {
+    std::ofstream out(folder / ("item" + std::to_string(i) + ".txt"), std::ios::binary);
+    text[0] = static_cast<char>('a' + i % 26);
+    out << text;
+  }
+  Compare(state, dir, {"tar", "cf", (dir / "all.tar").string(), "-C", (dir / "content").string(), "Assets"},
+          dir / "all.tar", static_cast<double>(count), "file");
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_PackSmallFiles_VsTar)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(5)->Repetitions(3)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,87 @@
+#include "engine/script/ScriptBudget.h"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+
+#include "engine/core/ResetRegistry.h"
+
+namespace Engine {
+
+ScriptBudget::Limits& ScriptBudget::Defaults() {
+  static Limits limits;
+  static bool registered = ResetRegistry::Add("ScriptBudget", [] { Defaults() = Limits{}; });
+  (void)registered;
+  return limits;
+}
+
+ScriptBudget::ScriptBudget() : cell_(ScriptWatchdog::Acquire()) {}
+
+ScriptBudget::~ScriptBudget() { ScriptWatchdog::Release(cell_); }
+
+void* ScriptBudget::Allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
+  auto* budget = static_cast<ScriptBudget*>(ud);
+  // Without a block, osize tells the kind of object, not a size.
+  size_t old = ptr ? osize : 0;
+  if (nsize == 0) {
+    std::free(ptr);
+    budget->inUse_ -= old;
+    return nullptr;
+  }
+  size_t limit = budget->memoryLimit_;
+  if (limit && nsize > old && (budget->inUse_ >= limit || nsize - old > limit - budget->inUse_)) return nullptr;
+  void* block = std::realloc(ptr, nsize);
+  if (block) budget->inUse_ = budget->inUse_ - old + nsize;
+  return block;
+}
+
+void ScriptBudget::SetTimeLimit(double seconds) {
+  timeLimit_ = seconds > 0 ? seconds : 0;
+  limitText_ = fmt::format("{}", timeLimit_);
+  ScriptWatchdog::SetLimit(cell_, timeLimit_);
+}
+
+ScriptBudget& ScriptBudget::From(lua_State* L) {
+  void* ud = nullptr;
+  lua_getallocf(L, &ud);
+  return *static_cast<ScriptBudget*>(ud);
+}
+
+void ScriptBudget::SwitchTo(lua_State* L) {
+  cell_->running.store(L, std::memory_order_relaxed);
+  // A signal before this armed the thread that ran; one after it arms L.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (cell_->Overrun()) Arm(*cell_, L);
+}
+
+int ScriptBudget::Resume(lua_State* L, lua_State* co, int arguments, int* results) {
+  ScriptBudget& budget = From(L);
+  budget.SwitchTo(co);
+  int status = lua_resume(co, L, arguments, results);
+  budget.SwitchTo(L);
+  return status;
+}
+
+int ScriptBudget::ResetThread(lua_State* L, lua_State* co) {
+  ScriptBudget& budget = From(L);
+  // Closing runs the coroutine's pending __close handlers on it.
+  budget.SwitchTo(co);
+  int status = lua_resetthread(co);
+  budget.SwitchTo(L);
+  return status;
+}
+
+void ScriptBudget::Hook(lua_State* L, lua_Debug*) {
+  ScriptBudget& budget = From(L);
+  if (!budget.cell_->Overrun()) {
+    // Left armed by an entry that is over.
+    lua_sethook(L, nullptr, 0, 0);
+    // Unless the watchdog's signal came just now and armed it again.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (!budget.cell_->Overrun()) return;
+    Arm(*budget.cell_, L);
+  }
+  luaL_error(L, "script call exceeded %s s", budget.limitText_.c_str());
+}
+
+}  // namespace Engine

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <lua.hpp>
+#include <pthread.h>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+#include "engine/script/ScriptWatchdog.h"
+
+namespace Engine {
+
+// What one script domain may take of the machine: memory (its Lua allocator counts every byte
+// and refuses past the cap, so Lua raises "not enough memory") and time (an entry from C++
+// into Lua that runs longer than the limit is stopped with "script call exceeded N s"). The
+// script is untrusted content: neither a loop nor a growing table may stop the shell. A limit
+// of 0 means none.
+//
+// The time limit costs a call nothing while it keeps within it: no hook is armed. The
+// watchdog thread finds an entry past its limit and has the entry's own thread arm a count
+// hook on the running Lua thread; the hook raises the error at every instruction until the
+// entry returns, so a script that catches it cannot go on.
+class ScriptBudget {
+ public:
+  struct Limits {
+    double timeSeconds = 5;
+    size_t memoryBytes = size_t(1) << 30;
+  };
+  // The limits new domains start with; the host sets them from its options.
+  static Limits& Defaults();
+
+  ScriptBudget();
+  ~ScriptBudget();
+  ScriptBudget(const ScriptBudget&) = delete;
+  ScriptBudget& operator=(const ScriptBudget&) = delete;
+
+  // The allocator of a state whose user data is its budget.
+  static void* Allocate(void* ud, void* ptr, size_t osize, size_t nsize);
+
+  void SetTimeLimit(double seconds);
+  double TimeLimit() const { return timeLimit_; }
+  void SetMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
+  size_t MemoryLimit() const { return memoryLimit_; }
+  size_t MemoryInUse() const { return inUse_; }
+
+  // Resumes a coroutine of the domain (lua_resume), and closes one (lua_resetthread), with
+  // the budget knowing which Lua thread runs.
+  static int Resume(lua_State* L, lua_State* co, int arguments, int* results);
+  static int ResetThread(lua_State* L, lua_State* co);
+
+  // Starts stopping the Lua thread: its count hook raises the limit's error at every
+  // instruction while the overrun entry runs. Safe in a signal handler.
+  static void Arm(ScriptWatchdog::Cell& cell, lua_State* L) {
+    cell.armed.store(true, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    lua_sethook(L, Hook, LUA_MASKCOUNT, 1);
+  }
+
+  // One call from C++ into Lua on L, between Enter and Leave (which gets what Enter returned);
+  // calls made from inside it (a binding calling back into the script) are part of it and
+  // share its time.
+  lua_State* Enter(lua_State* L) {
+    ScriptWatchdog::Cell& cell = *cell_;
+    lua_State* previous = cell.running.load(std::memory_order_relaxed);
+    cell.running.store(L, std::memory_order_relaxed);
+    if (depth_++ == 0) {
+      cell.owner.store(pthread_self(), std::memory_order_relaxed);
+      // Last, and published with the owner: the watchdog and the handler act on odd epochs.
+      cell.epoch.store(cell.epoch.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+    return previous;
+  }
+  void Leave(lua_State* L, lua_State* previous) {
+    ScriptWatchdog::Cell& cell = *cell_;
+    if (--depth_ == 0) {
+      cell.epoch.store(cell.epoch.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+      // After the epoch: a signal from now on arms nothing.
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      if (cell.armed.load(std::memory_order_relaxed)) {
+        cell.armed.store(false, std::memory_order_relaxed);
+        lua_sethook(L, nullptr, 0, 0);
+      }
+    } else {
+      SwitchTo(previous);
+    }
+  }
+
+  // Enter and Leave for the life of the object.
+  class Entry {
+   public:
+    Entry(ScriptBudget& budget, lua_State* L) : budget_(budget), L_(L), previous_(budget.Enter(L)) {}
+    ~Entry() { budget_.Leave(L_, previous_); }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+
+   private:
+    ScriptBudget& budget_;
+    lua_State* L_;
+    lua_State* previous_;
+  };
+
+ private:
+  static ScriptBudget& From(lua_State* L);
+  static void Hook(lua_State* L, lua_Debug* ar);
+  // The Lua thread that runs from now on; armed at once if the entry is past its limit.
+  void SwitchTo(lua_State* L);
+
+  ScriptWatchdog::Cell* cell_;
+  size_t memoryLimit_ = 0;
+  size_t inUse_ = 0;
+  double timeLimit_ = 0;
+  std::string limitText_;
+  uint32_t depth_ = 0;
+};
+
+}  // namespace Engine

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/script/InvocationContext.h"
+#include "engine/script/LuaValue.h"
+#include "engine/script/ScriptDomain.h"
+#include "engine/script/ScriptError.h"
+#include "tests/engine/script/ScriptTestSupport.h"
+
+using namespace Engine;
+using Testing::Eval;
+
+namespace {
+// callback(f): calls f from C++ (an entry inside the running one) and raises its error.
+int CallBack(lua_State* L) {
+  bool failed = false;
+  {
+    std::string message;
+    try {
+      InvocationContext context(LuaValue(L, 1));
+      context.Invoke(0);
+    } catch (const ScriptError& e) {
+      message = e.what();
+      failed = true;
+    }
+    if (failed) lua_pushlstring(L, message.data(), message.size());
+  }
+  return failed ? lua_error(L) : 0;
+}
+
+int Hooked(lua_State* L) {
+  lua_pushboolean(L, lua_gethook(L) != nullptr);
+  return 1;
+}
+
+std::string ErrorOf(ScriptDomain& domain, const std::string& code) {
+  try {
+    domain.Run(code, "case");
+  } catch (const ScriptError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+}  // namespace
+
+TEST(ScriptBudget, AnEntryPastItsLimitIsStoppedWhereverItsLoopRuns) {
+  ScriptDomain domain;
+  domain.SetTimeLimit(0.02);
+  lua_register(domain.State(), "callback", CallBack);
+  struct Case {
+    const char* name;
+    const char* code;
+  } cases[] = {
+      {"a coroutine", "coroutine.resume(coroutine.create(function() while true do end end))"},
+      {"coroutines resumed by a loop that catches the limit",
+       "while true do pcall(coroutine.wrap(function() while true do end end)) end"},
+      {"a __close run by coroutine.close",
+       "local co = coroutine.create(function()\n"
+       "  local guard <close> = setmetatable({}, {__close = function() while true do end end})\n"
+       "  coroutine.yield()\n"
+       "end)\n"
+       "coroutine.resume(co)\n"
+       "while true do pcall(coroutine.close, co) end"},
+      {"a call back from C++", "while true do pcall(callback, function() while true do end end) end"},
+      {"a call back from C++ inside a coroutine",
+       "coroutine.wrap(function() while true do pcall(callback, function() while true do end end) end end)()"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(ErrorOf(domain, c.code).find("script call exceeded 0.02 s"), std::string::npos);
+    // The next call runs in full, with no hook left behind.
+    EXPECT_EQ(Eval<int>(domain, "(function() local s = 0 for i = 1, 1000 do s = s + 1 end return s end)()"), 1000);
+  }
+}
+
+TEST(ScriptBudget, ACallWithinItsLimitRunsWithoutAHookAndDomainsKeepTheirOwnLimits) {
+  ScriptDomain outer;
+  ScriptDomain inner;
+  inner.SetTimeLimit(0.02);
+  lua_State* L = outer.State();
+  lua_register(L, "hooked", Hooked);
+  lua_pushlightuserdata(L, &inner);
+  lua_pushcclosure(
+      L,
+      [](lua_State* L) {
+        auto* other = static_cast<ScriptDomain*>(lua_touserdata(L, lua_upvalueindex(1)));
+        std::string message = ErrorOf(*other, "while true do end");
+        lua_pushlstring(L, message.data(), message.size());
+        return 1;
+      },
+      1);
+  lua_setglobal(L, "runInner");
+  EXPECT_FALSE(Eval<bool>(outer, "hooked() or coroutine.wrap(hooked)()"));
+  // The inner domain's loop is stopped; the outer call that waited for it goes on.
+  auto message = Eval<std::string>(outer, "runInner() .. (hooked() and ' (hooked)' or '')");
+  EXPECT_NE(message.find("script call exceeded 0.02 s"), std::string::npos) << message;
+  EXPECT_EQ(message.find("(hooked)"), std::string::npos);
+  EXPECT_EQ(Eval<int>(inner, "6 * 7"), 42);
+}

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/assets/AudioClip.h"
+#include "engine/core/ResetRegistry.h"
+#include "engine/platform/Paths.h"
+#include "engine/scene/World.h"
+#include "engine/script/LuaValue.h"
+#include "engine/script/ScriptBudget.h"
+#include "engine/script/ScriptValue.h"
+#include "shell/app/Enter.h"
+#include "shell/app/ShellTypes.h"
+#include "shell/core/AssetBundleLoader.h"
+#include "shell/core/Loader.h"
+#include "shell/script/Game.h"
+#include "shell/ui/ScrollList.h"
+#include "shell/views/Trigger.h"
+#include "tests/support/store/StoreFixture.h"
+
+namespace {
+
+using namespace Engine;
+using App::Enter;
+using Vestan::Game;
+using Vestan::Core::AssetBundleLoader;
+using Vestan::Core::Loader;
+
+// The game's entry class: it counts its frames and runs `firstFrame` in the first one.
+std::string Image(const std::string& firstFrame) {
+  return "frames = 0\n"
+         "local G = {}\n"
+         "function G.Awake() end\n"
+         "function G.Update()\n"
+         "  frames = frames + 1\n"
+         "  if frames == 1 then\n" +
+         firstFrame +
+         "\n  end\n"
+         "end\n"
+         "function G.OnDestroy() end\n"
+         "function G.OnApplicationPause(p) end\n"
+         "function G.StartView(id, name, obj) end\n"
+         "function G.CloseView(id, name) end\n"
+         "function G.OnMessage(t) end\n"
+         "function G.OnGlobalException(m, d) end\n"
+         "return { ['TavroProject.Game'] = G }\n";
+}
+
+// Boots a packed code image the way the app does (boot component, bindings, bridge).
+class ScriptContainmentTest : public Testing::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    App::ShellTypes::RegisterAll();
+  }
+
+  void Boot(const std::string& image) {
+    auto pack = WritePack("base.pack", {ManifestBundle({{"app/configs/script", {}}}),
+                                        TextBundle("app/configs/script", {{"Assets/App/Configs/script/TavroProject.dll.bytes", image}})});
+    AssetBundleLoader::Instance().Startup({pack});
+    SceneObject::Create("Scene")->AddComponent<Enter>();
+    World::Current().Step();
+    ASSERT_TRUE(Game::sharedGame) << log_->All();
+    Game::sharedGame->interval = 0;
+  }
+  int Frames() { return Game::appdomain->Run("return frames", "probe").As<int>(); }
+};
+
+TEST_F(ScriptContainmentTest, HostileScriptsAreRefusedOrStoppedAndTheShellRunsOn) {
+  // A file outside the content folders, and a link inside the data folder that leads to it.
+  std::string secret = (dir_ / "secret.txt").string();
+  std::ofstream(secret) << "secret";
+  std::filesystem::create_symlink(secret, Paths::dataFolder() / "link.txt");
+  struct Case {
+    const char* name;
+    std::string attack;
+    const char* logged;
+    double seconds = 0.05;
+    size_t megabytes = 48;
+  } cases[] = {
+      {"upload of an absolute path", "Vestan.Network.SharedNetwork():Upload('http://127.0.0.1:9/u', '" + secret + "', nil, nil)",
+       "refused the file name"},
+      {"upload through ..", "Vestan.Network.SharedNetwork():Upload('http://127.0.0.1:9/u', '../../secret.txt', nil, nil)",
+       "refused the file name"},
+      {"upload through a link", "Vestan.Network.SharedNetwork():Upload('http://127.0.0.1:9/u', 'link.txt', nil, nil)",
+       "refused the file name"},
+      {"local read through a request", "Vestan.Network.SharedNetwork():Load('file://" + secret + "', nil, nil)",
+       "refused the file name"},
+      {"web cache outside the data folder", "Vestan.Core.Loader.WebCache = '" + dir_.path().string() + "'",
+       "the script writes files only inside the data folder"},
+      {"bundle from /proc", "Vestan.Core.AssetBundleLoader.Instance:LoadFromFile('x', '/proc/self/environ')",
+       "refused the file name"},
+      {"endless loop", "while true do end", "script call exceeded 0.05 s"},
+      {"a loop that catches the limit", "while true do pcall(function() while true do end end) end",
+       "script call exceeded 0.05 s"},
+      {"error object whose __tostring never returns",
+       "error(setmetatable({}, {__tostring = function() while true do end end}))", "(error object is a table value)"},
+      {"unbounded table", "local t = {} while true do t[#t + 1] = string.rep('x', 1000) .. #t end",
+       "not enough memory", 5, 16},
+      // Wall time counts, also inside library functions: room for building the text.
+      {"huge error text", "error(string.rep('x', 12 * 1024 * 1024))", "more bytes)", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedLogCapture log;
+    ScriptBudget::Defaults() = {c.seconds, c.megabytes << 20};
+    Boot(Image(c.attack));
+    World::Current().Run(3);
+    EXPECT_TRUE(log->Contains(LogLevel::Error, c.logged)) << log->All().substr(0, 2000);
+    EXPECT_EQ(Frames(), 3) << "the game goes on with the next frame";
+    for (const auto& entry : log->entries) EXPECT_LE(entry.text.size(), Log::kMaxLine + 32);
+    EXPECT_EQ(Loader::WebCache, "WebCache");
+    ResetRegistry::ResetAll();
+    StoreTest::SetUp();
+    App::ShellTypes::RegisterAll();
+  }
+}
+
+TEST_F(ScriptContainmentTest, TheLimitsAreSettingsAndAnOrdinaryScriptStaysWithinThem) {
+  ScriptBudget::Defaults() = {2, size_t(64) << 20};
+  Boot(Image("local t = {}\n"
+             "for i = 1, 200000 do t[i % 1000 + 1] = tostring(i) end\n"
+             "saved = Vestan.Core.Loader.WebCache\n"
+             "Vestan.Core.Loader.WebCache = 'Pictures'"));
+  World::Current().Run(2);
+  EXPECT_EQ(Game::appdomain->Budget().TimeLimit(), 2);
+  EXPECT_EQ(Game::appdomain->Budget().MemoryLimit(), size_t(64) << 20);
+  EXPECT_EQ(Frames(), 2);
+  EXPECT_EQ(Loader::WebCache, "Pictures");
+  EXPECT_EQ(log_->Count(LogLevel::Error), 0u) << log_->All();
+  // 0 lifts a limit.
+  Game::appdomain->SetTimeLimit(0);
+  EXPECT_EQ(Game::appdomain->Budget().TimeLimit(), 0);
+}
+
+TEST_F(ScriptContainmentTest, TheScriptSetsSoundsAndReachesTheMembersItWasMissing) {
+  Boot(Image(""));
+  auto clip = std::make_shared<AudioClip>("click", 1, 8000, std::vector<float>(80));
+  std::weak_ptr<AudioClip> watch = clip;
+  lua_State* L = Game::appdomain->State();
+  ScriptValue<std::shared_ptr<AudioClip>>::Push(L, clip);
+  lua_setglobal(L, "clip");
+  clip.reset();
+  auto* button = SceneObject::Create("Buy");
+  Game::appdomain->Run(R"(
+    local button = Engine.SceneObject.Find('Buy')
+    local trigger = button:AddComponent('Vestan.Trigger')
+    trigger.sound = clip
+    Vestan.Trigger.defaultSound = clip
+    list = button:AddComponent('Vestan.UI.ScrollList')
+    sameList = button:GetComponent('Vestan.UI.ScrollList') == list and button:GetComponent('ScrollList') == list
+    player = button:AddComponent('Vestan.Support.AudioPlayer')
+    player.clip = clip
+    clip = nil
+    collectgarbage()
+    loads = {}
+    Vestan.Core.AssetBundleLoader.Instance:UnLoadAll(nil, false)
+    Vestan.Core.AssetBundleLoader.Instance:Load('app/configs/script', false, loads)
+    opened = loads['app/configs/script'] ~= nil
+    domainOpen = Vestan.Game.appdomain.IsOpen
+  )", "members");
+  ASSERT_FALSE(watch.expired()) << "the script's owning handles keep the clip";
+  EXPECT_EQ(button->GetComponent<Vestan::Trigger>()->sound, watch.lock());
+  EXPECT_EQ(Vestan::Trigger::defaultSound, watch.lock());
+  EXPECT_NE(button->GetComponent<Vestan::UI::ScrollList>(), nullptr);
+  auto probe = [](const char* name) { return Game::appdomain->Run(std::string("return ") + name, "probe").As<bool>(); };
+  EXPECT_TRUE(probe("sameList"));
+  EXPECT_TRUE(probe("opened"));
+  EXPECT_TRUE(probe("domainOpen"));
+}
+
+}  // namespace
