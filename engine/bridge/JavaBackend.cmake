@@ -10,3 +10,6 @@ if(JNI_FOUND AND TARGET JNI::JVM)
 else()
   message(STATUS "Java bridge: no JDK found, stand-ins only")
 endif()
+
+# Compiled into each program that may start a Java VM (see the file).
+set(VESTAN_JAVA_SANITIZER_OPTIONS "${CMAKE_CURRENT_LIST_DIR}/sanitizer/SanitizerOptions.cpp" CACHE INTERNAL "")

@@ -1,5 +1,7 @@
-// Sanitizer settings for this test program alone, which runs a Java VM. They apply however the
-// program is started (ctest or by hand); ASAN_OPTIONS and LSAN_OPTIONS still override them.
+// Sanitizer settings for a program that may run a Java VM (the host and the bridge's tests),
+// compiled into each such program: a static library's copy would never be linked in, since
+// nothing refers to these names. They apply however the program is started; ASAN_OPTIONS and
+// LSAN_OPTIONS still override them.
 //
 // Compiled Java finds null references and reaches safepoints through memory faults, so the VM
 // must be allowed to install its own fault handler over the sanitizer's. The VM also keeps
