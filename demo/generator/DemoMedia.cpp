@@ -3,7 +3,6 @@
 // Everything is computed here, so the demo ships no media from elsewhere.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tools/media/OggVorbisWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -81,50 +82,8 @@ Rgba CubeFace(float x, float y) {
 }
 
 bool WriteOgg(const fs::path& file, const std::vector<float>& samples, int rate) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, 1, rate, 0.3f) != 0) return false;
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block vb;
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 7);
-  std::string out;
-  ogg_page og;
-  auto flush = [&](bool all) {
-    while (all ? ogg_stream_flush(&os, &og) : ogg_stream_pageout(&os, &og)) {
-      out.append(reinterpret_cast<char*>(og.header), og.header_len);
-      out.append(reinterpret_cast<char*>(og.body), og.body_len);
-    }
-  };
-  ogg_packet header, comments, code;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &code);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comments);
-  ogg_stream_packetin(&os, &code);
-  flush(true);
-  float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(samples.size()));
-  std::copy(samples.begin(), samples.end(), buffer[0]);
-  vorbis_analysis_wrote(&vd, static_cast<int>(samples.size()));
-  vorbis_analysis_wrote(&vd, 0);
-  ogg_packet op;
-  while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-    vorbis_analysis(&vb, nullptr);
-    vorbis_bitrate_addblock(&vb);
-    while (vorbis_bitrate_flushpacket(&vd, &op)) {
-      ogg_stream_packetin(&os, &op);
-      flush(false);
-    }
-  }
-  flush(true);
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
+  std::string out = Tools::OggVorbisWriter::Encode({samples}, rate, 0.3f);
+  if (out.empty()) return false;
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << out;
   return true;

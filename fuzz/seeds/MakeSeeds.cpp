@@ -2,7 +2,6 @@
 // description codec, manifest signer, PNG encoder...) and the system's encoders for the
 // formats the project only reads (JPEG, Ogg Vorbis, zip). Usage: fuzz_make_seeds <folder>
 #include <turbojpeg.h>
-#include <vorbis/vorbisenc.h>
 #include <zip.h>
 
 #include <cmath>
@@ -21,6 +20,7 @@
 #include "shell/core/AssetDescribeList.h"
 #include "shell/core/DescriptionFileCodec.h"
 #include "shell/manifest/UpdateData.h"
+#include "tools/media/OggVorbisWriter.h"
 #include "tools/pack/ManifestSigner.h"
 
 namespace fs = std::filesystem;
@@ -83,52 +83,10 @@ std::string Wav(int channels, int bits, int frames) {
 }
 
 std::string Ogg(int channels, int frequency, int frames) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  vorbis_encode_init_vbr(&vi, channels, frequency, 0.1f);
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block vb;
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 1);
-  std::string out;
-  ogg_page og;
-  auto flush = [&](bool all) {
-    while (all ? ogg_stream_flush(&os, &og) : ogg_stream_pageout(&os, &og)) {
-      out.append(reinterpret_cast<char*>(og.header), og.header_len);
-      out.append(reinterpret_cast<char*>(og.body), og.body_len);
-    }
-  };
-  ogg_packet header, comments, code;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &code);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comments);
-  ogg_stream_packetin(&os, &code);
-  flush(true);
-  float** buffer = vorbis_analysis_buffer(&vd, frames);
-  for (int i = 0; i < frames; ++i)
-    for (int c = 0; c < channels; ++c) buffer[c][i] = 0.5f * std::sin(i * 0.05f * (c + 1));
-  vorbis_analysis_wrote(&vd, frames);
-  vorbis_analysis_wrote(&vd, 0);
-  ogg_packet op;
-  while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-    vorbis_analysis(&vb, nullptr);
-    vorbis_bitrate_addblock(&vb);
-    while (vorbis_bitrate_flushpacket(&vd, &op)) {
-      ogg_stream_packetin(&os, &op);
-      flush(false);
-    }
-  }
-  flush(true);
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return out;
+  std::vector<std::vector<float>> samples(channels, std::vector<float>(frames));
+  for (int c = 0; c < channels; ++c)
+    for (int i = 0; i < frames; ++i) samples[c][i] = 0.5f * std::sin(i * 0.05f * (c + 1));
+  return Tools::OggVorbisWriter::Encode(samples, frequency, 0.1f);
 }
 
 // The small JSON payloads, one per kind.
