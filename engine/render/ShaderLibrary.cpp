@@ -78,18 +78,6 @@ std::vector<ShaderDefinition> BuiltIns() {
   list.push_back(copy);
   // Multiplies what lies under a projector's frustum by _ShadowTex seen from the projector
   // (positions arrive in world space; _Projector maps them to the projector's texture).
-  const char* projectorVertex = R"(#version 300 es
-in vec3 a_position;
-in vec4 a_color;
-in vec2 a_uv;
-uniform mat4 _MVP;
-uniform mat4 _Projector;
-out vec4 v_proj;
-void main() {
-  v_proj = _Projector * vec4(a_position, 1.0);
-  gl_Position = _MVP * vec4(a_position, 1.0);
-}
-)";
   const char* projectorFragment = R"(#version 300 es
 precision highp float;
 in vec4 v_proj;
@@ -104,7 +92,7 @@ void main() {
   fragColor = mix(vec4(1.0), vec4(t.rgb, 1.0), t.a);
 }
 )";
-  list.push_back({"Projector/Multiply", {{projectorVertex, projectorFragment, BlendMode::Multiply, false, true}}, true});
+  list.push_back({"Projector/Multiply", {{ShaderLibrary::ProjectorVertex(), projectorFragment, BlendMode::Multiply, false, true}}, true});
   ShaderDefinition blur{"Hidden/GaussianBlur", {}, false};
   for (const char* axis : {"vec2(1.0, 0.0)", "vec2(0.0, 1.0)"})
     blur.passes.push_back({kVertex, BlurPass(axis), BlendMode::Opaque, false, false});
@@ -157,6 +145,22 @@ ShaderProgram& ShaderLibrary::Program(const ShaderDefinition& shader, int pass) 
     slot = std::make_unique<ShaderProgram>(shader.name, p.vertex, p.fragment);
   }
   return *slot;
+}
+
+const std::string& ShaderLibrary::ProjectorVertex() {
+  static const std::string vertex = R"(#version 300 es
+in vec3 a_position;
+in vec4 a_color;
+in vec2 a_uv;
+uniform mat4 _MVP;
+uniform mat4 _Projector;
+out vec4 v_proj;
+void main() {
+  v_proj = _Projector * vec4(a_position, 1.0);
+  gl_Position = _MVP * vec4(a_position, 1.0);
+}
+)";
+  return vertex;
 }
 
 const std::string& ShaderLibrary::CommonVertex() {

@@ -47,6 +47,9 @@ class ShaderLibrary {
   static ShaderProgram& Program(const ShaderDefinition& shader, int pass);
   // The vertex stage most programs share: position, colour and UV in; v_color, v_uv, v_local out.
   static const std::string& CommonVertex();
+  // The vertex stage of programs drawn through a projector: v_proj is the position seen through
+  // _Projector (world positions in, as projectors draw them).
+  static const std::string& ProjectorVertex();
   // Forgets compiled programs (their GL objects go); definitions stay.
   static void ReleasePrograms();
 };

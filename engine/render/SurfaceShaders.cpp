@@ -7,18 +7,6 @@
 namespace Engine {
 
 namespace {
-const char* kShadowVertex = R"(#version 300 es
-in vec3 a_position;
-in vec4 a_color;
-in vec2 a_uv;
-uniform mat4 _MVP;
-uniform mat4 _Projector;
-out vec4 v_proj;
-void main() {
-  v_proj = _Projector * vec4(a_position, 1.0);
-  gl_Position = _MVP * vec4(a_position, 1.0);
-}
-)";
 const char* kShadowFragment = R"(#version 300 es
 precision highp float;
 in vec4 v_proj;
@@ -59,7 +47,7 @@ void main() {
 
 void SurfaceShaders::Register() {
   if (!ShaderLibrary::Has(kProjectorShadow))
-    ShaderLibrary::Register({std::string(kProjectorShadow), {{kShadowVertex, kShadowFragment, BlendMode::Multiply, false, true}}, true});
+    ShaderLibrary::Register({std::string(kProjectorShadow), {{ShaderLibrary::ProjectorVertex(), kShadowFragment, BlendMode::Multiply, false, true}}, true});
   if (!ShaderLibrary::Has(kMirrorReflection))
     ShaderLibrary::Register({std::string(kMirrorReflection), {{kMirrorVertex, kMirrorFragment, BlendMode::Opaque, true, true}}, false});
 }
