@@ -1,23 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
-#include <thread>
 
+#include "tests/support/NginxServer.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -33,18 +24,6 @@ fs::path SourceDir() {
   return dir ? fs::path(dir) : fs::path(".");
 }
 
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 // The README's nginx server block, run by a real nginx on loopback over a packer-shaped
 // remote folder: the manifest and a pack are served with their cache rules, a missing file is 404.
 TEST(NginxConfig, TheReadmeSnippetServesARemoteFolder) {
@@ -55,41 +34,14 @@ TEST(NginxConfig, TheReadmeSnippetServesARemoteFolder) {
   Testing::TempDir dir;
   dir.Write("remote/update.txt", R"({"version": "1.0.1"})");
   dir.Write("remote/updates/1.0.1/extra.pack", "PACK");
-  const int port = FreePort();
-  std::string server = std::regex_replace(snippet, std::regex("listen 80;"), "listen 127.0.0.1:" + std::to_string(port) + ";");
-  server = std::regex_replace(server, std::regex("root /srv/vestan/remote;"), "root " + (dir / "remote").string() + ";");
-  const fs::path prefix = dir / "nginx";
-  fs::create_directories(prefix / "logs");
-  std::ofstream(prefix / "nginx.conf") << "pid " << (prefix / "nginx.pid").string() << ";\n"
-                                       << "error_log " << (prefix / "logs/error.log").string() << ";\n"
-                                       << "events {}\nhttp {\n  access_log off;\n"
-                                       << "  client_body_temp_path " << (prefix / "body").string() << ";\n"
-                                       << "  proxy_temp_path " << (prefix / "proxy").string() << ";\n"
-                                       << "  fastcgi_temp_path " << (prefix / "fastcgi").string() << ";\n"
-                                       << "  uwsgi_temp_path " << (prefix / "uwsgi").string() << ";\n"
-                                       << "  scgi_temp_path " << (prefix / "scgi").string() << ";\n"
-                                       << server << "}\n";
+  Testing::NginxServer nginx(dir / "nginx", [&](int port) {
+    std::string server = std::regex_replace(snippet, std::regex("listen 80;"), "listen 127.0.0.1:" + std::to_string(port) + ";");
+    return std::regex_replace(server, std::regex("root /srv/vestan/remote;"), "root " + (dir / "remote").string() + ";");
+  });
 
-  std::string prefixArg = prefix.string() + "/", confArg = (prefix / "nginx.conf").string();
-  const char* argv[] = {"/usr/sbin/nginx", "-p", prefixArg.c_str(), "-c", confArg.c_str(), "-g", "daemon off;", nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0) << "cannot start nginx";
-  struct Stop {
-    pid_t pid;
-    ~Stop() {
-      kill(pid, SIGQUIT);
-      int status = 0;
-      waitpid(pid, &status, 0);
-    }
-  } stop{pid};
-
-  httplib::Client client("127.0.0.1", port);
+  httplib::Client client("127.0.0.1", nginx.port());
   auto manifest = client.Get("/update.txt");
-  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-       !manifest && std::chrono::steady_clock::now() < deadline; manifest = client.Get("/update.txt")) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(manifest) << Read(prefix / "logs/error.log");
+  ASSERT_TRUE(manifest) << nginx.ErrorLog();
   EXPECT_EQ(manifest->status, 200);
   EXPECT_EQ(manifest->body, R"({"version": "1.0.1"})");
   EXPECT_EQ(manifest->get_header_value("Cache-Control"), "no-cache");

@@ -1,23 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/NginxServer.h"
 #include "tests/support/TempDir.h"
 #include "tools/pack/Packer.h"
 
@@ -63,74 +58,6 @@ int RunProgram(const std::vector<std::string>& args, const fs::path& output) {
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-// A port on 127.0.0.1 that nothing listens on right now.
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-bool Accepts(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return connected;
-}
-
-// nginx in the foreground, one process, its own prefix and configuration, serving a folder;
-// stopped with the test.
-class Nginx {
- public:
-  Nginx(const fs::path& prefix, const fs::path& root) : prefix_(prefix), port_(FreePort()) {
-    fs::create_directories(prefix / "logs");
-    fs::create_directories(prefix / "temp");
-    std::string p = prefix.string();
-    Write(prefix / "nginx.conf", "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-                                 "error_log " + p + "/logs/error.log;\npid " + p + "/logs/nginx.pid;\n"
-                                 "events { worker_connections 64; }\n"
-                                 "http {\n  access_log " + p + "/logs/access.log;\n"
-                                 "  client_body_temp_path " + p + "/temp/body;\n  proxy_temp_path " + p + "/temp/proxy;\n"
-                                 "  fastcgi_temp_path " + p + "/temp/fastcgi;\n  uwsgi_temp_path " + p + "/temp/uwsgi;\n"
-                                 "  scgi_temp_path " + p + "/temp/scgi;\n"
-                                 "  server { listen 127.0.0.1:" + std::to_string(port_) + "; root " + root.string() +
-                                 "; }\n}\n");
-    std::vector<std::string> args = {"/usr/sbin/nginx", "-p", p, "-c", p + "/nginx.conf", "-e", p + "/logs/error.log"};
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (pid_ && !Accepts(port_) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  ~Nginx() {
-    if (!pid_) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  bool Running() const { return pid_ && Accepts(port_); }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  std::string AccessLog() const { return Read(prefix_ / "logs/access.log"); }
-  std::string ErrorLog() const { return Read(prefix_ / "logs/error.log"); }
-
- private:
-  fs::path prefix_;
-  int port_;
-  pid_t pid_ = 0;
-};
 
 // The app's first scene: the update flow on a canvas, its retry button in the middle of the
 // screen, and the game scene it hands over to.
@@ -205,7 +132,7 @@ const std::set<std::string> kHealthy = {"base.pack", "base.pack.des", "extra.pac
 // The road twice against nginx: the first start installs the shipped pack, downloads the update
 // and mounts both; the second mounts the update content again and downloads nothing.
 TEST_F(UpdateRoadHostTest, TwoStartsAgainstNginxDownloadOnceAndMountTheUpdateBothTimes) {
-  Nginx nginx(dir_ / "nginx", dir_ / "www");
+  Testing::NginxServer nginx(dir_ / "nginx", dir_ / "www");
   ASSERT_TRUE(nginx.Running()) << nginx.ErrorLog();
   PackFor(nginx.Url("/"));
   fs::create_directories(dir_ / "www/packs");
