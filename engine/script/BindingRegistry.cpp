@@ -189,8 +189,9 @@ void PushMemberMetatable(lua_State* L, ClassBinding& cls, const MemberSide& side
 }
 }  // namespace
 
-// Bindings are declared (the constructor through AddEventMeta) from C++ outside any Lua call,
-// where a Lua error (out of memory) ends in the panic handler: no longjmp skips their stack guards.
+// Bindings are declared (the constructor through AddEventMeta) from C++ at boot, outside any Lua
+// call: a Lua error there (out of memory) ends in the panic handler, so no longjmp skips their
+// stack guards. Were one skipped, the protected call catching the error would reset the stack.
 
 BindingRegistry::BindingRegistry(lua_State* L) : L_(L) {
   LuaStackGuard guard(L, LuaStackGuard::Check::Balanced);
