@@ -305,3 +305,30 @@ TEST_F(BindingTest, BindingMistakesAreClearErrors) {
   EXPECT_THROW(ClassBuilder<Rocket>(domain).Method("Launch", &Rocket::Launch), ScriptError);
   EXPECT_THROW(ClassBuilder<Vector2>(domain).Meta("__index", [](Vector2 v) { return v; }), ScriptError);
 }
+
+TEST_F(BindingTest, DeclaringBindingsLeavesTheStackAsItWasAlsoWhenANameIsTaken) {
+  lua_State* L = domain.State();
+  ASSERT_EQ(lua_gettop(L), 0);
+  struct Craft : Rocket {};
+  ClassBuilder<Craft>(domain, "Test.Fleet.Craft")
+      .Base<Rocket>()
+      .Method("Dock", [](Craft&) {})
+      .StaticEvent("onAny", &Body::onAny);
+  EXPECT_EQ(lua_gettop(L), 0);
+
+  // The walk down the name stops inside the Test table.
+  domain.Run("Test.Taken = 5", "t.lua");
+  struct Stray : Object {};
+  try {
+    ClassBuilder<Stray>(domain, "Test.Taken.Stray");
+    ADD_FAILURE() << "a name through a number was bound";
+  } catch (const ScriptError& e) {
+    EXPECT_STREQ(e.what(), "cannot bind 'Test.Taken.Stray': 'Taken' is taken by a number");
+  }
+  EXPECT_EQ(lua_gettop(L), 0);
+  EXPECT_EQ(Eval<int>(domain, "Test.Taken"), 5);
+  // The refused name binds nothing, so the class can still be bound elsewhere.
+  ClassBuilder<Stray>(domain, "Test.Stray");
+  EXPECT_EQ(Eval<std::string>(domain, "type(Test.Stray)"), "table");
+  EXPECT_EQ(lua_gettop(L), 0);
+}
