@@ -249,8 +249,9 @@ std::shared_ptr<Engine::Sprite> Loader::LoadEmptySprite() {
   return emptySprite;
 }
 
-std::shared_ptr<Engine::Texture2D> Loader::LoadTexture2D(std::span<const uint8_t> bytes) {
-  auto texture = std::make_shared<Engine::Texture2D>(4, 4, Engine::TextureFormat::RGBA32, false);
+std::shared_ptr<Engine::Texture2D> Loader::LoadTexture2D(std::span<const uint8_t> bytes,
+                                                         std::shared_ptr<Engine::MemoryAccount> account) {
+  auto texture = std::make_shared<Engine::Texture2D>(4, 4, Engine::TextureFormat::RGBA32, false, std::move(account));
   texture->LoadImage(bytes);
   return texture;
 }

@@ -168,7 +168,9 @@ class Loader : public Engine::Behaviour {
   // The shared placeholder: the engine's 4 by 4 white texture as a sprite named "empty".
   static std::shared_ptr<Engine::Sprite> LoadEmptySprite();
   // A new texture (RGBA32, no mipmaps) decoded from PNG or JPEG bytes; 4 by 4 when they do not decode.
-  static std::shared_ptr<Engine::Texture2D> LoadTexture2D(std::span<const uint8_t> bytes);
+  // With an account, its pixels count against it (MemoryLimitError when they do not fit).
+  static std::shared_ptr<Engine::Texture2D> LoadTexture2D(std::span<const uint8_t> bytes,
+                                                          std::shared_ptr<Engine::MemoryAccount> account = nullptr);
 
   // The web cache. A cached address calls success (when given) before returning and returns
   // true; otherwise the address is downloaded through the shared Network, saved to its cache

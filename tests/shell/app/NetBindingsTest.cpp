@@ -5,8 +5,8 @@
 #include "engine/script/LuaValue.h"
 #include "engine/script/ScriptDomain.h"
 #include "engine/script/ScriptError.h"
+#include "shell/app/NetBindings.h"
 #include "shell/app/Register.h"
-#include "shell/net/NetBindings.h"
 #include "shell/net/NetWorkEncryption.h"
 #include "tests/shell/net/NetworkFixture.h"
 
@@ -32,7 +32,7 @@ class NetBindingsTest : public NetworkTest {
     // Script file names resolve in the app home's data folder.
     Engine::Paths::SetHome(dir.path());
     App::Register::Base(domain);
-    Vestan::NetBindings::Install(domain);
+    App::NetBindings::Install(domain);
   }
   void Run(const std::string& code) { domain.Run(code, "test"); }
   template <class T>

@@ -1,22 +1,32 @@
-#include "shell/net/NetBindings.h"
+#include "shell/app/NetBindings.h"
 
 #include <memory>
 #include <optional>
 
 #include "engine/platform/ContentFiles.h"
-#include "engine/script/ClassBuilder.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/script/ClassBuilder.h"
+#include "engine/script/ScriptDomain.h"
+#include "shell/core/ScriptAssets.h"
 #include "shell/net/NetWorkEncryption.h"
 #include "shell/net/Network.h"
 
-namespace Vestan {
+namespace App {
 
+namespace {
 using Engine::ContentFiles;
 using Engine::WebRequest;
+using Vestan::Network;
+using Vestan::NetWorkEncryption;
+using Vestan::Core::ScriptAssets;
 using RequestHandle = std::shared_ptr<WebRequest>;
 using EncryptionHandle = std::shared_ptr<NetWorkEncryption>;
+}  // namespace
 
 void NetBindings::Install(Engine::ScriptDomain& domain) {
+  // Downloaded pictures count against the script's memory cap while they live.
+  std::shared_ptr<Engine::MemoryAccount> memory = domain.Budget().Memory();
+
   // Both cross as shared handles: a scrambler set on the facade and then given its keys by the
   // script is the same scrambler, and a request stays readable after the facade let it go.
   Engine::ClassBuilder<RequestHandle>(domain, "Engine.WebRequest")
@@ -75,12 +85,10 @@ void NetBindings::Install(Engine::ScriptDomain& domain) {
                 n.Load(ContentFiles::ReadAddress(uri), std::move(success), std::move(fail));
               })
       .Method("LoadTexture",
-              [](Network& n, const std::string& uri, std::function<void(Engine::Texture2D*)> success,
-                 Network::TextCallback fail) {
+              [memory](Network& n, const std::string& uri, std::function<void(Engine::Texture2D*)> success,
+                       Network::TextCallback fail) {
                 Network::TextureCallback onTexture;
-                if (success) {
-                  onTexture = [success](std::shared_ptr<Engine::Texture2D> texture) { success(texture.get()); };
-                }
+                if (success) onTexture = ScriptAssets::TextureHandOff(std::move(success), fail, memory);
                 n.LoadTexture(ContentFiles::ReadAddress(uri), std::move(onTexture), std::move(fail));
               })
       .Method("Upload", [](Network& n, const std::string& uri, const std::string& file, Network::TextCallback success,
@@ -89,4 +97,4 @@ void NetBindings::Install(Engine::ScriptDomain& domain) {
       });
 }
 
-}  // namespace Vestan
+}  // namespace App
