@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/assets/Resources.h"
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
@@ -133,9 +132,7 @@ Engine::Routine Network::LoadTextureRequest(std::string uri, TextureCallback suc
   download->Send();
   co_await *download;
   if (download->GetError().empty()) {
-    std::shared_ptr<Engine::Texture2D> texture = download->GetTexture();
-    Engine::Resources::Track(texture);
-    Chief::Invoke(success, texture);
+    Chief::Invoke(success, download->GetTexture());
   } else {
     Log::Warning(download->GetError());
     Chief::Invoke(fail, download->GetError());

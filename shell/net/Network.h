@@ -34,8 +34,8 @@ class Network : public Engine::Behaviour {
 
   using TextCallback = std::function<void(std::string)>;
   using BytesCallback = std::function<void(std::vector<uint8_t>)>;
-  // Whoever keeps the texture holds it; the engine also holds it until the next sweep of
-  // unused assets, so a script's weak handle stays valid meanwhile.
+  // Whoever keeps the texture holds it; the network keeps none (the script's bindings hand it
+  // over through ScriptAssets, which has the engine hold it until the unused-asset sweep).
   using TextureCallback = std::function<void(std::shared_ptr<Engine::Texture2D>)>;
 
   // The shared instance; none until SharedNetwork makes it, and again once it is destroyed.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/assets/Resources.h"
 #include "engine/net/Url.h"
 #include "engine/platform/Paths.h"
 #include "engine/script/LuaValue.h"
@@ -126,6 +127,36 @@ TEST_F(NetBindingsTest, AThrowingScriptCallbackIsLoggedByChief) {
   ASSERT_TRUE(RunUntil([&] { return log->Count(Engine::LogLevel::Error) >= 2; }));
   EXPECT_TRUE(log->Contains(Engine::LogLevel::Error, "Invoke(1) ERROR!\nanswer"));
   EXPECT_TRUE(log->Contains(Engine::LogLevel::Error, "script fault on answer")) << log->All();
+}
+
+// A downloaded texture is given to the script as every texture made for it is: the engine holds
+// it until the unused-asset sweep (the script may drop its handle meanwhile), and its pixels count
+// against the script's memory cap; one over the cap reaches fail, not success.
+TEST_F(NetBindingsTest, ADownloadedTextureIsHeldAndChargedLikeEveryTextureMadeForTheScript) {
+  Engine::Texture2D small(64, 32), large(1024, 1024);
+  auto smallPng = small.EncodeToPNG(), largePng = large.EncodeToPNG();
+  server.Answer("/small.png", 200, std::string(smallPng.begin(), smallPng.end()));
+  server.Answer("/large.png", 200, std::string(largePng.begin(), largePng.end()));
+  size_t tracked = Engine::Resources::LoadedAssetCount();
+  domain.SetMemoryLimit(domain.Budget().MemoryInUse() + (size_t(2) << 20));
+
+  Run("local net = Vestan.Network.SharedNetwork()\n"
+      "net:LoadTexture(" + Quoted(server.Url("/small.png")) + ", function(t) held = t end, nil)\n"
+      "net:LoadTexture(" + Quoted(server.Url("/large.png")) +
+      ", function(t) large = t end, function(e) failed = e end)\n");
+  ASSERT_TRUE(RunUntil([&] { return Has("held") && Has("failed"); })) << log->All();
+  EXPECT_FALSE(Has("large"));
+  EXPECT_NE(Global<std::string>("failed").find("not enough memory for a 1024 x 1024 texture"), std::string::npos)
+      << Global<std::string>("failed");
+
+  std::weak_ptr<Engine::Texture2D> texture = domain.Run("return held", "probe").As<std::shared_ptr<Engine::Texture2D>>();
+  ASSERT_FALSE(texture.expired());
+  EXPECT_EQ(texture.lock()->ChargedBytes(), 64u * 32 * 4);
+  EXPECT_EQ(Engine::Resources::LoadedAssetCount(), tracked + 1);
+  Run("held = nil collectgarbage()");
+  EXPECT_FALSE(texture.expired()) << "the engine holds it until the sweep";
+  Engine::Resources::UnloadUnusedAssets();
+  EXPECT_TRUE(texture.expired());
 }
 
 TEST_F(NetBindingsTest, TheConstructorMakesAFacadeOfItsOwn) {
