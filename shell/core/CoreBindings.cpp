@@ -100,20 +100,20 @@ void CoreBindings::Install(Engine::ScriptDomain& domain) {
                     [memory](const std::string& uri, std::function<void(Texture2D*)> success, TextCallback fail) {
                       Loader::TextureCallback onTexture;
                       if (success) onTexture = ScriptAssets::TextureHandOff(std::move(success), fail, memory);
-                      Loader::LoadTexture2DFromWeb(WebCacheAddress(uri), std::move(onTexture), std::move(fail));
+                      Loader::LoadTexture2DFromWeb(WebCacheAddress(uri), std::move(onTexture), std::move(fail), memory);
                     })
       .StaticMethod("LoadFromWeb",
-                    [](const std::string& uri, TextCallback success, TextCallback fail) {
-                      return Loader::LoadFromWeb(WebCacheAddress(uri), std::move(success), std::move(fail));
+                    [memory](const std::string& uri, TextCallback success, TextCallback fail) {
+                      return Loader::LoadFromWeb(WebCacheAddress(uri), std::move(success), std::move(fail), memory);
                     })
       // The bundle reaches the script through the callback shape of one untyped object.
       .StaticMethod("LoadFromWeb",
-                    [](const std::string& uri, const std::string& bundleName,
-                       std::function<void(Engine::Object*)> success, TextCallback fail) {
+                    [memory](const std::string& uri, const std::string& bundleName,
+                             std::function<void(Engine::Object*)> success, TextCallback fail) {
                       Loader::BundleCallback onBundle;
                       if (success) onBundle = [success](Engine::AssetBundle* bundle) { success(bundle); };
                       return Loader::LoadFromWeb(WebCacheAddress(uri), bundleName, std::move(onBundle),
-                                                 std::move(fail));
+                                                 std::move(fail), memory);
                     })
       .StaticMethod("LoadVideoURL",
                     [](const std::string& name, const std::string& extension) {

@@ -159,6 +159,38 @@ TEST_F(NetBindingsTest, ADownloadedTextureIsHeldAndChargedLikeEveryTextureMadeFo
   EXPECT_TRUE(texture.expired());
 }
 
+// The answers of the script's transfers count against its cap while held in memory: one larger
+// than the room left fails the transfer, whichever way the script made it.
+TEST_F(NetBindingsTest, AnAnswerLargerThanTheScriptsMemoryCapFailsItsTransfer) {
+  server.Answer("/big", 200, std::string(size_t(3) << 20, 'x'));
+  server.Answer("/fits", 200, std::string(1000, 'y'));
+  size_t base = domain.Budget().MemoryInUse();
+  domain.SetMemoryLimit(base + (size_t(2) << 20));
+  struct Case {
+    const char* name;
+    std::string start;  // ends in failed = the error text
+  } cases[] = {
+      {"Load", "net:Load(URL, nil, function(e) failed = e end)"},
+      {"Post", "net:Post(URL, 'x', nil, function(e) failed = e end, 0, false)"},
+      {"a request sent", "net:Send(Engine.WebRequest.Get(URL), nil, function(e) failed = e end)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string start = c.start;
+    start.replace(start.find("URL"), 3, Quoted(server.Url("/big")));
+    Run("failed = nil\nlocal net = Vestan.Network.SharedNetwork()\n" + start);
+    ASSERT_TRUE(RunUntil([&] { return Has("failed"); })) << log->All();
+    EXPECT_NE(Global<std::string>("failed").find("not enough memory for the answer of " + server.Url("/big")),
+              std::string::npos)
+        << Global<std::string>("failed");
+    Run("failed = nil collectgarbage()");
+    EXPECT_LT(domain.Budget().MemoryInUse(), base + (size_t(1) << 20)) << "the failed answer is given back";
+  }
+  Run("Vestan.Network.SharedNetwork():Load(" + Quoted(server.Url("/fits")) + ", function(b) got = #b end, nil)");
+  ASSERT_TRUE(RunUntil([&] { return Has("got"); })) << log->All();
+  EXPECT_EQ(Global<int>("got"), 1000);
+}
+
 TEST_F(NetBindingsTest, TheConstructorMakesAFacadeOfItsOwn) {
   Run("own = Vestan.Network()\n"
       "differs = (own ~= Vestan.Network.SharedNetwork())\n"
