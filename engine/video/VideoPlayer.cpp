@@ -55,8 +55,9 @@ std::string FilePath(const std::string& source, std::string& error) {
     error = e.what();
     return {};
   }
-  error = Log::Format("refused the video url '{0}': a video player plays files of the data folder or the shipped folder only",
-                      Log::Cut(source, 256));
+  error = Log::Format(
+      "refused the video url '{0}': a video player plays files of the data folder or the shipped folder only",
+      Log::Cut(source, 256));
   return {};
 }
 }  // namespace

@@ -103,7 +103,8 @@ void NetBindings::Install(Engine::ScriptDomain& domain) {
               })
       .Method("Upload", [memory](Network& n, const std::string& uri, const std::string& file,
                                  Network::TextCallback success, Network::TextCallback fail) {
-        n.Upload(ContentFiles::WebAddress(uri), ContentFiles::ForRead(file), std::move(success), std::move(fail), memory);
+        n.Upload(ContentFiles::WebAddress(uri), ContentFiles::ForRead(file), std::move(success), std::move(fail),
+                 memory);
       });
 }
 

@@ -53,7 +53,8 @@ void RenderBindings::Install(Engine::ScriptDomain& domain) {
       .Base<Engine::Object>()
       .Constructor([memory](int width, int height) {
         if (width < 0 || height < 0 || width > Texture2D::kMaxSize || height > Texture2D::kMaxSize)
-          throw Engine::ScriptError(Engine::Log::Format("a texture's sides must be 0 to {0} pixels", Texture2D::kMaxSize));
+          throw Engine::ScriptError(
+              Engine::Log::Format("a texture's sides must be 0 to {0} pixels", Texture2D::kMaxSize));
         auto texture = std::make_shared<Texture2D>(width, height, Engine::TextureFormat::RGBA32, false, memory);
         return ScriptAssets::Give(texture, ScriptAssets::HeldBy::Engine);
       })

@@ -182,8 +182,8 @@ class Loader : public Engine::Behaviour {
                           std::shared_ptr<Engine::MemoryAccount> account = nullptr);
   // As above; success gets the cached single-bundle file opened as bundleName. Without success
   // the file is still fetched but not opened.
-  static bool LoadFromWeb(const std::string& uri, const std::string& bundleName, BundleCallback success, TextCallback fail,
-                          std::shared_ptr<Engine::MemoryAccount> account = nullptr);
+  static bool LoadFromWeb(const std::string& uri, const std::string& bundleName, BundleCallback success,
+                          TextCallback fail, std::shared_ptr<Engine::MemoryAccount> account = nullptr);
   // As above; success gets the cached picture as a new texture.
   static void LoadTexture2DFromWeb(const std::string& uri, TextureCallback success, TextCallback fail,
                                    std::shared_ptr<Engine::MemoryAccount> account = nullptr);

@@ -58,7 +58,8 @@ Network* Network::SharedNetwork() {
 }
 
 void Network::Post(const std::string& uri, const std::optional<std::string>& postData, TextCallback success,
-                   TextCallback fail, int timeout, bool enableEncryption, std::shared_ptr<Engine::MemoryAccount> account) {
+                   TextCallback fail, int timeout, bool enableEncryption,
+                   std::shared_ptr<Engine::MemoryAccount> account) {
   std::unique_ptr<WebRequest> request;
   if (postData) {
     std::vector<uint8_t> body;

@@ -29,7 +29,8 @@ void CaptureBindings::Install(Engine::ScriptDomain& domain) {
   Engine::ClassBuilder<Utils::TextureUtil>(domain, "Vestan.Utils.TextureUtil")
       .StaticMethod("ScaleTexture", [memory](const Texture2D* source, int w, int h) -> Texture2D* {
         if (!source) return nullptr;
-        return ScriptAssets::Give(Utils::TextureUtil::ScaleTexture(*source, w, h, memory), ScriptAssets::HeldBy::Engine);
+        return ScriptAssets::Give(Utils::TextureUtil::ScaleTexture(*source, w, h, memory),
+                                  ScriptAssets::HeldBy::Engine);
       });
 
   // A capture is at most the screen's size; it is charged once taken.

@@ -155,7 +155,7 @@ TEST(Texture2D, ChargedPixelsCountAgainstTheAccountWhileTheyLive) {
     Texture2D refused(20, 20, TextureFormat::RGBA32, false, account);
     ADD_FAILURE() << "a texture over the cap is made";
   } catch (const MemoryLimitError& e) {
-    EXPECT_STREQ(e.what(), "not enough memory for a 20 x 20 texture (0.0 MiB): the script holds 0.0 MiB of its 0.0 MiB");
+    EXPECT_STREQ(e.what(), "not enough memory for a 20 x 20 texture (1600 bytes): the script holds 16 bytes of its 1000 bytes");
   }
   EXPECT_EQ(account->InUse(), 16u);
 

@@ -149,7 +149,8 @@ TEST_F(NetBindingsTest, ADownloadedTextureIsHeldAndChargedLikeEveryTextureMadeFo
   EXPECT_NE(Global<std::string>("failed").find("not enough memory for a 1024 x 1024 texture"), std::string::npos)
       << Global<std::string>("failed");
 
-  std::weak_ptr<Engine::Texture2D> texture = domain.Run("return held", "probe").As<std::shared_ptr<Engine::Texture2D>>();
+  std::weak_ptr<Engine::Texture2D> texture =
+      domain.Run("return held", "probe").As<std::shared_ptr<Engine::Texture2D>>();
   ASSERT_FALSE(texture.expired());
   EXPECT_EQ(texture.lock()->ChargedBytes(), 64u * 32 * 4);
   EXPECT_EQ(Engine::Resources::LoadedAssetCount(), tracked + 1);

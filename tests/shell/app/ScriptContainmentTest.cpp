@@ -134,7 +134,8 @@ TEST_F(ScriptContainmentTest, NativePixelsTheScriptAsksForCountAgainstItsMemoryC
        "not enough memory for a 1024 x 1024 texture (4.0 MiB)"},
       {"render textures", "Engine.RenderTexture(1024, 1024, 0)",
        "not enough memory for a 1024 x 1024 render texture (4.0 MiB)"},
-      {"decoded pictures", "Vestan.Core.Loader.LoadTexture2D(png)", "not enough memory for a 1024 x 1024 texture (4.0 MiB)"},
+      {"decoded pictures", "Vestan.Core.Loader.LoadTexture2D(png)",
+       "not enough memory for a 1024 x 1024 texture (4.0 MiB)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
