@@ -20,8 +20,7 @@ namespace {
 // with a protocol and a colon (or a comma and options) as that protocol, so no such name may pass
 // as a file.
 bool HasProtocolPrefix(std::string_view source) {
-  size_t end = source.find_first_not_of(
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.");
+  size_t end = source.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.");
   if (end == 0 || end == std::string_view::npos) return false;
   return source[end] == ':' || (source[end] == ',' && source.find(':', end) != std::string_view::npos);
 }

@@ -26,7 +26,8 @@ namespace Vestan::Core {
 //   the script                      an owning handle per value            when the value is collected
 //                                   (Engine::ScriptValue)
 //
-// So an asset lives while a shared_ptr holds it, the script's handles included.
+// So an asset lives while a shared_ptr holds it, the script's handles included. The pixels of
+// textures made for the script count against its memory cap until the texture is freed.
 
 // Bindings that pass raw pointers use these two: Give before handing an asset out (the only way
 // to hand one to the script), Take to get the owning handle of one the script hands back (a clip
