@@ -98,6 +98,7 @@ TEST_F(ScriptContainmentTest, HostileScriptsAreRefusedOrStoppedAndTheShellRunsOn
        "script call exceeded 0.05 s"},
       {"error object whose __tostring never returns",
        "error(setmetatable({}, {__tostring = function() while true do end end}))", "(error object is a table value)"},
+      {"a texture wider than any picture", "Engine.Texture2D(1 << 30, 1)", "a texture's sides must be 0 to 16384 pixels"},
       {"unbounded table", "local t = {} while true do t[#t + 1] = string.rep('x', 1000) .. #t end",
        "not enough memory", 5, 16},
       // Wall time counts, also inside library functions: room for building the text.
