@@ -5,14 +5,17 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 
+#include "engine/core/MemoryAccount.h"
 #include "engine/script/ScriptWatchdog.h"
 
 namespace Engine {
 
 // What one script domain may take of the machine: memory (its Lua allocator counts every byte
-// and refuses past the cap, so Lua raises "not enough memory") and time (an entry from C++
+// and refuses past the cap, so Lua raises "not enough memory"; native buffers made at the
+// script's request count against the same account) and time (an entry from C++
 // into Lua that runs longer than the limit is stopped with "script call exceeded N s"). The
 // script is untrusted content: neither a loop nor a growing table may stop the shell. A limit
 // of 0 means none.
@@ -40,9 +43,11 @@ class ScriptBudget {
 
   void SetTimeLimit(double seconds);
   double TimeLimit() const { return timeLimit_; }
-  void SetMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
-  size_t MemoryLimit() const { return memoryLimit_; }
-  size_t MemoryInUse() const { return inUse_; }
+  void SetMemoryLimit(size_t bytes) { memory_->SetLimit(bytes); }
+  size_t MemoryLimit() const { return memory_->Limit(); }
+  size_t MemoryInUse() const { return memory_->InUse(); }
+  // The account of the cap, for charges of native memory made at the script's request.
+  const std::shared_ptr<MemoryAccount>& Memory() const { return memory_; }
 
   // Resumes a coroutine of the domain (lua_resume), and closes one (lua_resetthread), with
   // the budget knowing which Lua thread runs.
@@ -107,8 +112,7 @@ class ScriptBudget {
   void SwitchTo(lua_State* L);
 
   ScriptWatchdog::Cell* cell_;
-  size_t memoryLimit_ = 0;
-  size_t inUse_ = 0;
+  std::shared_ptr<MemoryAccount> memory_ = std::make_shared<MemoryAccount>();
   double timeLimit_ = 0;
   std::string limitText_;
   uint32_t depth_ = 0;

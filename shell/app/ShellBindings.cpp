@@ -1,9 +1,9 @@
 #include "shell/app/ShellBindings.h"
 
 #include "shell/app/AppBindings.h"
+#include "shell/app/NetBindings.h"
 #include "shell/app/RenderBindings.h"
 #include "shell/core/CoreBindings.h"
-#include "shell/net/NetBindings.h"
 #include "shell/script/ExternalBindings.h"
 #include "shell/script/ScriptBindings.h"
 #include "shell/support/CaptureBindings.h"
@@ -19,7 +19,7 @@ void ShellBindings::Install(Engine::ScriptDomain& domain) {
   Vestan::ScriptBindings::Install(domain);
   Vestan::ViewBindings::Install(domain);
   Vestan::External::ExternalBindings::Install(domain);
-  Vestan::NetBindings::Install(domain);
+  NetBindings::Install(domain);
   Vestan::Support::SupportBindings::Install(domain);
   Vestan::Support::CaptureBindings::Install(domain);
   Vestan::UI::WidgetBindings::Install(domain);

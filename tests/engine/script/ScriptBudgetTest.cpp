@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "engine/core/MemoryCharge.h"
 #include "engine/script/InvocationContext.h"
 #include "engine/script/LuaValue.h"
 #include "engine/script/ScriptDomain.h"
@@ -97,4 +99,21 @@ TEST(ScriptBudget, ACallWithinItsLimitRunsWithoutAHookAndDomainsKeepTheirOwnLimi
   EXPECT_NE(message.find("script call exceeded 0.02 s"), std::string::npos) << message;
   EXPECT_EQ(message.find("(hooked)"), std::string::npos);
   EXPECT_EQ(Eval<int>(inner, "6 * 7"), 42);
+}
+
+// Lua's blocks and the native buffers charged to the domain share one cap: what one holds the
+// other cannot take, and a charge given back is room for both again.
+TEST(ScriptBudget, LuaAndNativeChargesShareTheDomainsCap) {
+  ScriptDomain domain;
+  size_t base = domain.Budget().MemoryInUse();
+  domain.SetMemoryLimit(base + (size_t(4) << 20));
+  const char* kMegabyte = "local s = string.rep('x', 1024 * 1024)";
+  auto charge = std::make_unique<MemoryCharge>(domain.Budget().Memory());
+  charge->Resize(size_t(7) << 19, "a buffer");
+  EXPECT_EQ(domain.Budget().MemoryInUse(), base + (size_t(7) << 19));
+  EXPECT_NE(ErrorOf(domain, kMegabyte).find("not enough memory"), std::string::npos);
+  EXPECT_THROW(charge->Resize(size_t(5) << 20, "a buffer"), MemoryLimitError);
+  charge.reset();
+  EXPECT_EQ(ErrorOf(domain, kMegabyte), "(no error)");
+  EXPECT_THROW(MemoryCharge(domain.Budget().Memory()).Resize(size_t(5) << 20, "a buffer"), MemoryLimitError);
 }
