@@ -13,6 +13,17 @@ std::string Shown(size_t bytes) {
 
 void MemoryAccount::Take(size_t bytes, const std::string& what) {
   if (TryTake(bytes)) return;
+  if (reclaim_ && !reclaiming_) {
+    reclaiming_ = true;
+    try {
+      reclaim_();
+    } catch (...) {
+      reclaiming_ = false;
+      throw;
+    }
+    reclaiming_ = false;
+    if (TryTake(bytes)) return;
+  }
   throw MemoryLimitError(Log::Format("not enough memory for {0} ({1}): the script holds {2} of its {3}", what,
                                      Shown(bytes), Shown(inUse_), Shown(limit_)));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "engine/core/Error.h"
@@ -32,12 +33,18 @@ class MemoryAccount {
   }
   void Return(size_t bytes) { inUse_ -= bytes; }
 
-  // TryTake, or MemoryLimitError naming what the bytes were for ("a 64 x 64 texture").
+  // TryTake, or MemoryLimitError naming what the bytes were for ("a 64 x 64 texture"). Before it
+  // refuses, the reclaim step (when set) runs once and the bytes are tried again.
   void Take(size_t bytes, const std::string& what);
+  // What frees the memory the script no longer reaches (its garbage, the pictures it dropped),
+  // which otherwise waits for the next sweep. Not run for the Lua allocator's own blocks.
+  void SetReclaim(std::function<void()> reclaim) { reclaim_ = std::move(reclaim); }
 
  private:
   size_t limit_ = 0;
   size_t inUse_ = 0;
+  std::function<void()> reclaim_;
+  bool reclaiming_ = false;  // a finalizer run by the reclaim may ask for memory itself
 };
 
 }  // namespace Engine

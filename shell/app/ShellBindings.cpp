@@ -1,5 +1,10 @@
 #include "shell/app/ShellBindings.h"
 
+#include <lua.hpp>
+
+#include "engine/assets/Resources.h"
+#include "engine/script/ScriptDomain.h"
+
 #include "shell/app/AppBindings.h"
 #include "shell/app/NetBindings.h"
 #include "shell/app/RenderBindings.h"
@@ -26,6 +31,16 @@ void ShellBindings::Install(Engine::ScriptDomain& domain) {
   Vestan::UI::UIBindings::Install(domain);
   AppBindings::Install(domain);
   RenderBindings::Install(domain);
+  // Pictures the script made and dropped stay charged until the engine's sweep; a charge that
+  // does not fit first collects the script's garbage and sweeps, so a script that makes and drops
+  // large pictures in turn is not refused early. The life token: the account may outlive the domain.
+  std::weak_ptr<Engine::ScriptLife> life = domain.Life();
+  domain.Budget().Memory()->SetReclaim([life] {
+    auto alive = life.lock();
+    if (!alive || !alive->state) return;
+    lua_gc(alive->state, LUA_GCCOLLECT);
+    Engine::Resources::UnloadUnusedAssets();
+  });
 }
 
 }  // namespace App

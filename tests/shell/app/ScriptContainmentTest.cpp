@@ -170,6 +170,18 @@ TEST_F(ScriptContainmentTest, NativePixelsTheScriptAsksForCountAgainstItsMemoryC
   }
 }
 
+// Pictures made and dropped one after another never hold more than two at a time: a charge
+// that does not fit collects the dropped ones first instead of waiting for the sweep.
+TEST_F(ScriptContainmentTest, PicturesMadeAndDroppedInTurnAreCollectedBeforeACapRefusal) {
+  ScopedLogCapture log;
+  ScriptBudget::Defaults() = {5, size_t(16) << 20};
+  Boot(Image("made = 0\n"
+             "for i = 1, 40 do local t = Engine.Texture2D(1024, 1024) made = i end"));
+  World::Current().Run(1);
+  EXPECT_EQ(Game::appdomain->Run("return made", "probe").As<int>(), 40) << log->All().substr(0, 2000);
+  EXPECT_FALSE(log->Contains(LogLevel::Error, "not enough memory"));
+}
+
 TEST_F(ScriptContainmentTest, TheLimitsAreSettingsAndAnOrdinaryScriptStaysWithinThem) {
   ScriptBudget::Defaults() = {2, size_t(64) << 20};
   Boot(Image("local t = {}\n"
