@@ -28,7 +28,8 @@ class BundleManifest : public Asset {
   // lines read in a fraction of the time JSON takes, which start-up feels with many bundles.
   static std::string Encode(const std::vector<Bundle>& bundles);
   // None, with the reason in error, for a line without a name or with an empty dependency.
-  static std::shared_ptr<BundleManifest> Decode(std::string name, const std::vector<uint8_t>& payload, std::string& error);
+  static std::shared_ptr<BundleManifest> Decode(std::string name, const std::vector<uint8_t>& payload,
+                                                std::string& error);
 
   // Every bundle name in the listed order, shared rather than copied by whoever keeps it.
   const std::shared_ptr<const BundleNames>& Names() const { return names_; }

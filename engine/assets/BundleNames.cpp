@@ -4,7 +4,8 @@
 
 namespace Engine {
 
-BundleNames::BundleNames(std::string text, std::vector<uint32_t> ends) : text_(std::move(text)), ends_(std::move(ends)) {
+BundleNames::BundleNames(std::string text, std::vector<uint32_t> ends)
+    : text_(std::move(text)), ends_(std::move(ends)) {
   // A maker may have reserved for the worst case.
   text_.shrink_to_fit();
   ends_.shrink_to_fit();

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -48,12 +48,12 @@ class AssetBundleLoader : public Engine::Object {
   // The frame time (seconds) of the most recent bundle open.
   static double LoadTime() { return _loadTime; }
 
-  std::string dir;          // the shipped folder
-  std::string downloadDir;  // the data folder
+  std::string dir;                                   // the shipped folder
+  std::string downloadDir;                           // the data folder
   std::shared_ptr<Engine::BundleManifest> manifest;  // none until Startup has loaded it
   // Every bundle name of the manifest, in its order; the manifest's own list, not a copy.
   std::shared_ptr<const Engine::BundleNames> abNames;
-  BundleMap abMap;                                  // open bundles by resolved name; an entry may hold none
+  BundleMap abMap;                                   // open bundles by resolved name; an entry may hold none
   std::shared_ptr<AssetCollection> assetCollection;  // the pack index of the current start-up
 
   // downloadDir when true, dir when false.

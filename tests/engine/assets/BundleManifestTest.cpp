@@ -27,7 +27,11 @@ TEST(BundleManifest, ListsAndDependenciesReadBackFromThePayload) {
     Names direct;
     Names all;
   } cases[] = {
-      {"a dependency that is no bundle is still named", "a\tx\tb\nb\tx\ty\n", {"a", "b"}, "a", {"x", "b"},
+      {"a dependency that is no bundle is still named",
+       "a\tx\tb\nb\tx\ty\n",
+       {"a", "b"},
+       "a",
+       {"x", "b"},
        {"x", "y", "b"}},
       {"a bundle listed twice keeps its first line", "a\tb\nb\na\tc\n", {"a", "b", "a"}, "a", {"b"}, {"b"}},
       {"a bundle that needs itself", "a\ta\tb\nb\n", {"a", "b"}, "a", {"a", "b"}, {"b"}},
