@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/core/Error.h"
+#include "tools/pack/Sha256Pipe.h"
 
 namespace Vestan::Pack {
 
@@ -30,15 +31,13 @@ struct Source {
 PackOutput::PackOutput(const fs::path& file) : path_(file) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  // Read access too: the digest reads back what was written.
+  // Read access too: the digest reads back what the kernel copied.
   fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd_ < 0) Fail(std::strerror(errno));
-  digest_ = std::make_unique<Sha256Pipe>(fd_);
   block_.reserve(kBlockSize);
 }
 
 PackOutput::~PackOutput() {
-  digest_.reset();  // stops the digest before its file closes
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -70,7 +69,7 @@ void PackOutput::WriteAll(const char* bytes, size_t count) {
     done += static_cast<size_t>(n);
   }
   written_ += count;
-  digest_->Advance(written_);
+  digest_.Update(std::string_view(bytes, count));
 }
 
 void PackOutput::WriteFile(const fs::path& file, uint64_t size) {
@@ -98,27 +97,35 @@ void PackOutput::WriteFile(const fs::path& file, uint64_t size) {
     return;
   }
   Flush();
+  if (!CopyInKernel(source.fd, file, size)) {
+    BundleSink::WriteFile(file, size);  // no copy between these two files: through memory
+    Flush();
+  }
+}
+
+// Copies a file's bytes inside the kernel, the digest following each step on its own thread; false
+// (nothing written) when the kernel cannot copy between these two files.
+bool PackOutput::CopyInKernel(int source, const fs::path& file, uint64_t size) {
+  Sha256Pipe pipe(fd_, written_, digest_);
   uint64_t left = size;
   while (left > 0) {
-    ssize_t n = ::copy_file_range(source.fd, nullptr, fd_, nullptr, std::min<uint64_t>(left, kCopyStep), 0);
+    ssize_t n = ::copy_file_range(source, nullptr, fd_, nullptr, std::min<uint64_t>(left, kCopyStep), 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && left == size && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-      BundleSink::WriteFile(file, size);  // no copy between these two files: through memory
-      Flush();
-      return;
-    }
+    if (n < 0 && left == size && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+      return false;
     if (n < 0) Fail(std::strerror(errno));
-    if (n == 0) fail("the file became shorter while it was written");
+    if (n == 0) throw Engine::IOError(file.string() + ": the file became shorter while it was written");
     left -= static_cast<uint64_t>(n);
     written_ += static_cast<uint64_t>(n);
-    digest_->Advance(written_);
+    pipe.Advance(written_);
   }
+  pipe.Finish();
+  return true;
 }
 
 std::string PackOutput::Finish() {
   Flush();
-  std::string digest = digest_->Finish();
-  digest_.reset();
+  std::string digest = digest_.Finish();
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) Fail(std::strerror(errno));

@@ -350,9 +350,10 @@ void Packer::WritePack(const Settings& settings, const PlannedPack& plan, const 
   nlohmann::ordered_json index = {{"items", items}};
   auto key = keys.KeyFor(pack.file, settings.keyLength);
   auto des = settings.codec.Encode(key, index.dump());
+  const std::string_view desBytes(reinterpret_cast<const char*>(des.data()), des.size());
   fs::path desPath = packPath;
   desPath += ".des";
-  WriteWhole(desPath, std::string_view(reinterpret_cast<const char*>(des.data()), des.size()));
+  WriteWhole(desPath, desBytes);
 
   uint64_t packSize = PackLayout::PackSize(settings.keyLength, plan.slots);
   App::UpdateDataItem item;
@@ -361,7 +362,7 @@ void Packer::WritePack(const Settings& settings, const PlannedPack& plan, const 
   item.sha256 = packDigest;
   // The index is checked like the pack: under a signed manifest it cannot be swapped either.
   if (des.size() <= static_cast<size_t>(INT32_MAX)) item.desSize = static_cast<int32_t>(des.size());
-  item.desSha256 = Sha256::OfFile(desPath);
+  item.desSha256 = Sha256::Of(desBytes);
   if (packSize <= PackLayout::kMaxOffset) {
     item.size = static_cast<int32_t>(packSize);
   } else {
