@@ -1,7 +1,6 @@
 #include "tools/pack/PackOutput.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 
 #include "engine/core/Error.h"
 #include "tools/pack/Sha256Pipe.h"
+#include "tools/pack/SourceFile.h"
 
 namespace Vestan::Pack {
 
@@ -18,14 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 constexpr size_t kBlockSize = size_t{1} << 20;
 constexpr size_t kCopyStep = size_t{16} << 20;  // the digest follows each step
-
-// Closes a source file however the copy ends.
-struct Source {
-  int fd;
-  ~Source() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 }  // namespace
 
 PackOutput::PackOutput(const fs::path& file) : path_(file) {
@@ -74,30 +66,25 @@ void PackOutput::WriteAll(const char* bytes, size_t count) {
 
 void PackOutput::WriteFile(const fs::path& file, uint64_t size) {
   auto fail = [&](std::string_view why) { throw Engine::IOError(file.string() + ": " + std::string(why)); };
-  Source source{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (source.fd < 0) fail("cannot read the file");
-  struct stat info {};
-  if (::fstat(source.fd, &info) != 0) fail("cannot read the file");
-  if (static_cast<uint64_t>(info.st_size) != size) fail("the file changed its size while it was written");
+  SourceFile source(file);
+  if (!source.IsOpen()) fail("cannot read the file");
+  const std::optional<uint64_t> found = source.Size();
+  if (!found) fail("cannot read the file");
+  if (*found != size) fail("the file changed its size while it was written");
   if (size < kCopyStep / 16) {
     // A small file is read straight into the gathered block: one read, no copy call per file.
     if (block_.size() + size > kBlockSize) Flush();
     size_t at = block_.size();
     block_.resize(at + size);
-    size_t done = 0;
-    while (done < size) {
-      ssize_t n = ::read(source.fd, block_.data() + at + done, size - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        block_.resize(at);
-        fail(n < 0 ? "cannot read the file" : "the file became shorter while it was written");
-      }
-      done += static_cast<size_t>(n);
+    const std::optional<size_t> read = source.Read(block_.data() + at, size);
+    if (!read || *read != size) {
+      block_.resize(at);
+      fail(!read ? "cannot read the file" : "the file became shorter while it was written");
     }
     return;
   }
   Flush();
-  if (!CopyInKernel(source.fd, file, size)) {
+  if (!CopyInKernel(source.fd(), file, size)) {
     BundleSink::WriteFile(file, size);  // no copy between these two files: through memory
     Flush();
   }
