@@ -374,7 +374,7 @@ void Packer::WritePack(const Settings& settings, const PlannedPack& plan, const 
   if (pack.shipped) {
     manifests.shipped.list->push_back(item);
     ShareInto(packPath, outDir / "shipped" / pack.file);
-    CopyInto(desPath, outDir / "shipped" / (pack.file + ".des"));
+    WriteWhole(outDir / "shipped" / (pack.file + ".des"), desBytes);
   }
   PackSummary::Pack report{pack.file, pack.ver, pack.shipped, {}, packSize, *item.sha256};
   for (const auto& slot : plan.slots) report.bundles.push_back(slot.key);
