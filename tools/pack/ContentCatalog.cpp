@@ -31,7 +31,7 @@ std::string ReadFile(const fs::path& file, const std::string& displayPath) {
 
 struct SourceEntry {
   std::string rel;   // "/"-separated, relative to Assets/
-  std::string file;  // the walk's path; text until it is needed as a path, which costs a split
+  std::string file;  // the walk's path, as text while the list is sorted
 };
 
 // Every file below Assets/, in byte order of its relative name. Names that start with "."
@@ -113,7 +113,8 @@ ContentCatalog ContentCatalog::Scan(const fs::path& contentDir, const PackConfig
     uint64_t limit = keptBytes < kKeptBudget ? kKeepLimit : 0;
     uint64_t size = SourceImporter::CheckFormat(file, displayPath, *kind, &bytes, limit);
     if (bytes) keptBytes += bytes->size();
-    add(CatalogAsset{AssetName::Lower(displayPath), displayPath, std::move(file), *kind, *bundle, std::move(bytes), {}, size});
+    add(CatalogAsset{
+        AssetName::Lower(displayPath), displayPath, std::move(file), *kind, *bundle, std::move(bytes), {}, size});
   }
   if (!homeless.empty()) {
     std::string list;
