@@ -31,6 +31,13 @@ class MemoryAccount {
     inUse_ += bytes;
     return true;
   }
+  // TryTake with the cap counted twice: for Lua's blocks while native code runs for the script,
+  // whose memory error must not jump over C++ frames (see ScriptBudget::NativeCall).
+  bool TryOverdraw(size_t bytes) {
+    if (limit_ && (inUse_ >= 2 * limit_ || bytes > 2 * limit_ - inUse_)) return false;
+    inUse_ += bytes;
+    return true;
+  }
   void Return(size_t bytes) { inUse_ -= bytes; }
 
   // TryTake, or MemoryLimitError naming what the bytes were for ("a 64 x 64 texture"). Before it

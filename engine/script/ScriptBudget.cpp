@@ -20,7 +20,8 @@ ScriptBudget::ScriptBudget() : cell_(ScriptWatchdog::Acquire()) {}
 ScriptBudget::~ScriptBudget() { ScriptWatchdog::Release(cell_); }
 
 void* ScriptBudget::Allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
-  MemoryAccount& memory = *static_cast<ScriptBudget*>(ud)->memory_;
+  auto& budget = *static_cast<ScriptBudget*>(ud);
+  MemoryAccount& memory = *budget.memory_;
   // Without a block, osize tells the kind of object, not a size.
   size_t old = ptr ? osize : 0;
   if (nsize == 0) {
@@ -28,7 +29,10 @@ void* ScriptBudget::Allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
     memory.Return(old);
     return nullptr;
   }
-  if (nsize > old && !memory.TryTake(nsize - old)) return nullptr;
+  if (nsize > old && !memory.TryTake(nsize - old)) {
+    if (budget.nativeDepth_ != budget.depth_ || !memory.TryOverdraw(nsize - old)) return nullptr;
+    budget.overdrawn_ = true;
+  }
   void* block = std::realloc(ptr, nsize);
   if (!block) {
     if (nsize > old) memory.Return(nsize - old);

@@ -91,6 +91,35 @@ class ScriptBudget {
     }
   }
 
+  // While a native function runs for the script, a Lua block past the cap would raise Lua's
+  // memory error by a jump over the function's C++ frames (their destructors skipped: leaked
+  // buffers, charges never given back). So its blocks may overdraw the cap, up to the cap again,
+  // and the function's wrapper raises the error once those frames are gone. Calls back into the
+  // script from inside it (deeper entries) keep the plain cap. Begin and End bracket one call;
+  // a budget of another allocator's state is none.
+  struct NativeCall {
+    ScriptBudget* budget = nullptr;
+    uint32_t outerDepth = 0;
+    bool outerOverdrawn = false;
+  };
+  static NativeCall BeginNative(lua_State* L) {
+    void* ud = nullptr;
+    if (lua_getallocf(L, &ud) != Allocate) return {};
+    auto* budget = static_cast<ScriptBudget*>(ud);
+    NativeCall call{budget, budget->nativeDepth_, budget->overdrawn_};
+    budget->nativeDepth_ = budget->depth_;
+    budget->overdrawn_ = false;
+    return call;
+  }
+  // True when the call overdrew the cap: the caller raises "not enough memory".
+  static bool EndNative(const NativeCall& call) {
+    if (!call.budget) return false;
+    bool overdrawn = call.budget->overdrawn_;
+    call.budget->nativeDepth_ = call.outerDepth;
+    call.budget->overdrawn_ = call.outerOverdrawn;
+    return overdrawn;
+  }
+
   // Enter and Leave for the life of the object.
   class Entry {
    public:
@@ -116,6 +145,9 @@ class ScriptBudget {
   double timeLimit_ = 0;
   std::string limitText_;
   uint32_t depth_ = 0;
+  static constexpr uint32_t kNoNative = UINT32_MAX;
+  uint32_t nativeDepth_ = kNoNative;  // the entry depth a native function runs at, if one does
+  bool overdrawn_ = false;
 };
 
 }  // namespace Engine

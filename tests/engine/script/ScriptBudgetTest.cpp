@@ -6,6 +6,7 @@
 #include "engine/core/MemoryCharge.h"
 #include "engine/script/InvocationContext.h"
 #include "engine/script/LuaValue.h"
+#include "engine/script/NativeFunction.h"
 #include "engine/script/ScriptDomain.h"
 #include "engine/script/ScriptError.h"
 #include "tests/engine/script/ScriptTestSupport.h"
@@ -116,4 +117,39 @@ TEST(ScriptBudget, LuaAndNativeChargesShareTheDomainsCap) {
   charge.reset();
   EXPECT_EQ(ErrorOf(domain, kMegabyte), "(no error)");
   EXPECT_THROW(MemoryCharge(domain.Budget().Memory()).Resize(size_t(5) << 20, "a buffer"), MemoryLimitError);
+}
+
+// A native function whose result does not fit under the cap fails with Lua's memory error, and
+// the error skips none of its C++ frames: what the function held is freed, every time.
+TEST(ScriptBudget, ANativeFunctionPastTheCapFailsWithItsFramesUnwound) {
+  ScriptDomain domain;
+  static int alive = 0;
+  struct Held {
+    Held() { ++alive; }
+    ~Held() { --alive; }
+  };
+  auto big = std::make_shared<NativeFunction>("big", NativeFunction::Kind::Function);
+  big->AddOverload(0, [](lua_State* L) {
+    Held held;
+    std::string text(256 << 10, 'y');
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+  });
+  NativeFunction::Push(domain.State(), big);
+  lua_setglobal(domain.State(), "big");
+  domain.SetMemoryLimit(domain.Budget().MemoryInUse() + (size_t(2) << 20));
+  // Fills the cap, then asks for the big text again and again.
+  EXPECT_EQ(domain
+                .Run("fill = {}\n"
+                     "pcall(function() for i = 1, 1e9 do fill[i] = string.rep('x', 1000) .. i end end)\n"
+                     "local last\n"
+                     "for i = 1, 20 do local ok, e = pcall(big) last = e end\n"
+                     "return last",
+                     "case")
+                .As<std::string>(),
+            "not enough memory");
+  EXPECT_EQ(alive, 0);
+  EXPECT_LE(domain.Budget().MemoryInUse(), 2 * domain.Budget().MemoryLimit());
+  // Within the cap it answers.
+  EXPECT_EQ(domain.Run("fill = nil collectgarbage() return #big()", "case").As<int>(), 256 << 10);
 }
