@@ -27,6 +27,10 @@ struct ComponentType {
   // The C++ class, so other names for it (the script's full class names) can find the type.
   const std::type_info* cppType = nullptr;
   std::unique_ptr<Component> (*create)() = nullptr;
+  // A Transform or a subclass: an object has exactly one, made with the object.
+  bool isTransform = false;
+  // A Behaviour or a subclass: it has an enabled flag.
+  bool isBehaviour = false;
   // Reads the named fields of a document; an unknown name or a bad value is an error.
   void (*readFields)(Component& c, const nlohmann::json& fields, const FieldReadContext& ctx) = nullptr;
   void (*copyFields)(const Component& from, Component& to, const FieldCopyContext& ctx) = nullptr;
