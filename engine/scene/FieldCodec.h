@@ -53,7 +53,8 @@ class FieldCopyContext {
   }
   Object* Map(Object* original) const {
     if (!sorted_) {
-      std::sort(copies_.begin(), copies_.end(), [](const auto& a, const auto& b) { return std::less<>{}(a.first, b.first); });
+      std::sort(copies_.begin(), copies_.end(),
+                [](const auto& a, const auto& b) { return std::less<>{}(a.first, b.first); });
       sorted_ = true;
     }
     auto it = std::lower_bound(copies_.begin(), copies_.end(), original,
