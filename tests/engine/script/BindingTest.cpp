@@ -39,6 +39,12 @@ class Body : public Object {
     v("position", &Body::position);
     v("mode", &Body::mode);
   }
+  // Documents and copies only: never bound.
+  template <class V>
+  static void PrivateFields(V& v) {
+    v("_seen", &Body::_seen);
+  }
+  int _seen = 0;
 
   void Hit(int32_t n) {
     hits += n;
@@ -172,6 +178,7 @@ TEST_F(BindingTest, PropertiesAndFieldsFromTheFieldsDeclaration) {
   ExpectError("b.Hit = 1", "t.lua:1: 'Hit' of Test.Body cannot be set");
   ExpectError("b.nothing = 1", "t.lua:1: 'nothing' is not a member of Test.Body");
   ExpectError("return b.nothing", "t.lua:1: 'nothing' is not a member of Test.Body");
+  ExpectError("return b._seen", "t.lua:1: '_seen' is not a member of Test.Body");
   ExpectError("b.mass = 'heavy'", "t.lua:1: bad value for 'mass' (number expected, got string)");
   ExpectError("b.target = 5", "t.lua:1: bad value for 'target' (Engine.Object expected, got number)");
 }
