@@ -16,9 +16,11 @@ class DelegateRegistry;
 class LuaValue;
 class ScriptType;
 
-// What holders of script values keep of their domain: the state, null once it is closed.
+// What holders of script values keep of their domain: the state, null once it is closed, and
+// the budget, so a call reaches it without going through the domain.
 struct ScriptLife {
   lua_State* state = nullptr;
+  ScriptBudget* budget = nullptr;
 };
 
 // One Lua state with a sandboxed standard library, the types of the code images loaded into
