@@ -27,15 +27,9 @@ class InvocationContext {
     if (!L_) ThrowUnusable(slot != nullptr);
     budget_ = life->budget;
     base_ = lua_gettop(L_);
-    if (lua_tocfunction(L_, kHandlerSlot) == MessageHandler) {
-      handler_ = kHandlerSlot;
-      function_ = base_ + 1;
-    } else {
-      lua_pushcfunction(L_, MessageHandler);
-      handler_ = base_ + 1;
-      function_ = base_ + 2;
-    }
-    lua_rawgeti(L_, LUA_REGISTRYINDEX, slot->ref);  // [..., (handler), function]
+    ownHandler_ = lua_tocfunction(L_, kHandlerSlot) != MessageHandler;
+    if (ownHandler_) lua_pushcfunction(L_, MessageHandler);  // [..., handler]
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, slot->ref);           // [..., (handler), function]
   }
   ~InvocationContext() {
     if (!settled_) lua_settop(L_, base_);
@@ -61,18 +55,18 @@ class InvocationContext {
   [[gnu::always_inline]] void Invoke(int results = LUA_MULTRET) {
     // No Entry object: lua_pcall returns, it never throws, and the path stays inline.
     lua_State* previous = budget_->Enter(L_);
-    int status = lua_pcall(L_, arguments_, results, handler_);
+    int status = lua_pcall(L_, arguments_, results, ownHandler_ ? base_ + 1 : kHandlerSlot);
     budget_->Leave(L_, previous);
     if (status != LUA_OK) ThrowError(status);
     // Nothing kept and no handler of its own: the stack is back at the base already.
-    settled_ = results == 0 && function_ == base_ + 1;
+    settled_ = results == 0 && !ownHandler_;
   }
 
-  int ResultCount() const { return lua_gettop(L_) - function_ + 1; }
+  int ResultCount() const { return lua_gettop(L_) - Function() + 1; }
   // Result i (0 first); nil past the last one.
   template <class T>
   T Result(int i) const {
-    int index = function_ + i;
+    int index = Function() + i;
     if (i >= ResultCount()) {
       lua_pushnil(L_);
       index = lua_gettop(L_);
@@ -105,15 +99,16 @@ class InvocationContext {
       reserved_ = arguments_ + 16;
     }
   }
+  // Where the function sits, and its results after the call.
+  int Function() const { return base_ + 1 + ownHandler_; }
   [[noreturn]] void ThrowError(int status);
   [[noreturn]] static void ThrowUnusable(bool closed);
 
   lua_State* L_;
   ScriptBudget* budget_;
   int base_;
-  int handler_;
-  int function_;
   int arguments_ = 0;
+  bool ownHandler_;
   bool settled_ = false;
   int reserved_ = kFreeSlots;
 };
