@@ -65,11 +65,12 @@ class InvocationContext {
   int ResultCount() const { return lua_gettop(L_) - Function() + 1; }
   // Result i (0 first); nil past the last one.
   template <class T>
-  T Result(int i) const {
+  T Result(int i) {
     int index = Function() + i;
     if (i >= ResultCount()) {
       lua_pushnil(L_);
       index = lua_gettop(L_);
+      settled_ = false;  // the nil goes when the context ends
     }
     try {
       return ScriptValue<T>::Read(L_, index);

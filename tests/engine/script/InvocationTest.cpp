@@ -90,6 +90,16 @@ TEST_F(InvocationTest, ReadsResults) {
   } catch (const ScriptTypeError& e) {
     EXPECT_STREQ(e.what(), "result #2: number expected, got string");
   }
+  // A call keeping nothing reads nil, and the stack still goes back to where it was.
+  int top = lua_gettop(domain.State());
+  {
+    auto nothing = echo.Begin();
+    nothing.Push(int32_t{5});
+    nothing.Invoke(0);
+    EXPECT_EQ(nothing.ResultCount(), 0);
+    EXPECT_EQ(nothing.Result<std::optional<int32_t>>(0), std::nullopt);
+  }
+  EXPECT_EQ(lua_gettop(domain.State()), top);
 }
 
 TEST_F(InvocationTest, ScriptErrorsCarryMessageAndLocation) {
