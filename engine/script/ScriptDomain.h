@@ -26,6 +26,7 @@ struct ScriptLife {
 // One Lua state with a sandboxed standard library, the types of the code images loaded into
 // it, its bindings of engine members and its registry of callback shapes. Its memory and the
 // time of each call into it are limited by its budget (ScriptBudget::Defaults at creation).
+// The bottom of its stack holds the message handler of calls from C++ (InvocationContext).
 class ScriptDomain {
  public:
   ScriptDomain();
