@@ -315,13 +315,13 @@ TEST_F(BindingTest, BindingMistakesAreClearErrors) {
 
 TEST_F(BindingTest, DeclaringBindingsLeavesTheStackAsItWasAlsoWhenANameIsTaken) {
   lua_State* L = domain.State();
-  ASSERT_EQ(lua_gettop(L), 0);
+  const int base = lua_gettop(L);  // the domain keeps its message handler there
   struct Craft : Rocket {};
   ClassBuilder<Craft>(domain, "Test.Fleet.Craft")
       .Base<Rocket>()
       .Method("Dock", [](Craft&) {})
       .StaticEvent("onAny", &Body::onAny);
-  EXPECT_EQ(lua_gettop(L), 0);
+  EXPECT_EQ(lua_gettop(L), base);
 
   // The walk down the name stops inside the Test table.
   domain.Run("Test.Taken = 5", "t.lua");
@@ -332,10 +332,10 @@ TEST_F(BindingTest, DeclaringBindingsLeavesTheStackAsItWasAlsoWhenANameIsTaken) 
   } catch (const ScriptError& e) {
     EXPECT_STREQ(e.what(), "cannot bind 'Test.Taken.Stray': 'Taken' is taken by a number");
   }
-  EXPECT_EQ(lua_gettop(L), 0);
+  EXPECT_EQ(lua_gettop(L), base);
   EXPECT_EQ(Eval<int>(domain, "Test.Taken"), 5);
   // The refused name binds nothing, so the class can still be bound elsewhere.
   ClassBuilder<Stray>(domain, "Test.Stray");
   EXPECT_EQ(Eval<std::string>(domain, "type(Test.Stray)"), "table");
-  EXPECT_EQ(lua_gettop(L), 0);
+  EXPECT_EQ(lua_gettop(L), base);
 }
