@@ -91,12 +91,14 @@ class ScriptBudget {
     }
   }
 
-  // While a native function runs for the script, a Lua block past the cap would raise Lua's
-  // memory error by a jump over the function's C++ frames (their destructors skipped: leaked
-  // buffers, charges never given back). So its blocks may overdraw the cap, up to the cap again,
-  // and the function's wrapper raises the error once those frames are gone. Calls back into the
-  // script from inside it (deeper entries) keep the plain cap. Begin and End bracket one call;
-  // a budget of another allocator's state is none.
+  // While C++ rather than script code runs (outside any call into the script, or in a native
+  // function the script called), a Lua block past the cap would raise Lua's memory error by a
+  // jump over C++ frames (their destructors skipped: leaked buffers, charges never given back),
+  // or, outside any protected call, abort the process. So C++'s blocks may overdraw the cap, up
+  // to the cap again: a native function's wrapper raises the error once its frames are gone,
+  // and the next script code meets the plain cap. Calls back into the script (deeper entries)
+  // keep the plain cap. Begin and End bracket one native function; a budget of another
+  // allocator's state is none.
   struct NativeCall {
     ScriptBudget* budget = nullptr;
     uint32_t outerDepth = 0;
@@ -145,8 +147,7 @@ class ScriptBudget {
   double timeLimit_ = 0;
   std::string limitText_;
   uint32_t depth_ = 0;
-  static constexpr uint32_t kNoNative = UINT32_MAX;
-  uint32_t nativeDepth_ = kNoNative;  // the entry depth a native function runs at, if one does
+  uint32_t nativeDepth_ = 0;  // the entry depth at which C++ runs: 0, or a native function's
   bool overdrawn_ = false;
 };
 

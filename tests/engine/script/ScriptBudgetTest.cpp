@@ -153,3 +153,21 @@ TEST(ScriptBudget, ANativeFunctionPastTheCapFailsWithItsFramesUnwound) {
   // Within the cap it answers.
   EXPECT_EQ(domain.Run("fill = nil collectgarbage() return #big()", "case").As<int>(), 256 << 10);
 }
+
+// With the script's memory at its cap, C++ still pushes the arguments of its next call: a block
+// refused there, outside any protected call, would abort the process.
+TEST(ScriptBudget, ArgumentsPushedWithTheCapFullStillReachTheScript) {
+  ScriptDomain domain;
+  domain.SetMemoryLimit(domain.Budget().MemoryInUse() + (size_t(2) << 20));
+  domain.Run("fill = {}\n"
+             "pcall(function() for i = 1, 1e9 do fill[i] = string.rep('x', 1000) .. i end end)\n"
+             "function size(s) return #s end",
+             "case");
+  InvocationContext context(domain.Run("return size", "f").As<LuaValue>());
+  context.Push(std::string(64 << 10, 'a'));
+  context.Invoke(1);
+  EXPECT_EQ(context.Result<int>(0), 64 << 10);
+  EXPECT_LE(domain.Budget().MemoryInUse(), 2 * domain.Budget().MemoryLimit());
+  // Script code itself meets the plain cap.
+  EXPECT_NE(ErrorOf(domain, "local s = string.rep('y', 1 << 20)").find("not enough memory"), std::string::npos);
+}
