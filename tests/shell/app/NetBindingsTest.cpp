@@ -10,21 +10,15 @@
 #include "shell/app/Register.h"
 #include "shell/net/NetWorkEncryption.h"
 #include "tests/shell/net/NetworkFixture.h"
+#include "tests/support/LuaQuoted.h"
 
 namespace {
+
+using Testing::LuaQuoted;
 
 using Testing::NetworkTest;
 using Vestan::Network;
 using Vestan::NetWorkEncryption;
-
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
 
 class NetBindingsTest : public NetworkTest {
  protected:
@@ -67,12 +61,12 @@ TEST_F(NetBindingsTest, TheScriptReachesEveryTransfer) {
       "local keys = {}\n"
       "for r = 1, 9 do keys[r] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1} end\n"
       "enc.keys = keys\n"  // set after handing it over: the facade sees the same scrambler
-      "net:Post(" + Quoted(server.Url("/api")) + ", 'bcd', function(t) posted = t end, nil, 5, true)\n"
-      "net:Load(" + Quoted(server.Url("/blob")) + ", function(b) loaded = #b end, nil)\n"
-      "net:Load(" + Quoted(server.Url("/gone")) + ", nil, function(e) failed = e end)\n"
-      "net:LoadTexture(" + Quoted(pictureFile.string()) + ", function(t) picture = t.name end, nil)\n"
-      "net:Upload(" + Quoted(server.Url("/upload")) + ", 'shot.png', function(t) uploaded = t end, nil)\n"
-      "local request = Engine.WebRequest.Post(" + Quoted(server.Url("/custom")) + ", 'raw', 'text/plain')\n"
+      "net:Post(" + LuaQuoted(server.Url("/api")) + ", 'bcd', function(t) posted = t end, nil, 5, true)\n"
+      "net:Load(" + LuaQuoted(server.Url("/blob")) + ", function(b) loaded = #b end, nil)\n"
+      "net:Load(" + LuaQuoted(server.Url("/gone")) + ", nil, function(e) failed = e end)\n"
+      "net:LoadTexture(" + LuaQuoted(pictureFile.string()) + ", function(t) picture = t.name end, nil)\n"
+      "net:Upload(" + LuaQuoted(server.Url("/upload")) + ", 'shot.png', function(t) uploaded = t end, nil)\n"
+      "local request = Engine.WebRequest.Post(" + LuaQuoted(server.Url("/custom")) + ", 'raw', 'text/plain')\n"
       "request:SetRequestHeader('X-Game', 'tavro')\n"
       "net:Send(request, function(t) sent = t .. ':' .. request.responseCode end, nil)\n");
 
@@ -122,7 +116,7 @@ TEST_F(NetBindingsTest, TheScramblerAndItsAbsenceCrossAsTheScriptExpects) {
 
 TEST_F(NetBindingsTest, AThrowingScriptCallbackIsLoggedByChief) {
   server.Answer("/api", 200, "answer");
-  Run("Vestan.Network.SharedNetwork():Post(" + Quoted(server.Url("/api")) +
+  Run("Vestan.Network.SharedNetwork():Post(" + LuaQuoted(server.Url("/api")) +
       ", nil, function(t) error('script fault on ' .. t) end, nil, 0, false)\n");
   ASSERT_TRUE(RunUntil([&] { return log->Count(Engine::LogLevel::Error) >= 2; }));
   EXPECT_TRUE(log->Contains(Engine::LogLevel::Error, "Invoke(1) ERROR!\nanswer"));
@@ -141,8 +135,8 @@ TEST_F(NetBindingsTest, ADownloadedTextureIsHeldAndChargedLikeEveryTextureMadeFo
   domain.SetMemoryLimit(domain.Budget().MemoryInUse() + (size_t(2) << 20));
 
   Run("local net = Vestan.Network.SharedNetwork()\n"
-      "net:LoadTexture(" + Quoted(server.Url("/small.png")) + ", function(t) held = t end, nil)\n"
-      "net:LoadTexture(" + Quoted(server.Url("/large.png")) +
+      "net:LoadTexture(" + LuaQuoted(server.Url("/small.png")) + ", function(t) held = t end, nil)\n"
+      "net:LoadTexture(" + LuaQuoted(server.Url("/large.png")) +
       ", function(t) large = t end, function(e) failed = e end)\n");
   ASSERT_TRUE(RunUntil([&] { return Has("held") && Has("failed"); })) << log->All();
   EXPECT_FALSE(Has("large"));
@@ -178,7 +172,7 @@ TEST_F(NetBindingsTest, AnAnswerLargerThanTheScriptsMemoryCapFailsItsTransfer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string start = c.start;
-    start.replace(start.find("URL"), 3, Quoted(server.Url("/big")));
+    start.replace(start.find("URL"), 3, LuaQuoted(server.Url("/big")));
     Run("failed = nil\nlocal net = Vestan.Network.SharedNetwork()\n" + start);
     ASSERT_TRUE(RunUntil([&] { return Has("failed"); })) << log->All();
     EXPECT_NE(Global<std::string>("failed").find("not enough memory for the answer of " + server.Url("/big")),
@@ -187,7 +181,7 @@ TEST_F(NetBindingsTest, AnAnswerLargerThanTheScriptsMemoryCapFailsItsTransfer) {
     Run("failed = nil collectgarbage()");
     EXPECT_LT(domain.Budget().MemoryInUse(), base + (size_t(1) << 20)) << "the failed answer is given back";
   }
-  Run("Vestan.Network.SharedNetwork():Load(" + Quoted(server.Url("/fits")) + ", function(b) got = #b end, nil)");
+  Run("Vestan.Network.SharedNetwork():Load(" + LuaQuoted(server.Url("/fits")) + ", function(b) got = #b end, nil)");
   ASSERT_TRUE(RunUntil([&] { return Has("got"); })) << log->All();
   EXPECT_EQ(Global<int>("got"), 1000);
 }

@@ -13,19 +13,13 @@
 #include "shell/core/Loader.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/store/PackedStore.h"
+#include "tests/support/LuaQuoted.h"
 
 namespace {
 
-using Vestan::Core::Loader;
+using Testing::LuaQuoted;
 
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
+using Vestan::Core::Loader;
 
 // The script's view of the typed loads, with the callback shapes the boot registers.
 class LoaderBindingsTest : public Testing::PackedStoreTest {
@@ -86,10 +80,10 @@ TEST_F(LoaderBindingsTest, TheScriptReachesEveryTypedLoad) {
       "fromBytes = (L.LoadTexture2D('not a picture') ~= nil)\n"
       "video = L.LoadVideoURL('intro', '.mp4')\n"
       "L.LoadGameObjectAsync('a/b/c', nil, function(o) async = o.name end)\n"
-      "L.LoadTexture2DFromWeb(" + Quoted(server.Url("/pic.png")) + ", function(t) web = t.name end, nil)\n"
-      "cachedFirst = L.LoadFromWeb(" + Quoted(server.Url("/summer.bundle")) +
+      "L.LoadTexture2DFromWeb(" + LuaQuoted(server.Url("/pic.png")) + ", function(t) web = t.name end, nil)\n"
+      "cachedFirst = L.LoadFromWeb(" + LuaQuoted(server.Url("/summer.bundle")) +
       ", 'App/Activity/Summer', function(b) bundle = b.name end, nil)\n"
-      "L.LoadFromWeb(" + Quoted(server.Url("/gone")) + ", nil, function(e) failed = e end)\n");
+      "L.LoadFromWeb(" + LuaQuoted(server.Url("/gone")) + ", nil, function(e) failed = e end)\n");
   EXPECT_TRUE(Has("prefab"));
   EXPECT_FALSE(Has("missing"));
   EXPECT_EQ(Global<std::string>("first"), "b/c");
@@ -112,9 +106,9 @@ TEST_F(LoaderBindingsTest, TheScriptReachesEveryTypedLoad) {
   // Cached now: the callback runs before the call returns.
   Run("L = Vestan.Core.Loader\n"
       "web = nil\n"
-      "L.LoadTexture2DFromWeb(" + Quoted(server.Url("/pic.png")) + ", function(t) web = t end, nil)\n"
+      "L.LoadTexture2DFromWeb(" + LuaQuoted(server.Url("/pic.png")) + ", function(t) web = t end, nil)\n"
       "webAtOnce = (web ~= nil)\n"
-      "cachedPath = L.LoadFromWeb(" + Quoted(server.Url("/pic.png")) + ", function(p) path = p end, nil)\n");
+      "cachedPath = L.LoadFromWeb(" + LuaQuoted(server.Url("/pic.png")) + ", function(p) path = p end, nil)\n");
   EXPECT_TRUE(Global<bool>("webAtOnce"));
   EXPECT_TRUE(Global<bool>("cachedPath"));
   EXPECT_EQ(Global<std::string>("path"), Loader::ToPath(server.Url("/pic.png")));
