@@ -31,7 +31,8 @@ class FileWriter {
 
   // Copies the bytes into the current block; a full block goes to the threads.
   void Write(const uint8_t* data, size_t size);
-  // Writes what is left, lets the hook see it and closes the file. Returns the first error (empty when every byte went); only the first call acts.
+  // Writes what is left, lets the hook see it and closes the file. Returns the first error
+  // (empty when every byte went); only the first call acts.
   std::string Finish();
   // True once a read or write failed: nothing after it is written, the body may stop early.
   bool Failed() const { return failed_.load(std::memory_order_relaxed); }
@@ -40,8 +41,8 @@ class FileWriter {
   static constexpr size_t kBlocks = 4;
 
  private:
-  // Block n lives in slot n % kBlocks. The caller fills block `handed_` and may start it once
-  // both threads are done with the block kBlocks before it.
+  // Block n lives in slot n % kBlocks. The caller fills block `handed` and may start it once
+  // the threads are done with the block kBlocks before it.
   struct Progress {
     uint64_t handed = 0;    // blocks the caller gave
     uint64_t written = 0;   // blocks the writer thread is done with
@@ -51,8 +52,7 @@ class FileWriter {
   void WriteAll();
   void ObserveAll();
   void Replay();
-  // Waits for the next block after `done` (counted by the calling thread); false when there is
-  // none to come.
+  // Waits until block `done` (the calling thread's count) is given; false when none will be.
   bool NextBlock(uint64_t done);
   void Done(uint64_t Progress::*counter);
   bool WriteBlock(const std::vector<uint8_t>& block);
@@ -66,7 +66,7 @@ class FileWriter {
   uint64_t kept_;
   Hook hook_;
   std::array<std::vector<uint8_t>, kBlocks> slots_;
-  bool filling_ = false;      // the caller's: it holds the slot of block handed_
+  bool filling_ = false;       // the caller's: it fills the slot of block `handed`
   uint64_t writtenBytes_ = 0;  // the writer thread's
   uint64_t writtenBack_ = 0;   // the writer thread's: bytes already sent towards the device
 

@@ -329,9 +329,7 @@ size_t WebRequest::OnHeader(char* data, size_t size, size_t count, void* self) {
   return bytes;
 }
 
-std::string WebRequest::BodyFileName() const {
-  return (partialFile_.empty() ? downloadFile_ : partialFile_).string();
-}
+std::string WebRequest::BodyFileName() const { return (partialFile_.empty() ? downloadFile_ : partialFile_).string(); }
 
 void WebRequest::DecideResume() {
   resumeDecided_ = true;

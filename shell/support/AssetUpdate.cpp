@@ -260,7 +260,9 @@ Engine::Routine AssetUpdate::Download(Attempt attempt, std::function<void()> han
           WriteTag(tag, url, ValidatorOf(*answer));
         });
         // The digests cover the whole file, a continued one's first bytes included.
-        if (digests->Any()) request->SetFileObserver([digests](const uint8_t* data, size_t size) { digests->Update(data, size); });
+        if (digests->Any()) {
+          request->SetFileObserver([digests](const uint8_t* data, size_t size) { digests->Update(data, size); });
+        }
         current = request;
         currentTime = static_cast<float>(Engine::Time::time());
         request->Send();
