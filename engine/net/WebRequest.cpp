@@ -67,6 +67,8 @@ void SetRange(std::vector<std::pair<std::string, std::string>>& headers, uint64_
 // Loopback downloads run far faster with a larger receive buffer than curl's 16 KiB.
 constexpr long kReceiveBufferBytes = 256 * 1024;
 constexpr long kMaxRedirects = 32;
+// The most a body kept in memory sets aside up front, whatever length the answer announces.
+constexpr curl_off_t kMaxReserveBytes = 16 << 20;
 const char kEmptyBody[] = "";
 
 }  // namespace
@@ -299,7 +301,8 @@ size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* self) {
     if (request->data_.empty()) {
       curl_off_t length = -1;
       if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
-        request->data_.reserve(static_cast<size_t>(length));
+        // The announced length is the server's word: beyond the cap the bytes must come first.
+        request->data_.reserve(static_cast<size_t>(std::min<curl_off_t>(length, kMaxReserveBytes)));
       }
     }
     // One block copy: inserting char into a byte vector would go element by element.

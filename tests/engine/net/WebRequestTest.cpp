@@ -201,6 +201,21 @@ TEST_F(WebRequestTest, DroppedConnectionAndCutShortBodyAreNetworkErrors) {
   EXPECT_EQ(truncated->GetResponseCode(), 200);
 }
 
+// A body kept in memory sets aside no more than its bytes earn, whatever length the answer
+// announces.
+TEST_F(WebRequestTest, AnAnnouncedLengthFarBeyondTheBodyIsACutShortBody) {
+  LoopbackHttpServer::Reply reply;
+  reply.body = "abc";
+  reply.announcedLength = 1LL << 42;
+  server.Answer("/huge", reply);
+  auto request = WebRequest::Get(server.Url("/huge"));
+  request->Send();
+  ASSERT_TRUE(Finish(*request));
+  EXPECT_TRUE(request->IsNetworkError());
+  EXPECT_EQ(request->GetDownloadedBytes(), 3u);
+  EXPECT_EQ(request->GetText(), "abc");
+}
+
 TEST_F(WebRequestTest, ProgressFollowsTheReceivedPartOfTheAnnouncedLength) {
   LoopbackHttpServer::Reply paused;
   paused.body = Pattern(1 << 20);
