@@ -20,8 +20,14 @@ constexpr uint64_t kWriteBackBytes = uint64_t{8} << 20;
 
 FileWriter::FileWriter(int fd, std::string path, uint64_t kept, Hook hook)
     : fd_(fd), path_(std::move(path)), kept_(kept), hook_(std::move(hook)) {
-  writer_ = std::thread(&FileWriter::WriteAll, this);
-  if (hook_) observer_ = std::thread(&FileWriter::ObserveAll, this);
+  try {
+    writer_ = std::thread(&FileWriter::WriteAll, this);
+    if (hook_) observer_ = std::thread(&FileWriter::ObserveAll, this);
+  } catch (...) {
+    // The caller keeps the file.
+    Stop(false);
+    throw;
+  }
 }
 
 FileWriter::~FileWriter() {
@@ -79,7 +85,7 @@ void FileWriter::Stop(bool drain) {
     (drain ? closing_ : stopping_) = true;
   }
   changed_.notify_all();
-  writer_.join();
+  if (writer_.joinable()) writer_.join();
   if (observer_.joinable()) observer_.join();
 }
 

@@ -20,8 +20,8 @@ class FileWriter {
  public:
   using Hook = std::function<void(const uint8_t* data, size_t size)>;
 
-  // Takes `fd`, open for reading and writing at the position where the body goes; `path` names
-  // the file in errors. The hook first sees the `kept` bytes the file already holds (read back),
+  // Takes `fd` (once constructed), open for reading and writing at the position where the body
+  // goes; `path` names the file in errors. The hook first sees the `kept` bytes the file already holds (read back),
   // then the body.
   FileWriter(int fd, std::string path, uint64_t kept, Hook hook);
   // Without Finish, whatever was not written yet is dropped; the file is closed either way.

@@ -288,15 +288,22 @@ size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* self) {
   request->lastActivity_ = std::chrono::steady_clock::now();
   if (!request->partialFile_.empty() && !request->resumeDecided_) request->DecideResume();
   if (!request->writeError_.empty()) return 0;
-  if (t.fd >= 0) {
-    // The file's writer starts with the body, once it is known whether the file is continued.
-    t.writer = std::make_unique<FileWriter>(std::exchange(t.fd, -1), request->BodyFileName(), request->resumedFrom_,
-                                            request->fileObserver_);
-  }
-  if (t.writer) {
-    // A failed write stops the transfer; Complete reports the writer's error.
-    if (t.writer->Failed()) return 0;
-    t.writer->Write(reinterpret_cast<const uint8_t*>(data), bytes);
+  if (t.fd >= 0 || t.writer) {
+    // Nothing may be thrown through curl.
+    try {
+      if (!t.writer) {
+        // The file's writer starts with the body, once it is known whether the file is continued.
+        t.writer =
+            std::make_unique<FileWriter>(t.fd, request->BodyFileName(), request->resumedFrom_, request->fileObserver_);
+        t.fd = -1;
+      }
+      // A failed write stops the transfer; Complete reports the writer's error.
+      if (t.writer->Failed()) return 0;
+      t.writer->Write(reinterpret_cast<const uint8_t*>(data), bytes);
+    } catch (const std::exception& e) {
+      request->writeError_ = "cannot write " + request->BodyFileName() + ": " + e.what();
+      return 0;
+    }
   } else {
     if (request->data_.empty()) {
       curl_off_t length = -1;

@@ -122,8 +122,7 @@ void LoopbackHttpServer::Run() {
     }
     size_t announced = reply->announcedLength < 0 ? reply->body.size() : static_cast<size_t>(reply->announcedLength);
     response.set_content_provider(
-        announced, reply->contentType,
-        [this, reply](size_t offset, size_t, httplib::DataSink& sink) {
+        announced, reply->contentType, [this, reply](size_t offset, size_t, httplib::DataSink& sink) {
           size_t end = reply->body.size();
           if (reply->truncateAt >= 0) end = std::min(end, static_cast<size_t>(reply->truncateAt));
           if (offset >= end) return false;  // closes the connection short of the announced length
