@@ -66,8 +66,8 @@ struct Server {
       x ^= x << 17;
       std::memcpy(&pack[i], &x, 8);
     }
-    sha256 = Vestan::Support::AssetUpdate::Sha256Hex(
-        std::span(reinterpret_cast<const uint8_t*>(pack.data()), pack.size()));
+    sha256 =
+        Vestan::Support::AssetUpdate::Sha256Hex(std::span(reinterpret_cast<const uint8_t*>(pack.data()), pack.size()));
     // A description file must decode: a key, then a text that begins with "{".
     const uint8_t key[] = {1, 2, 3, 4};
     auto encoded = Vestan::Core::DescriptionFileCodec().Encode(key, "{" + std::string(2048 - 6, ' '));
@@ -162,6 +162,16 @@ void CurlCommandDownload(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(AssetUpdateDownload)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"memory", "sha256"})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(CurlCommandDownload)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"memory", "sync"})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(AssetUpdateDownload)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"memory", "sha256"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(CurlCommandDownload)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"memory", "sync"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK_MAIN();
