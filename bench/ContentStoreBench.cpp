@@ -110,6 +110,14 @@ Content& TheContent() { return ContentOf(kPacks * kBundlesPerPack); }
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
+// Resident pages of the process, from the second field of /proc/self/statm.
+size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
 // Seconds per key, comparable across the sizes.
 void PerKey(benchmark::State& state, int64_t keys) {
   state.counters["per_key"] = benchmark::Counter(static_cast<double>(keys),
@@ -153,25 +161,38 @@ BENCHMARK(BM_AssetCollectionStartup)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(b
 
 // The store's whole start-up: the index and the platform manifest; heap_bytes_per_key is what
 // the store holds afterwards (index, manifest and name table), less what it held before.
+// rss_bytes_per_key is the growth of resident memory over the first start-up, with the freed
+// pages of earlier runs handed back first, so it also counts what malloc keeps of the start-up's
+// own passing buffers. Run one size alone for a clean figure.
 void BM_AssetBundleLoaderStartup(benchmark::State& state) {
   auto& content = ContentOf(state.range(0));
   double held = 0;
+  double resident = 0;
   for (auto _ : state) {
     state.PauseTiming();
     AssetBundleLoader::Instance().UnLoadAll(std::nullopt, true);
     AssetBundleLoader::Instance().assetCollection.reset();
     AssetBundleLoader::Instance().manifest.reset();
     AssetBundleLoader::Instance().abNames.reset();
+    bool first = held == 0;
+    if (first) malloc_trim(0);
     size_t before = HeapInUse();
+    size_t residentBefore = ResidentBytes();
     state.ResumeTiming();
     AssetBundleLoader::Instance().Startup(content.packs);
     // The first start-up only: later ones also free the name table of the one before.
-    if (held == 0) held = static_cast<double>(HeapInUse() - before);
+    if (first) {
+      state.PauseTiming();
+      held = static_cast<double>(HeapInUse() - before);
+      resident = static_cast<double>(ResidentBytes()) - static_cast<double>(residentBefore);
+      state.ResumeTiming();
+    }
     if (AssetBundleLoader::Instance().abNames->size() != static_cast<size_t>(state.range(0)))
       state.SkipWithError("no manifest");
   }
   PerKey(state, state.range(0));
   state.counters["heap_bytes_per_key"] = held / static_cast<double>(state.range(0));
+  state.counters["rss_bytes_per_key"] = resident / static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_AssetBundleLoaderStartup)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 

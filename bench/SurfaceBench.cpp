@@ -87,7 +87,7 @@ void BM_WindowDrawTick(benchmark::State& state) {
   window->waitFrames = 0;
   for (auto _ : state) {
     window->LateUpdate();
-    Finish(*window->_textureCopy);
+    Finish(*window->GetTextureCopy());
   }
 }
 BENCHMARK(BM_WindowDrawTick)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,12 @@
 // Instances of a cached template of 20, 200 or 2,000 objects (Loader.LoadPrefab +
 // Loader.LoadGameObject) next to the same hierarchy built by code. Instances are destroyed
-// untimed, in batches of 200,000 objects.
+// untimed, in batches of 200,000 objects, on a heap already grown to that size.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -97,6 +98,16 @@ SceneObject* BuildByCode(int objects) {
   return root;
 }
 
+// Freed memory is kept in the process and the heap grows to a batch's size before any timing:
+// else the benchmark that runs first pays alone for the fresh pages the system hands out, which
+// on a busy machine cost as much as the instances themselves.
+void WarmHeap() {
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  std::vector<SceneObject*> made;
+  for (int i = 0; i < kBatchObjects / kSizes[2]; ++i) made.push_back(BuildByCode(kSizes[2]));
+  for (SceneObject* o : made) Engine::World::Current().DestroyImmediate(o);
+}
+
 // The template packed by the packer and mounted by the content store.
 struct Content {
   fs::path dir;
@@ -122,6 +133,7 @@ struct Content {
     AssetBundleLoader::Platform = "Android";
     AssetBundleLoader::IsUsing = true;
     AssetBundleLoader::Instance().Startup({(dir / "out/shipped/base.pack").string()});
+    WarmHeap();
   }
   ~Content() { fs::remove_all(dir); }
 };

@@ -341,7 +341,8 @@ DemoRoad::Summary DemoRoad::Run() {
     if (!blur || !blur->IsActiveAndEnabled() || blur->GetBlur() <= 0) throw std::runtime_error("the main view is not blurred behind the popup");
     auto* window = Ui("Overlay/PopupPanel/Window")->GetComponent<Vestan::Support::Window>();
     SceneObject* target = window ? window->targetObject.Get() : nullptr;
-    if (!target || !target->IsActiveInHierarchy() || !window->_textureCopy) throw std::runtime_error("the render window shows nothing");
+    if (!target || !target->IsActiveInHierarchy() || !window->GetTextureCopy())
+      throw std::runtime_error("the render window shows nothing");
     char strength[16];
     std::snprintf(strength, sizeof strength, "%g", blur->GetBlur());
     return "open: \"" + TextOf("Overlay/PopupPanel/Text") + "\", blur " + strength + ", window on " + target->GetName();

@@ -32,11 +32,27 @@ void WriteToVector(void* context, void* data, int size) {
 }  // namespace
 
 Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain)
-    : format_(format), mipChain_(mipChain) {
+    : Texture2D(width, height, format, mipChain, nullptr) {}
+
+Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain, std::shared_ptr<MemoryAccount> account)
+    : format_(format), mipChain_(mipChain), charge_(std::move(account)) {
   width = std::max(width, 0);
   height = std::max(height, 0);
+  ChargeFor(width, height, format);
   Reset(width, height, format,
         std::vector<uint8_t>(static_cast<size_t>(width) * height * BytesPerPixel(format), 0));
+}
+
+void Texture2D::ChargeFor(int width, int height, TextureFormat format) {
+  if (!charge_.Counts()) return;
+  charge_.Resize(static_cast<size_t>(width) * height * BytesPerPixel(format),
+                 Log::Format("a {0} x {1} texture", width, height));
+}
+
+void Texture2D::ChargeTo(std::shared_ptr<MemoryAccount> account) {
+  MemoryCharge charge(std::move(account));
+  charge.Resize(data_.size(), Log::Format("a {0} x {1} texture", width_, height_));
+  charge_ = std::move(charge);
 }
 
 void Texture2D::Reset(int width, int height, TextureFormat format, std::vector<uint8_t> data) {
@@ -62,6 +78,7 @@ bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {
   Picture picture;
   std::string error;
   if (!PictureDecoder::Decode(bytes, picture, error)) return false;
+  ChargeFor(picture.width, picture.height, format_);
   Reset(picture.width, picture.height, format_, Convert(picture.rgba, format_));
   Apply();
   return true;
@@ -70,6 +87,7 @@ bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {
 void Texture2D::Reinitialize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
+  ChargeFor(width, height, format_);
   Reset(width, height, format_, std::vector<uint8_t>(static_cast<size_t>(width) * height * BytesPerPixel(format_), 0));
 }
 
@@ -154,6 +172,7 @@ std::vector<uint8_t> Texture2D::EncodeToPNG() const {
 void Texture2D::ReleaseData() {
   data_.clear();
   data_.shrink_to_fit();
+  charge_.Reset();
 }
 
 }  // namespace Engine

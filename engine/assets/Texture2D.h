@@ -9,6 +9,8 @@
 #include "engine/assets/Asset.h"
 #include "engine/assets/PictureDecoder.h"
 #include "engine/assets/TextureFormat.h"
+#include "engine/core/MemoryAccount.h"
+#include "engine/core/MemoryCharge.h"
 #include "engine/math/Color.h"
 
 namespace Engine {
@@ -23,17 +25,27 @@ class Texture2D : public Asset {
 
   // A texture of the given size filled with transparent black. Negative sizes count as 0.
   Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = false);
+  // The same with its pixels counted against the account (the script's cap) while they live;
+  // MemoryLimitError, with nothing allocated, when they do not fit.
+  Texture2D(int width, int height, TextureFormat format, bool mipChain, std::shared_ptr<MemoryAccount> account);
   AssetKind Kind() const override { return kKind; }
 
   // Decodes PNG or JPEG bytes into a new texture whose format follows the picture's channels
   // (RGBA32 with alpha, RGB24 without, R8 for grey). None with the reason in error.
   static std::shared_ptr<Texture2D> Decode(std::string name, std::span<const uint8_t> bytes, std::string& error);
   // Decodes PNG or JPEG bytes into this texture, taking the picture's size and keeping this
-  // texture's format. False (texture unchanged) when the bytes do not decode.
+  // texture's format. False (texture unchanged) when the bytes do not decode; MemoryLimitError
+  // (texture unchanged) when a charged texture's new pixels do not fit.
   bool LoadImage(std::span<const uint8_t> bytes);
   // Gives the texture a new size in the same format, every pixel transparent black (a video
-  // player keeps one texture whatever size its clips are).
+  // player keeps one texture whatever size its clips are). MemoryLimitError as LoadImage.
   void Reinitialize(int width, int height);
+  // Counts the pixels against the account from now on, and every later size of them; a texture
+  // made by the engine and handed to the script. MemoryLimitError (the texture uncharged) when
+  // they do not fit.
+  void ChargeTo(std::shared_ptr<MemoryAccount> account);
+  // The bytes counted against an account (0 when uncharged).
+  size_t ChargedBytes() const { return charge_.Bytes(); }
   // The engine's 4 by 4 white texture, shared and never unloaded.
   static std::shared_ptr<Texture2D> whiteTexture();
 
@@ -68,11 +80,14 @@ class Texture2D : public Asset {
   int WrapX(int x) const;
   int WrapY(int y) const;
   void Reset(int width, int height, TextureFormat format, std::vector<uint8_t> data);
+  // Charges the bytes of a width x height picture before they are allocated.
+  void ChargeFor(int width, int height, TextureFormat format);
 
   int width_ = 0, height_ = 0;
   TextureFormat format_;
   bool mipChain_;
   uint64_t applyCount_ = 0;
+  MemoryCharge charge_;
   std::vector<uint8_t> data_;
 };
 

@@ -3,7 +3,7 @@
 namespace Engine {
 
 namespace {
-constexpr char32_t Replacement = 0xFFFD;
+constexpr char32_t kReplacement = 0xFFFD;
 
 void AppendUtf16(std::u16string& out, char32_t c) {
   if (c < 0x10000) {
@@ -44,7 +44,7 @@ std::u16string JavaText::ToUtf16(std::string_view utf8) {
     auto lead = static_cast<unsigned char>(utf8[i]);
     size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
     if (length == 0 || i + length > utf8.size()) {
-      out.push_back(Replacement);
+      out.push_back(kReplacement);
       ++i;
       continue;
     }
@@ -61,7 +61,7 @@ std::u16string JavaText::ToUtf16(std::string_view utf8) {
     // Overlong forms, surrogates and values past U+10FFFF are not characters.
     static constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (!ok || c < Smallest[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-      out.push_back(Replacement);
+      out.push_back(kReplacement);
       ++i;
       continue;
     }
@@ -80,7 +80,7 @@ std::string JavaText::ToUtf8(std::u16string_view utf16) {
       c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = Replacement;  // a lone half of a pair
+      c = kReplacement;  // a lone half of a pair
     }
     AppendUtf8(out, c);
   }

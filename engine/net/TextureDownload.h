@@ -16,6 +16,8 @@ class TextureDownload : public AsyncOperation {
  public:
   explicit TextureDownload(std::string url);
 
+  // The downloaded bytes count against the account while held (see WebRequest::ChargeTo).
+  void ChargeTo(std::shared_ptr<MemoryAccount> account) { request_.ChargeTo(std::move(account)); }
   // Starts the transfer; throws Engine::Error when called twice.
   void Send();
 

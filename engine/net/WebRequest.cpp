@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "engine/core/Error.h"
+#include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/net/FileWriter.h"
 #include "engine/net/Url.h"
@@ -305,13 +306,14 @@ size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* self) {
       return 0;
     }
   } else {
-    if (request->data_.empty()) {
+    if (request->data_.empty() && !request->dataCharge_.Counts()) {
       curl_off_t length = -1;
       if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
         // The announced length is the server's word: beyond the cap the bytes must come first.
         request->data_.reserve(static_cast<size_t>(std::min<curl_off_t>(length, kMaxReserveBytes)));
       }
     }
+    if (!request->Reserve(bytes)) return 0;
     // One block copy: inserting char into a byte vector would go element by element.
     size_t at = request->data_.size();
     request->data_.resize(at + bytes);
@@ -320,6 +322,28 @@ size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* self) {
   request->received_ += bytes;
   if (request->bodyObserver_) request->bodyObserver_(reinterpret_cast<const uint8_t*>(data), bytes);
   return bytes;
+}
+
+bool WebRequest::Reserve(size_t bytes) {
+  if (!dataCharge_.Counts()) return true;
+  size_t needed = data_.size() + bytes;
+  if (needed <= data_.capacity()) return true;
+  // Grown by doubling, as the vector would, but charged before it is allocated. The announced
+  // length is not trusted: a server may claim any.
+  size_t capacity = std::max(needed, data_.capacity() * 2);
+  try {
+    dataCharge_.Resize(capacity, "the answer of " + Log::Cut(url_, 256));
+  } catch (const MemoryLimitError& e) {
+    writeError_ = e.what();
+    return false;
+  }
+  data_.reserve(capacity);
+  return true;
+}
+
+void WebRequest::ChargeTo(std::shared_ptr<MemoryAccount> account) {
+  CheckNotSent();
+  dataCharge_ = MemoryCharge(std::move(account));
 }
 
 size_t WebRequest::OnHeader(char* data, size_t size, size_t count, void* self) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/core/AsyncOperation.h"
+#include "engine/core/MemoryAccount.h"
+#include "engine/core/MemoryCharge.h"
 
 namespace Engine {
 
@@ -75,6 +77,11 @@ class WebRequest : public AsyncOperation {
   // matching 206 rewrites the file from its start.
   void SetPartialFile(std::filesystem::path path, std::string validator);
 
+  // The answer's body held in memory counts against the account (the script's cap, for requests
+  // the script makes) while the request lives; a body that outgrows it fails the request with
+  // "not enough memory ...". Set before Send.
+  void ChargeTo(std::shared_ptr<MemoryAccount> account);
+
   // Starts the transfer; throws Engine::Error when called twice.
   void Send();
   bool IsSent() const { return sent_; }
@@ -125,6 +132,8 @@ class WebRequest : public AsyncOperation {
   void Fail(std::string error);
   void ReleaseTransfer();
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
+  // Room in data_ for bytes more, charged first; false (writeError_ set) when it does not fit.
+  bool Reserve(size_t bytes);
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
   static void ResetClassState();
   // The one curl multi handle (a CURLM*), made on first use.
@@ -159,6 +168,7 @@ class WebRequest : public AsyncOperation {
   std::string error_;
   long responseCode_ = 0;
   uint64_t received_ = 0;
+  MemoryCharge dataCharge_;
   std::vector<uint8_t> data_;
   std::string statusLine_;
   std::string writeError_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/render/RenderTarget.h"
 
@@ -26,6 +27,25 @@ TextureState& State() {
 }
 // Frames a free pooled texture is kept before it is freed.
 constexpr int kPoolFrames = 3;
+
+size_t ColorBytes(RenderTextureFormat format) {
+  switch (format) {
+    case RenderTextureFormat::ARGB32: return 4;
+    case RenderTextureFormat::RGB565: return 2;
+    case RenderTextureFormat::R8: return 1;
+    case RenderTextureFormat::ARGBHalf: return 8;
+  }
+  return 4;
+}
+
+// What the GL target of the description takes, at most (the renderer clamps the same way).
+size_t TargetBytes(const RenderTextureDescription& d) {
+  size_t pixels = static_cast<size_t>(std::clamp(d.width, 1, 8192)) * std::clamp(d.height, 1, 8192);
+  size_t depth = d.depth <= 0 ? 0 : d.depth <= 16 ? 2 : 4;
+  size_t samples = static_cast<size_t>(std::clamp(d.samples, 1, 8));
+  // A multisampled target resolves into a plain colour texture of its own.
+  return pixels * ((ColorBytes(d.format) + depth) * samples + (samples > 1 ? ColorBytes(d.format) : 0));
+}
 }  // namespace
 
 RenderTexture::RenderTexture(int w, int h, int d, RenderTextureFormat f, int s) {
@@ -42,6 +62,17 @@ std::shared_ptr<RenderTexture> RenderTexture::FromDescription(const RenderTextur
   t->wrapMode = d.wrapMode;
   t->SetName(d.GetName());
   return t;
+}
+
+void RenderTexture::ChargeTo(std::shared_ptr<MemoryAccount> account) {
+  MemoryCharge charge(std::move(account));
+  charge.Resize(TargetBytes(*this), Log::Format("a {0} x {1} render texture", width, height));
+  charge_ = std::move(charge);
+}
+
+void RenderTexture::ReleaseData() {
+  Release();
+  charge_.Reset();
 }
 
 void RenderTexture::Create() { RenderTarget::Of(*this); }

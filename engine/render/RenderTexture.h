@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "engine/assets/RenderTextureDescription.h"
+#include "engine/core/MemoryAccount.h"
+#include "engine/core/MemoryCharge.h"
 
 namespace Engine {
 
@@ -14,6 +16,12 @@ class RenderTexture : public RenderTextureDescription {
                 int samples = 1);
   // A render texture with the fields of a description.
   static std::shared_ptr<RenderTexture> FromDescription(const RenderTextureDescription& description);
+
+  // Counts the target's pixels (colour, depth and samples, at this size) against the account for
+  // the texture's life: it may make them at any draw. MemoryLimitError (uncharged) when they do
+  // not fit. Release keeps the charge; the texture's end returns it.
+  void ChargeTo(std::shared_ptr<MemoryAccount> account);
+  size_t ChargedBytes() const { return charge_.Bytes(); }
 
   // Makes the GL target now.
   void Create();
@@ -32,6 +40,12 @@ class RenderTexture : public RenderTextureDescription {
   // Frees pooled textures nobody took for a few frames; the renderer calls it each frame.
   static void TrimPool();
   static size_t PoolSize();
+
+ protected:
+  void ReleaseData() override;
+
+ private:
+  MemoryCharge charge_;
 };
 
 }  // namespace Engine

@@ -9,6 +9,7 @@
 
 namespace Engine {
 
+class Behaviour;
 class SceneObject;
 class Transform;
 
@@ -81,6 +82,8 @@ const ComponentType& ComponentType::Of() {
     ComponentType t;
     t.name = std::string(T::TypeName);
     t.cppType = &typeid(T);
+    t.isTransform = std::is_base_of_v<Transform, T>;
+    t.isBehaviour = std::is_base_of_v<Behaviour, T>;
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
       t.create = []() -> std::unique_ptr<Component> {
         auto c = std::make_unique<T>();

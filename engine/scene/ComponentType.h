@@ -21,12 +21,18 @@ enum ComponentHooks : uint8_t { HookUpdate = 1, HookLateUpdate = 2 };
 // A component type declares its fields once:
 //   static constexpr std::string_view TypeName = "Mover";
 //   template <class V> static void Fields(V& v) { v("speed", &Mover::speed); }
-// The same declaration serves documents, copies on instantiation and script bindings.
+// The same declaration serves documents, copies on instantiation and script bindings. Private
+// state that documents may set and copies carry, but the script does not see, is declared the
+// same way in PrivateFields.
 struct ComponentType {
   std::string name;
   // The C++ class, so other names for it (the script's full class names) can find the type.
   const std::type_info* cppType = nullptr;
   std::unique_ptr<Component> (*create)() = nullptr;
+  // A Transform or a subclass: an object has exactly one, made with the object.
+  bool isTransform = false;
+  // A Behaviour or a subclass: it has an enabled flag.
+  bool isBehaviour = false;
   // Reads the named fields of a document; an unknown name or a bad value is an error.
   void (*readFields)(Component& c, const nlohmann::json& fields, const FieldReadContext& ctx) = nullptr;
   void (*copyFields)(const Component& from, Component& to, const FieldCopyContext& ctx) = nullptr;
@@ -80,16 +86,26 @@ struct NameVisitor {
   }
 };
 
+template <class T, class V>
+constexpr bool kHasFields = requires(V& v) { T::Fields(v); } || requires(V& v) { T::PrivateFields(v); };
+
+// Every field of the type: Fields, then PrivateFields.
+template <class T, class V>
+void VisitFields(V& v) {
+  if constexpr (requires { T::Fields(v); }) T::Fields(v);
+  if constexpr (requires { T::PrivateFields(v); }) T::PrivateFields(v);
+}
+
 template <class T>
 void ReadFields(Component& c, const nlohmann::json& fields, const FieldReadContext& ctx) {
   if (!fields.is_object()) ctx.Fail("expected an object of fields");
-  if constexpr (requires(ReadVisitor<T>& v) { T::Fields(v); }) {
+  if constexpr (kHasFields<T, ReadVisitor<T>>) {
     ReadVisitor<T> v{static_cast<T&>(c), fields, ctx};
-    T::Fields(v);
+    VisitFields<T>(v);
     if (v.matched == fields.size()) return;
     for (auto it = fields.begin(); it != fields.end(); ++it) {
       NameVisitor n{it.key()};
-      T::Fields(n);
+      VisitFields<T>(n);
       if (!n.found) ctx.Fail("no field '" + it.key() + "' in " + std::string(T::TypeName));
     }
   } else if (!fields.empty()) {
@@ -99,9 +115,9 @@ void ReadFields(Component& c, const nlohmann::json& fields, const FieldReadConte
 
 template <class T>
 void CopyFields(const Component& from, Component& to, const FieldCopyContext& ctx) {
-  if constexpr (requires(CopyVisitor<T>& v) { T::Fields(v); }) {
+  if constexpr (kHasFields<T, CopyVisitor<T>>) {
     CopyVisitor<T> v{static_cast<const T&>(from), static_cast<T&>(to), ctx};
-    T::Fields(v);
+    VisitFields<T>(v);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,7 +10,6 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Error.h"
@@ -38,12 +38,33 @@ struct FieldReadContext {
 };
 
 // Maps objects of a copied hierarchy to their copies; references outside it stay as they are.
-struct FieldCopyContext {
-  std::unordered_map<const Object*, Object*> copies;
-  Object* Map(Object* original) const {
-    auto it = copies.find(original);
-    return it == copies.end() ? original : it->second;
+// The pairs are a flat list sorted on the first lookup: a copy allocates nothing per object, and
+// one without references never sorts.
+class FieldCopyContext {
+ public:
+  void Add(const Object* original, Object* copy) {
+    copies_.emplace_back(original, copy);
+    sorted_ = false;
   }
+  // Empties the map and keeps its capacity.
+  void Clear() {
+    copies_.clear();
+    sorted_ = true;
+  }
+  Object* Map(Object* original) const {
+    if (!sorted_) {
+      std::sort(copies_.begin(), copies_.end(),
+                [](const auto& a, const auto& b) { return std::less<>{}(a.first, b.first); });
+      sorted_ = true;
+    }
+    auto it = std::lower_bound(copies_.begin(), copies_.end(), original,
+                               [](const auto& pair, const Object* key) { return std::less<>{}(pair.first, key); });
+    return it != copies_.end() && it->first == original ? it->second : original;
+  }
+
+ private:
+  mutable std::vector<std::pair<const Object*, Object*>> copies_;
+  mutable bool sorted_ = true;
 };
 
 // How one field type is read from a document and copied on instantiation.

@@ -49,11 +49,11 @@ Component* SceneObject::AddComponent(const ComponentType& type) {
     Log::ErrorFormat("{0} cannot be added by name: it has no default constructor", type.name);
     return nullptr;
   }
-  auto c = type.create();
-  if (dynamic_cast<Transform*>(c.get())) {
+  if (type.isTransform) {
     Log::ErrorFormat("'{0}' already has a transform", GetName());
     return nullptr;
   }
+  auto c = type.create();
   Component* raw = c.get();
   Attach(std::move(c), type);
   return raw;

@@ -656,38 +656,48 @@ SceneObject* World::Find(std::string_view path) {
 
 // ---- instantiation ----
 
-namespace {
-std::unique_ptr<SceneObject> CloneTree(const SceneObject& src, FieldCopyContext& ctx,
-                                       std::vector<std::pair<const Component*, Component*>>& pairs) {
-  const Transform* st = src.GetTransform();
-  std::unique_ptr<Component> made = st->GetType().create ? st->GetType().create() : nullptr;
-  std::unique_ptr<Transform> t(dynamic_cast<Transform*>(made.get()));
-  if (t) made.release();
+std::unique_ptr<SceneObject> World::CloneTree(const SceneObject& src, FieldCopyContext& ctx,
+                                              std::vector<std::pair<const Component*, Component*>>& pairs) {
+  // The copy is built detached, as a document is: it joins no scene and runs no hook until
+  // Instantiate places it, so its parts are linked here directly.
+  const Transform* st = src.transform_;
+  const ComponentType& transformType = *st->type_;
+  std::unique_ptr<Transform> t;
+  if (transformType.create && transformType.isTransform)
+    t.reset(static_cast<Transform*>(transformType.create().release()));
   auto o = std::make_unique<SceneObject>(src.GetName(), std::move(t));
-  o->SetActive(src.IsActive());
-  o->SetLayer(src.GetLayer());
+  o->activeSelf_ = src.activeSelf_;
+  o->layer_ = src.layer_;
   o->hideFlags = src.hideFlags;
-  ctx.copies[&src] = o.get();
-  ctx.copies[st] = o->GetTransform();
-  pairs.emplace_back(st, o->GetTransform());
-  for (auto& c : src.Components()) {
-    if (c.get() == st || c->IsDestroyPending()) continue;
-    Component* copy = c->GetType().create ? o->AddComponent(c->GetType()) : nullptr;
-    if (!copy) {
-      Log::ErrorFormat("{0} on '{1}' cannot be copied: it has no default constructor", c->GetType().name, src.GetName());
+  ctx.Add(&src, o.get());
+  ctx.Add(st, o->transform_);
+  pairs.emplace_back(st, o->transform_);
+  o->components_.reserve(src.components_.size());
+  for (auto& c : src.components_) {
+    if (c.get() == st || c->destroyPending_) continue;
+    const ComponentType& type = *c->type_;
+    if (!type.create || type.isTransform) {
+      Log::ErrorFormat("{0} on '{1}' cannot be copied: it has no default constructor", type.name, src.GetName());
       continue;
     }
-    if (auto* b = dynamic_cast<const Behaviour*>(c.get())) static_cast<Behaviour*>(copy)->SetEnabled(b->IsEnabled());
-    ctx.copies[c.get()] = copy;
+    std::unique_ptr<Component> made = type.create();
+    Component* copy = made.get();
+    copy->object_ = o.get();
+    copy->type_ = &type;
+    if (type.isBehaviour) static_cast<Behaviour*>(copy)->enabled_ = static_cast<const Behaviour&>(*c).enabled_;
+    o->components_.push_back(std::move(made));
+    ctx.Add(c.get(), copy);
     pairs.emplace_back(c.get(), copy);
   }
-  for (auto& child : st->Children()) {
+  auto& children = o->transform_->children_;
+  children.reserve(st->children_.size());
+  for (auto& child : st->children_) {
     auto copy = CloneTree(*child, ctx, pairs);
-    World::Current().Adopt(std::move(copy), o->GetTransform());
+    copy->transform_->parent_ = o->transform_;
+    children.push_back(std::move(copy));
   }
   return o;
 }
-}  // namespace
 
 namespace {
 // The copy map and pair list of the last instantiation, kept with their capacity: made afresh
@@ -706,7 +716,7 @@ CloneScratch& SpareScratch() {
 SceneObject* World::Instantiate(const SceneObject& original, Transform* parent, bool worldPositionStays) {
   // Moved out, so an instantiation inside a hook of this one starts with empty ones of its own.
   CloneScratch scratch = std::move(SpareScratch());
-  scratch.ctx.copies.clear();
+  scratch.ctx.Clear();
   scratch.pairs.clear();
   FieldCopyContext& ctx = scratch.ctx;
   auto& pairs = scratch.pairs;

@@ -92,6 +92,8 @@ class World {
     std::function<void()> run;
   };
 
+  static std::unique_ptr<SceneObject> CloneTree(const SceneObject& src, FieldCopyContext& ctx,
+                                                std::vector<std::pair<const Component*, Component*>>& pairs);
   std::vector<std::unique_ptr<SceneObject>>& SiblingsOf(const SceneObject& o) const;
   std::unique_ptr<SceneObject> Detach(SceneObject& o);
   void SetScene(SceneObject& o, Scene* scene);

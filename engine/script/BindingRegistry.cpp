@@ -1,7 +1,9 @@
 #include "engine/script/BindingRegistry.h"
 
 #include <new>
+#include <span>
 
+#include "engine/script/LuaStackGuard.h"
 #include "engine/script/ScriptDomain.h"
 #include "engine/script/ScriptError.h"
 #include "engine/script/ScriptTypeName.h"
@@ -36,29 +38,29 @@ bool IsDead(lua_State* L, const ClassBinding* cls, int index) {
   return !box || !box->ref.Get();
 }
 
-// Instance __index: upvalues (class, members, getters).
+// Instance __index: upvalues (class, members, getters). Called with [self, key].
 int InstanceIndex(lua_State* L) {
   const ClassBinding* cls = UpvalueClass(L);
   if (IsDead(L, cls, 1)) return DestroyedError(L, cls);
   lua_pushvalue(L, 2);
-  if (lua_gettable(L, lua_upvalueindex(2)) != LUA_TNIL) return 1;
+  if (lua_gettable(L, lua_upvalueindex(2)) != LUA_TNIL) return 1;  // [self, key, member]
   lua_pushvalue(L, 2);
-  if (lua_gettable(L, lua_upvalueindex(3)) != LUA_TNIL) {
+  if (lua_gettable(L, lua_upvalueindex(3)) != LUA_TNIL) {  // [self, key, nil, getter]
     lua_pushvalue(L, 1);
-    lua_call(L, 1, 1);
+    lua_call(L, 1, 1);  // [self, key, nil, value]
     return 1;
   }
   return NotMemberError(L, cls, 2);
 }
 
 // Both __newindex forms: upvalue 2 holds the setters, 3 and 4 the members that exist but cannot
-// be set.
+// be set. Called with [self, key, value].
 int SetThroughSetter(lua_State* L, const ClassBinding* cls) {
   lua_pushvalue(L, 2);
-  if (lua_gettable(L, lua_upvalueindex(2)) != LUA_TNIL) {
+  if (lua_gettable(L, lua_upvalueindex(2)) != LUA_TNIL) {  // [self, key, value, setter]
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 3);
-    lua_call(L, 2, 0);
+    lua_call(L, 2, 0);  // [self, key, value]
     return 0;
   }
   for (int up : {3, 4}) {
@@ -77,15 +79,16 @@ int InstanceNewIndex(lua_State* L) {
   return SetThroughSetter(L, cls);
 }
 
-// Class table __index: upvalues (class, statics, static getters, constructors).
+// Class table __index: upvalues (class, statics, static getters, constructors). Called with
+// [class table, key].
 int StaticIndex(lua_State* L) {
   const ClassBinding* cls = UpvalueClass(L);
   lua_pushvalue(L, 2);
-  if (lua_rawget(L, lua_upvalueindex(4)) != LUA_TNIL) return 1;
+  if (lua_rawget(L, lua_upvalueindex(4)) != LUA_TNIL) return 1;  // [table, key, constructor]
   lua_pushvalue(L, 2);
-  if (lua_gettable(L, lua_upvalueindex(2)) != LUA_TNIL) return 1;
+  if (lua_gettable(L, lua_upvalueindex(2)) != LUA_TNIL) return 1;  // [table, key, nil, static]
   lua_pushvalue(L, 2);
-  if (lua_gettable(L, lua_upvalueindex(3)) != LUA_TNIL) {
+  if (lua_gettable(L, lua_upvalueindex(3)) != LUA_TNIL) {  // [table, key, nil, nil, getter]
     lua_call(L, 0, 1);
     return 1;
   }
@@ -95,15 +98,16 @@ int StaticIndex(lua_State* L) {
 // Class table __newindex: upvalues (class, static setters, statics, static getters).
 int StaticNewIndex(lua_State* L) { return SetThroughSetter(L, UpvalueClass(L)); }
 
-// Class table __call: constructs through "new". Upvalues (class, constructors).
+// Class table __call: constructs through "new". Upvalues (class, constructors). Called with
+// [class table, arguments...].
 int StaticCall(lua_State* L) {
   const ClassBinding* cls = UpvalueClass(L);
   lua_pushliteral(L, "new");
   if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TNIL) {
     return luaL_error(L, "%s has no constructor", cls->name.c_str());
   }
-  lua_replace(L, 1);
-  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  lua_replace(L, 1);                            // [new, arguments...]
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);  // [results...]
   return lua_gettop(L);
 }
 
@@ -140,18 +144,63 @@ int IsNull(lua_State* L) {
   return 1;
 }
 
+// Hides the metatable on top from getmetatable and keeps setmetatable off. Leaves it on top.
 void SetLockedMetatable(lua_State* L) {
   lua_pushliteral(L, "locked");
   lua_setfield(L, -2, "__metatable");
 }
+
+// Pushes a closure of function over the class (upvalue 1) and the given tables (upvalues 2, 3, ...).
+void PushClassClosure(lua_State* L, ClassBinding& cls, lua_CFunction function, std::span<const MemberTable> tables) {
+  lua_pushlightuserdata(L, &cls);
+  for (MemberTable t : tables) lua_rawgeti(L, LUA_REGISTRYINDEX, cls.Table(t));
+  lua_pushcclosure(L, function, 1 + static_cast<int>(tables.size()));
+}
+
+// One side of a class as its metatable reaches it: the instances, or the class table with the
+// class-wide members. Each list is what the metamethod takes as upvalues after the class.
+struct MemberSide {
+  lua_CFunction index;
+  std::span<const MemberTable> indexTables;
+  lua_CFunction newIndex;
+  std::span<const MemberTable> newIndexTables;
+};
+
+constexpr MemberTable kInstanceIndexTables[] = {MemberTable::Members, MemberTable::Getters};
+constexpr MemberTable kInstanceNewIndexTables[] = {MemberTable::Setters, MemberTable::Members, MemberTable::Getters};
+constexpr MemberSide kInstanceSide{InstanceIndex, kInstanceIndexTables, InstanceNewIndex, kInstanceNewIndexTables};
+
+constexpr MemberTable kStaticIndexTables[] = {MemberTable::Statics, MemberTable::StaticGetters,
+                                              MemberTable::Constructors};
+constexpr MemberTable kStaticNewIndexTables[] = {MemberTable::StaticSetters, MemberTable::Statics,
+                                                 MemberTable::StaticGetters};
+constexpr MemberSide kClassTableSide{StaticIndex, kStaticIndexTables, StaticNewIndex, kStaticNewIndexTables};
+
+constexpr MemberTable kConstructorTables[] = {MemberTable::Constructors};
+
+// Pushes a new locked metatable whose __index and __newindex reach one side of the class.
+void PushMemberMetatable(lua_State* L, ClassBinding& cls, const MemberSide& side) {
+  lua_newtable(L);
+  PushClassClosure(L, cls, side.index, side.indexTables);  // [.., meta, index]
+  lua_setfield(L, -2, "__index");
+  PushClassClosure(L, cls, side.newIndex, side.newIndexTables);  // [.., meta, newindex]
+  lua_setfield(L, -2, "__newindex");
+  SetLockedMetatable(L);  // [.., meta]
+}
 }  // namespace
 
+// Bindings are declared (the constructor through AddEventMeta) from C++ at boot, outside any Lua
+// call: a Lua error there (out of memory) ends in the panic handler, so no longjmp skips their
+// stack guards. Were one skipped, the protected call catching the error would reset the stack.
+
 BindingRegistry::BindingRegistry(lua_State* L) : L_(L) {
+  LuaStackGuard guard(L, LuaStackGuard::Check::Balanced);
+  // The handles, weak so a handle the script dropped can go.
   lua_newtable(L);
   lua_createtable(L, 0, 1);
   lua_pushliteral(L, "v");
-  lua_setfield(L, -2, "__mode");
-  lua_setmetatable(L, -2);
+  lua_setfield(L, -2, "__mode");  // [.., handles, meta]
+  lua_setmetatable(L, -2);        // [.., handles]
   handlesRef_ = luaL_ref(L, LUA_REGISTRYINDEX);
 
   lua_pushcfunction(L, IsNull);
@@ -172,65 +221,36 @@ ClassBinding& BindingRegistry::AddClass(std::string name, std::type_index type, 
   cls->isInstance = isInstance;
 
   lua_State* L = L_;
+  LuaStackGuard guard(L, LuaStackGuard::Check::Balanced);
   for (MemberTable t : kChained) {
     lua_newtable(L);
     cls->tables[static_cast<int>(t)] = luaL_ref(L, LUA_REGISTRYINDEX);
   }
   lua_newtable(L);
   cls->tables[static_cast<int>(MemberTable::Constructors)] = luaL_ref(L, LUA_REGISTRYINDEX);
-  auto pushTable = [&](MemberTable t) { lua_rawgeti(L, LUA_REGISTRYINDEX, cls->Table(t)); };
 
   // The metatable of the class's userdata.
-  lua_newtable(L);
+  PushMemberMetatable(L, *cls, kInstanceSide);  // [.., meta]
   lua_pushlightuserdata(L, cls);
   lua_rawsetp(L, -2, &kBindingKey);
-  lua_pushlightuserdata(L, cls);
-  pushTable(MemberTable::Members);
-  pushTable(MemberTable::Getters);
-  lua_pushcclosure(L, InstanceIndex, 3);
-  lua_setfield(L, -2, "__index");
-  lua_pushlightuserdata(L, cls);
-  pushTable(MemberTable::Setters);
-  pushTable(MemberTable::Members);
-  pushTable(MemberTable::Getters);
-  lua_pushcclosure(L, InstanceNewIndex, 4);
-  lua_setfield(L, -2, "__newindex");
   if (isObject || destroyValue) {
     lua_pushcfunction(L, isObject ? ObjectGc : destroyValue);
     lua_setfield(L, -2, "__gc");
   }
-  lua_pushlightuserdata(L, cls);
-  lua_pushcclosure(L, isObject ? ObjectToString : ValueToString, 1);
+  PushClassClosure(L, *cls, isObject ? ObjectToString : ValueToString, {});
   lua_setfield(L, -2, "__tostring");
   lua_pushstring(L, cls->name.c_str());
-  lua_setfield(L, -2, "__name");
-  SetLockedMetatable(L);
+  lua_setfield(L, -2, "__name");  // [.., meta]
   cls->tables[static_cast<int>(MemberTable::Meta)] = luaL_ref(L, LUA_REGISTRYINDEX);
 
   // The class table: class-wide members through its metatable.
   lua_newtable(L);
-  lua_newtable(L);
-  lua_pushlightuserdata(L, cls);
-  pushTable(MemberTable::Statics);
-  pushTable(MemberTable::StaticGetters);
-  pushTable(MemberTable::Constructors);
-  lua_pushcclosure(L, StaticIndex, 4);
-  lua_setfield(L, -2, "__index");
-  lua_pushlightuserdata(L, cls);
-  pushTable(MemberTable::StaticSetters);
-  pushTable(MemberTable::Statics);
-  pushTable(MemberTable::StaticGetters);
-  lua_pushcclosure(L, StaticNewIndex, 4);
-  lua_setfield(L, -2, "__newindex");
-  lua_pushlightuserdata(L, cls);
-  pushTable(MemberTable::Constructors);
-  lua_pushcclosure(L, StaticCall, 2);
+  PushMemberMetatable(L, *cls, kClassTableSide);  // [.., class table, meta]
+  PushClassClosure(L, *cls, StaticCall, kConstructorTables);
   lua_setfield(L, -2, "__call");
-  SetLockedMetatable(L);
-  lua_setmetatable(L, -2);
-  lua_pushvalue(L, -1);
+  lua_setmetatable(L, -2);  // [.., class table]
   cls->classTable = luaL_ref(L, LUA_REGISTRYINDEX);
-  PlaceClassTable(cls->name);
+  PlaceClassTable(*cls);
 
   byName_[cls->name] = cls;
   byType_[type] = cls;
@@ -239,43 +259,45 @@ ClassBinding& BindingRegistry::AddClass(std::string name, std::type_index type, 
   return *cls;
 }
 
-void BindingRegistry::PlaceClassTable(const std::string& name) {
+void BindingRegistry::PlaceClassTable(const ClassBinding& cls) {
   lua_State* L = L_;
-  int classTable = lua_gettop(L);
-  lua_pushglobaltable(L);
+  // When a part of the name is taken, the guard pops what the walk pushed.
+  LuaStackGuard guard(L, LuaStackGuard::Check::Balanced);
+  const std::string& name = cls.name;
+  lua_pushglobaltable(L);  // [.., namespace]
   size_t start = 0;
   for (size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', start)) {
     std::string part = name.substr(start, dot - start);
     lua_pushlstring(L, part.data(), part.size());
-    int type = lua_rawget(L, -2);
+    int type = lua_rawget(L, -2);  // [.., namespace, namespace[part]]
     if (type == LUA_TNIL) {
       lua_pop(L, 1);
       lua_newtable(L);
       lua_pushlstring(L, part.data(), part.size());
       lua_pushvalue(L, -2);
-      lua_rawset(L, -4);
+      lua_rawset(L, -4);  // [.., namespace, new namespace]
     } else if (type != LUA_TTABLE) {
-      lua_settop(L, classTable - 1);
       throw ScriptError("cannot bind '" + name + "': '" + part + "' is taken by a " + lua_typename(L, type));
     }
-    lua_remove(L, -2);
+    lua_remove(L, -2);  // [.., inner namespace]
     start = dot + 1;
   }
   std::string last = name.substr(start);
   lua_pushlstring(L, last.data(), last.size());
-  lua_pushvalue(L, classTable);
-  lua_rawset(L, -3);
-  lua_settop(L, classTable - 1);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.classTable);
+  lua_rawset(L, -3);  // [.., namespace]
+  lua_pop(L, 1);
 }
 
 void BindingRegistry::SetBase(ClassBinding& cls, const ClassBinding& base) {
   lua_State* L = L_;
+  LuaStackGuard guard(L, LuaStackGuard::Check::Balanced);
   for (MemberTable t : kChained) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.Table(t));
     lua_createtable(L, 0, 1);
     lua_rawgeti(L, LUA_REGISTRYINDEX, base.Table(t));
-    lua_setfield(L, -2, "__index");
-    lua_setmetatable(L, -2);
+    lua_setfield(L, -2, "__index");  // [.., table, meta]
+    lua_setmetatable(L, -2);         // [.., table]
     lua_pop(L, 1);
   }
   cls.base = &base;
@@ -297,10 +319,11 @@ void BindingRegistry::AddFunction(ClassBinding& cls, MemberTable table, const st
   auto function = std::make_shared<NativeFunction>(name, kind);
   function->AddOverload(arity, std::move(body));
   natives[name] = function;
+  LuaStackGuard guard(L_, LuaStackGuard::Check::Balanced);
   lua_rawgeti(L_, LUA_REGISTRYINDEX, cls.Table(table));
   lua_pushlstring(L_, name.data(), name.size());
-  NativeFunction::Push(L_, std::move(function));
-  lua_rawset(L_, -3);
+  NativeFunction::Push(L_, std::move(function));  // [.., table, name, function]
+  lua_rawset(L_, -3);                             // [.., table]
   lua_pop(L_, 1);
 }
 
@@ -312,8 +335,9 @@ void BindingRegistry::SetAccessor(ClassBinding& cls, MemberTable table, const st
 
 int BindingRegistry::AddEventMeta(const std::string& name, NativeFunction::Body add, NativeFunction::Body remove) {
   lua_State* L = L_;
+  LuaStackGuard guard(L, LuaStackGuard::Check::Balanced);
   lua_newtable(L);
-  lua_createtable(L, 0, 2);
+  lua_createtable(L, 0, 2);  // [.., meta, methods]
   auto addFn = std::make_shared<NativeFunction>(name + ":Add", NativeFunction::Kind::Method);
   addFn->AddOverload(2, std::move(add));
   NativeFunction::Push(L, std::move(addFn));
@@ -322,7 +346,7 @@ int BindingRegistry::AddEventMeta(const std::string& name, NativeFunction::Body 
   removeFn->AddOverload(2, std::move(remove));
   NativeFunction::Push(L, std::move(removeFn));
   lua_setfield(L, -2, "Remove");
-  lua_setfield(L, -2, "__index");
+  lua_setfield(L, -2, "__index");  // [.., meta]
   SetLockedMetatable(L);
   return luaL_ref(L, LUA_REGISTRYINDEX);
 }
@@ -361,23 +385,23 @@ void BindingRegistry::PushObject(lua_State* L, Object* object) {
   BindingRegistry& registry = ScriptDomain::From(L).Bindings();
   lua_rawgeti(L, LUA_REGISTRYINDEX, registry.handlesRef_);
   if (lua_rawgeti(L, -1, object->GetInstanceID()) == LUA_TUSERDATA) {
-    lua_remove(L, -2);
+    lua_remove(L, -2);  // [.., handle]
     return;
   }
   lua_pop(L, 2);
   const ClassBinding& cls = registry.ObjectBinding(object);
   new (lua_newuserdatauv(L, sizeof(ObjectBox), 0)) ObjectBox{Ref<Object>(object), object->SharedHandle()};
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls.Table(MemberTable::Meta));
-  lua_setmetatable(L, -2);
+  lua_setmetatable(L, -2);  // [.., handle]
   lua_rawgeti(L, LUA_REGISTRYINDEX, registry.handlesRef_);
   lua_pushvalue(L, -2);
-  lua_rawseti(L, -2, object->GetInstanceID());
+  lua_rawseti(L, -2, object->GetInstanceID());  // [.., handle, handles]
   lua_pop(L, 1);
 }
 
 const ClassBinding* BindingRegistry::BindingAt(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
-  lua_rawgetp(L, -1, &kBindingKey);
+  lua_rawgetp(L, -1, &kBindingKey);  // [.., meta, class or nil]
   auto* cls = static_cast<const ClassBinding*>(lua_touserdata(L, -1));
   lua_pop(L, 2);
   return cls;

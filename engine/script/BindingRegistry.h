@@ -76,7 +76,8 @@ class BindingRegistry {
 
  private:
   const ClassBinding& ObjectBinding(Object* object);
-  void PlaceClassTable(const std::string& name);
+  // Sets the class table as the global its dotted name gives, making the namespace tables on the way.
+  void PlaceClassTable(const ClassBinding& cls);
 
   lua_State* L_;
   std::vector<std::unique_ptr<ClassBinding>> classes_;

@@ -13,21 +13,27 @@ namespace Engine {
 
 // One protected call of a Lua function: push the typed arguments, invoke, read the results.
 // The stack goes back to where it was when the context ends. A script error becomes a
-// ScriptError carrying the script's message, location and traceback.
+// ScriptError carrying the script's message, location and traceback, gathered by
+// MessageHandler: the domain keeps it at the bottom of its stack (kHandlerSlot) for calls from
+// C++; a call from inside a C function, whose frame starts with its own arguments, pushes it.
 class InvocationContext {
  public:
   // Pushes the function; throws when it is none or its domain is closed.
   explicit InvocationContext(const LuaValue& function) {
     // Kept inline and lean: this is the path of every call into the script.
     const LuaValue::Slot* slot = function.slot_.get();
-    L_ = slot ? slot->life->state : nullptr;
+    const ScriptLife* life = slot ? slot->life.get() : nullptr;
+    L_ = life ? life->state : nullptr;
     if (!L_) ThrowUnusable(slot != nullptr);
-    budget_ = &ScriptDomain::From(L_).Budget();
+    budget_ = life->budget;
     base_ = lua_gettop(L_);
-    lua_pushcfunction(L_, MessageHandler);
-    lua_rawgeti(L_, LUA_REGISTRYINDEX, slot->ref);
+    ownHandler_ = lua_tocfunction(L_, kHandlerSlot) != MessageHandler;
+    if (ownHandler_) lua_pushcfunction(L_, MessageHandler);  // [..., handler]
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, slot->ref);           // [..., (handler), function]
   }
-  ~InvocationContext() { lua_settop(L_, base_); }
+  ~InvocationContext() {
+    if (!settled_) lua_settop(L_, base_);
+  }
   InvocationContext(const InvocationContext&) = delete;
   InvocationContext& operator=(const InvocationContext&) = delete;
 
@@ -46,22 +52,25 @@ class InvocationContext {
   }
 
   // Calls with the pushed arguments; results: how many to keep, or LUA_MULTRET for all.
-  void Invoke(int results = LUA_MULTRET) {
+  [[gnu::always_inline]] void Invoke(int results = LUA_MULTRET) {
     // No Entry object: lua_pcall returns, it never throws, and the path stays inline.
     lua_State* previous = budget_->Enter(L_);
-    int status = lua_pcall(L_, arguments_, results, base_ + 1);
+    int status = lua_pcall(L_, arguments_, results, ownHandler_ ? base_ + 1 : kHandlerSlot);
     budget_->Leave(L_, previous);
     if (status != LUA_OK) ThrowError(status);
+    // Nothing kept and no handler of its own: the stack is back at the base already.
+    settled_ = results == 0 && !ownHandler_;
   }
 
-  int ResultCount() const { return lua_gettop(L_) - base_ - 1; }
+  int ResultCount() const { return lua_gettop(L_) - Function() + 1; }
   // Result i (0 first); nil past the last one.
   template <class T>
-  T Result(int i) const {
-    int index = base_ + 2 + i;
+  T Result(int i) {
+    int index = Function() + i;
     if (i >= ResultCount()) {
       lua_pushnil(L_);
       index = lua_gettop(L_);
+      settled_ = false;  // the nil goes when the context ends
     }
     try {
       return ScriptValue<T>::Read(L_, index);
@@ -71,6 +80,9 @@ class InvocationContext {
   }
 
   lua_State* State() const { return L_; }
+
+  // Where a domain's stack holds MessageHandler while no script code runs.
+  static constexpr int kHandlerSlot = 1;
 
   // The message handler of every protected call: keeps the message, the location of the
   // failing Lua frame and a traceback.
@@ -88,6 +100,8 @@ class InvocationContext {
       reserved_ = arguments_ + 16;
     }
   }
+  // Where the function sits, and its results after the call.
+  int Function() const { return base_ + 1 + ownHandler_; }
   [[noreturn]] void ThrowError(int status);
   [[noreturn]] static void ThrowUnusable(bool closed);
 
@@ -95,6 +109,8 @@ class InvocationContext {
   ScriptBudget* budget_;
   int base_;
   int arguments_ = 0;
+  bool ownHandler_;
+  bool settled_ = false;
   int reserved_ = kFreeSlots;
 };
 

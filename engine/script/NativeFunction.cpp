@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "engine/script/ScriptBudget.h"
+
 namespace Engine {
 
 namespace {
@@ -56,8 +58,14 @@ void NativeFunction::PushWhere(lua_State* L) {
 
 int NativeFunction::Trampoline(lua_State* L) {
   const auto& function = *static_cast<Holder*>(lua_touserdata(L, lua_upvalueindex(1)));
+  ScriptBudget::NativeCall call = ScriptBudget::BeginNative(L);
   int results = function->CallGuarded(L);
   // Every C++ frame of the call is gone here, so the jump skips no destructor.
+  if (ScriptBudget::EndNative(call)) {
+    // Lua's own text for it, interned already, so raising it takes no memory.
+    lua_pushliteral(L, "not enough memory");
+    return lua_error(L);
+  }
   if (results < 0) return lua_error(L);
   return results;
 }

@@ -20,18 +20,25 @@ ScriptBudget::ScriptBudget() : cell_(ScriptWatchdog::Acquire()) {}
 ScriptBudget::~ScriptBudget() { ScriptWatchdog::Release(cell_); }
 
 void* ScriptBudget::Allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
-  auto* budget = static_cast<ScriptBudget*>(ud);
+  auto& budget = *static_cast<ScriptBudget*>(ud);
+  MemoryAccount& memory = *budget.memory_;
   // Without a block, osize tells the kind of object, not a size.
   size_t old = ptr ? osize : 0;
   if (nsize == 0) {
     std::free(ptr);
-    budget->inUse_ -= old;
+    memory.Return(old);
     return nullptr;
   }
-  size_t limit = budget->memoryLimit_;
-  if (limit && nsize > old && (budget->inUse_ >= limit || nsize - old > limit - budget->inUse_)) return nullptr;
+  if (nsize > old && !memory.TryTake(nsize - old)) {
+    if (budget.nativeDepth_ != budget.depth_ || !memory.TryOverdraw(nsize - old)) return nullptr;
+    budget.overdrawn_ = true;
+  }
   void* block = std::realloc(ptr, nsize);
-  if (block) budget->inUse_ = budget->inUse_ - old + nsize;
+  if (!block) {
+    if (nsize > old) memory.Return(nsize - old);
+    return nullptr;
+  }
+  if (nsize < old) memory.Return(old - nsize);
   return block;
 }
 

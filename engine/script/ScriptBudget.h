@@ -5,14 +5,17 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 
+#include "engine/core/MemoryAccount.h"
 #include "engine/script/ScriptWatchdog.h"
 
 namespace Engine {
 
 // What one script domain may take of the machine: memory (its Lua allocator counts every byte
-// and refuses past the cap, so Lua raises "not enough memory") and time (an entry from C++
+// and refuses past the cap, so Lua raises "not enough memory"; native buffers made at the
+// script's request count against the same account) and time (an entry from C++
 // into Lua that runs longer than the limit is stopped with "script call exceeded N s"). The
 // script is untrusted content: neither a loop nor a growing table may stop the shell. A limit
 // of 0 means none.
@@ -40,9 +43,11 @@ class ScriptBudget {
 
   void SetTimeLimit(double seconds);
   double TimeLimit() const { return timeLimit_; }
-  void SetMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
-  size_t MemoryLimit() const { return memoryLimit_; }
-  size_t MemoryInUse() const { return inUse_; }
+  void SetMemoryLimit(size_t bytes) { memory_->SetLimit(bytes); }
+  size_t MemoryLimit() const { return memory_->Limit(); }
+  size_t MemoryInUse() const { return memory_->InUse(); }
+  // The account of the cap, for charges of native memory made at the script's request.
+  const std::shared_ptr<MemoryAccount>& Memory() const { return memory_; }
 
   // Resumes a coroutine of the domain (lua_resume), and closes one (lua_resetthread), with
   // the budget knowing which Lua thread runs.
@@ -86,6 +91,37 @@ class ScriptBudget {
     }
   }
 
+  // While C++ rather than script code runs (outside any call into the script, or in a native
+  // function the script called), a Lua block past the cap would raise Lua's memory error by a
+  // jump over C++ frames (their destructors skipped: leaked buffers, charges never given back),
+  // or, outside any protected call, abort the process. So C++'s blocks may overdraw the cap, up
+  // to the cap again: a native function's wrapper raises the error once its frames are gone,
+  // and the next script code meets the plain cap. Calls back into the script (deeper entries)
+  // keep the plain cap. Begin and End bracket one native function; a budget of another
+  // allocator's state is none.
+  struct NativeCall {
+    ScriptBudget* budget = nullptr;
+    uint32_t outerDepth = 0;
+    bool outerOverdrawn = false;
+  };
+  static NativeCall BeginNative(lua_State* L) {
+    void* ud = nullptr;
+    if (lua_getallocf(L, &ud) != Allocate) return {};
+    auto* budget = static_cast<ScriptBudget*>(ud);
+    NativeCall call{budget, budget->nativeDepth_, budget->overdrawn_};
+    budget->nativeDepth_ = budget->depth_;
+    budget->overdrawn_ = false;
+    return call;
+  }
+  // True when the call overdrew the cap: the caller raises "not enough memory".
+  static bool EndNative(const NativeCall& call) {
+    if (!call.budget) return false;
+    bool overdrawn = call.budget->overdrawn_;
+    call.budget->nativeDepth_ = call.outerDepth;
+    call.budget->overdrawn_ = call.outerOverdrawn;
+    return overdrawn;
+  }
+
   // Enter and Leave for the life of the object.
   class Entry {
    public:
@@ -107,11 +143,12 @@ class ScriptBudget {
   void SwitchTo(lua_State* L);
 
   ScriptWatchdog::Cell* cell_;
-  size_t memoryLimit_ = 0;
-  size_t inUse_ = 0;
+  std::shared_ptr<MemoryAccount> memory_ = std::make_shared<MemoryAccount>();
   double timeLimit_ = 0;
   std::string limitText_;
   uint32_t depth_ = 0;
+  uint32_t nativeDepth_ = 0;  // the entry depth at which C++ runs: 0, or a native function's
+  bool overdrawn_ = false;
 };
 
 }  // namespace Engine

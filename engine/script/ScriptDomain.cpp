@@ -60,8 +60,11 @@ ScriptDomain::ScriptDomain() : budget_(std::make_unique<ScriptBudget>()), life_(
   lua_State* L = lua_newstate(ScriptBudget::Allocate, budget_.get());
   if (!L) throw ScriptError("cannot create a Lua state: not enough memory");
   life_->state = L;
+  life_->budget = budget_.get();
   lua_atpanic(L, Panic);
   *static_cast<ScriptDomain**>(lua_getextraspace(L)) = this;
+  // Stays at the bottom of the stack, so a call from C++ does not push its own.
+  lua_pushcfunction(L, InvocationContext::MessageHandler);  // [handler]
   budget_->SetTimeLimit(limits.timeSeconds);
   try {
     ScriptSandbox::Open(L);

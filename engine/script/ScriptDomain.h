@@ -16,14 +16,17 @@ class DelegateRegistry;
 class LuaValue;
 class ScriptType;
 
-// What holders of script values keep of their domain: the state, null once it is closed.
+// What holders of script values keep of their domain: the state, null once it is closed, and
+// the budget, so a call reaches it without going through the domain.
 struct ScriptLife {
   lua_State* state = nullptr;
+  ScriptBudget* budget = nullptr;
 };
 
 // One Lua state with a sandboxed standard library, the types of the code images loaded into
 // it, its bindings of engine members and its registry of callback shapes. Its memory and the
 // time of each call into it are limited by its budget (ScriptBudget::Defaults at creation).
+// The bottom of its stack holds the message handler of calls from C++ (InvocationContext).
 class ScriptDomain {
  public:
   ScriptDomain();

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "engine/script/BindingRegistry.h"
+#include "engine/script/LuaStackGuard.h"
 #include "engine/script/ScriptDomain.h"
 #include "engine/script/ScriptError.h"
 
@@ -168,24 +169,18 @@ void PushValue(lua_State* L, const nlohmann::json& value, int depth) {
 }
 }  // namespace
 
+// These also run inside bound calls, where a Lua error (out of memory) may jump over the guard;
+// that is harmless, as the protected call catching it resets the stack.
+
 nlohmann::json ScriptJson::ToJson(lua_State* L, int index) {
-  int top = lua_gettop(L);
-  try {
-    return Writer(L).Value(index, 0);
-  } catch (...) {
-    lua_settop(L, top);
-    throw;
-  }
+  LuaStackGuard guard(L, LuaStackGuard::Check::Balanced);
+  return Writer(L).Value(index, 0);
 }
 
 void ScriptJson::Push(lua_State* L, const nlohmann::json& value) {
-  int top = lua_gettop(L);
-  try {
-    PushValue(L, value, 0);
-  } catch (...) {
-    lua_settop(L, top);
-    throw;
-  }
+  LuaStackGuard guard(L, LuaStackGuard::Check::Balanced);
+  PushValue(L, value, 0);
+  guard.Keep(1);
 }
 
 std::string ScriptJson::Stringify(lua_State* L, int index, int indent) {
@@ -200,15 +195,9 @@ std::string ScriptJson::Stringify(lua_State* L, int index, int indent) {
 std::string ScriptJson::Stringify(const LuaValue& value, int indent) {
   lua_State* L = value.State();
   if (!L) return "null";
+  LuaStackGuard guard(L);
   value.Push(L);
-  try {
-    std::string text = Stringify(L, -1, indent);
-    lua_pop(L, 1);
-    return text;
-  } catch (...) {
-    lua_pop(L, 1);
-    throw;
-  }
+  return Stringify(L, -1, indent);
 }
 
 LuaValue ScriptJson::Parse(ScriptDomain& domain, std::string_view text) {

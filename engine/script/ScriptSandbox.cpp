@@ -20,6 +20,22 @@ int TextLoad(lua_State* L) {
   return lua_gettop(L);
 }
 
+// setmetatable(table, metatable) refusing a finalizer: __gc runs whenever the collector does,
+// also between calls into the script, where no time limit watches it. Lua marks a table for
+// finalization only when its metatable has __gc as it is set, so a field added later is never
+// run. Upvalue: the library's setmetatable.
+int SetMetatable(lua_State* L) {
+  if (lua_type(L, 2) == LUA_TTABLE) {
+    lua_pushliteral(L, "__gc");
+    if (lua_rawget(L, 2) != LUA_TNIL) return luaL_error(L, "finalizers (__gc) are not available to the script");
+    lua_pop(L, 1);
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
 // print(...) writes one information line to the engine log.
 int LogPrint(lua_State* L) {
   int n = lua_gettop(L);
@@ -172,6 +188,9 @@ void ScriptSandbox::Open(lua_State* L) {
   lua_getglobal(L, "load");
   lua_pushcclosure(L, TextLoad, 1);
   lua_setglobal(L, "load");
+  lua_getglobal(L, "setmetatable");
+  lua_pushcclosure(L, SetMetatable, 1);
+  lua_setglobal(L, "setmetatable");
   lua_pushcfunction(L, LogPrint);
   lua_setglobal(L, "print");
 }

@@ -1,7 +1,8 @@
 #include "engine/video/VideoPlayer.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -9,33 +10,25 @@
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
+#include "engine/platform/ContentFiles.h"
 #include "engine/scene/World.h"
 
 namespace Engine {
 
 namespace {
-constexpr std::string_view kFileScheme = "file://";
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// "concat:", "pipe:", "subfile,,start,0,end,9,,:" and the like: FFmpeg reads a name that starts
+// with a protocol and a colon (or a comma and options) as that protocol, so no such name may pass
+// as a file.
+bool HasProtocolPrefix(std::string_view source) {
+  size_t end = source.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.");
+  if (end == 0 || end == std::string_view::npos) return false;
+  return source[end] == ':' || (source[end] == ',' && source.find(':', end) != std::string_view::npos);
 }
 
-// "%2F" and the like back to their characters; a "%" without two hex digits stays as it is.
-std::string Unescape(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    int hi = 0, lo = 0;
-    if (text[i] == '%' && i + 2 < text.size() && (hi = HexDigit(text[i + 1])) >= 0 && (lo = HexDigit(text[i + 2])) >= 0) {
-      out += static_cast<char>(hi * 16 + lo);
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
+bool IsFileAddress(std::string_view source) {
+  return source.size() >= 7 && std::equal(source.begin(), source.begin() + 7, "file://", [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
 }
 
 std::vector<Ref<VideoPlayer>>& Playing() {
@@ -45,18 +38,26 @@ std::vector<Ref<VideoPlayer>>& Playing() {
   return players;
 }
 
-// The file a source names, or empty with the reason when it names no file.
+// The file a source names, or empty with the reason when it names none the player may open. A
+// url comes from content (a template, the script), so it names a file of the content folders
+// only: a path there (relative ones are taken in them, data folder first) or a "file://" address
+// of one. Streams and other protocols are refused.
 std::string FilePath(const std::string& source, std::string& error) {
   if (source.empty()) {
     error = "the video player has no url to play";
     return {};
   }
-  if (source.starts_with(kFileScheme)) return Unescape(std::string_view(source).substr(kFileScheme.size()));
-  if (source.find("://") != std::string::npos) {
-    error = Log::Format("only video files can be played, not '{0}'", source);
+  try {
+    if (IsFileAddress(source)) return ContentFiles::ReadAddress(source);
+    if (!HasProtocolPrefix(source)) return ContentFiles::ForRead(source);
+  } catch (const FileAccessError& e) {
+    error = e.what();
     return {};
   }
-  return source;
+  error = Log::Format(
+      "refused the video url '{0}': a video player plays files of the data folder or the shipped folder only",
+      Log::Cut(source, 256));
+  return {};
 }
 }  // namespace
 
@@ -72,6 +73,7 @@ void VideoPlayer::Play() {
   std::string error;
   std::string path = FilePath(url, error);
   if (path.empty()) {
+    Log::WarningFormat("VideoPlayer on '{0}' cannot play: {1}", GetSceneObject()->GetName(), error);
     pendingError_ = error;
     return;
   }

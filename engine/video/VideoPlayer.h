@@ -38,7 +38,9 @@ class VideoPlayer : public Behaviour {
     v("targetMaterialProperty", &VideoPlayer::targetMaterialProperty);
   }
 
-  // A file path or a "file://" address; other addresses are refused with an error.
+  // A video file of the data folder or the shipped folder: a path (a relative one is looked for
+  // in them) or a "file://" address. Anything else (other folders, "..", streams, protocol
+  // prefixes such as "concat:") is refused at Play and reported as an error.
   std::string url;
   // Frames of video per frame of time; 0 (or less, or not a number) holds the picture.
   float playbackSpeed = 1;

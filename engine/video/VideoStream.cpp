@@ -77,7 +77,9 @@ bool VideoStream::OpenFile(const std::string& path, std::string& error) {
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   av_dict_set(&options, "format_whitelist", kContainers, 0);
-  int r = avformat_open_input(&format_, path.c_str(), nullptr, &options);
+  // Named through the file protocol, so no part of the name is read as another protocol.
+  std::string name = "file:" + path;
+  int r = avformat_open_input(&format_, name.c_str(), nullptr, &options);
   av_dict_free(&options);
   if (r < 0) {
     error = Log::Format("cannot open the video '{0}': {1}", path, Reason(r));

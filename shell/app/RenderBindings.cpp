@@ -2,11 +2,14 @@
 
 #include <optional>
 
+#include "engine/core/Log.h"
+#include "engine/core/MemoryAccount.h"
 #include "engine/math/Rect.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/script/ClassBuilder.h"
+#include "engine/script/ScriptDomain.h"
 #include "engine/script/ScriptError.h"
 #include "shell/core/ScriptAssets.h"
 
@@ -43,10 +46,17 @@ void RenderBindings::Install(Engine::ScriptDomain& domain) {
       .Field("width", &Rect::width)
       .Field("height", &Rect::height);
 
+  // Pixels and targets made here count against the script's memory cap while they live.
+  std::shared_ptr<Engine::MemoryAccount> memory = domain.Budget().Memory();
+
   ClassBuilder<Texture2D>(domain, "Engine.Texture2D")
       .Base<Engine::Object>()
-      .Constructor([](int width, int height) {
-        return ScriptAssets::Give(std::make_shared<Texture2D>(width, height), ScriptAssets::HeldBy::Engine);
+      .Constructor([memory](int width, int height) {
+        if (width < 0 || height < 0 || width > Texture2D::kMaxSize || height > Texture2D::kMaxSize)
+          throw Engine::ScriptError(
+              Engine::Log::Format("a texture's sides must be 0 to {0} pixels", Texture2D::kMaxSize));
+        auto texture = std::make_shared<Texture2D>(width, height, Engine::TextureFormat::RGBA32, false, memory);
+        return ScriptAssets::Give(texture, ScriptAssets::HeldBy::Engine);
       })
       .Property("width", &Texture2D::width)
       .Property("height", &Texture2D::height)
@@ -58,12 +68,13 @@ void RenderBindings::Install(Engine::ScriptDomain& domain) {
 
   ClassBuilder<RenderTextureDescription>(domain, "Engine.RenderTexture")
       .Base<Engine::Object>()
-      .Constructor([](int width, int height, int depth) {
+      .Constructor([memory](int width, int height, int depth) {
         if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
           throw Engine::ScriptError("a render texture's sides must be 1 to 8192 pixels");
-        return ScriptAssets::Give(
-            std::static_pointer_cast<RenderTextureDescription>(std::make_shared<RenderTexture>(width, height, depth)),
-            ScriptAssets::HeldBy::Engine);
+        auto texture = std::make_shared<RenderTexture>(width, height, depth);
+        texture->ChargeTo(memory);
+        return ScriptAssets::Give(std::static_pointer_cast<RenderTextureDescription>(texture),
+                                  ScriptAssets::HeldBy::Engine);
       })
       .Property("width", [](const RenderTextureDescription& t) { return t.width; })
       .Property("height", [](const RenderTextureDescription& t) { return t.height; })

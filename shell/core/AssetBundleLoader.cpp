@@ -115,8 +115,7 @@ std::shared_ptr<Engine::BundleManifest> AssetBundleLoader::LoadAssetBundleManife
     throw AssetBundleLoaderError("cannot load the bundle manifest: the bundle \"" + *Platform + "\" holds no " +
                                  kManifestAsset);
   }
-  abNames = loaded->GetAllAssetBundles();
-  _names = loaded;
+  abNames = loaded->Names();
   return loaded;
 }
 
@@ -126,7 +125,7 @@ std::string AssetBundleLoader::GetName(const std::string& bundleName) const {
                                  "\": the content store has not started");
   std::string name = Engine::AssetName::Lower(bundleName);
   std::string_view reached = name;
-  while (!(_names && _names->Contains(reached))) {
+  while (!abNames->Contains(reached)) {
     size_t slash = reached.rfind('/');
     if (slash == std::string_view::npos || slash == 0) break;
     reached = reached.substr(0, slash);

@@ -1,16 +1,17 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/BundleManifest.h"
+#include "engine/assets/BundleNames.h"
 #include "engine/core/Error.h"
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
@@ -47,11 +48,12 @@ class AssetBundleLoader : public Engine::Object {
   // The frame time (seconds) of the most recent bundle open.
   static double LoadTime() { return _loadTime; }
 
-  std::string dir;          // the shipped folder
-  std::string downloadDir;  // the data folder
+  std::string dir;                                   // the shipped folder
+  std::string downloadDir;                           // the data folder
   std::shared_ptr<Engine::BundleManifest> manifest;  // none until Startup has loaded it
-  std::optional<std::vector<std::string>> abNames;  // every bundle name of the manifest
-  BundleMap abMap;                                  // open bundles by resolved name; an entry may hold none
+  // Every bundle name of the manifest, in its order; the manifest's own list, not a copy.
+  std::shared_ptr<const Engine::BundleNames> abNames;
+  BundleMap abMap;                                   // open bundles by resolved name; an entry may hold none
   std::shared_ptr<AssetCollection> assetCollection;  // the pack index of the current start-up
 
   // downloadDir when true, dir when false.
@@ -93,9 +95,6 @@ class AssetBundleLoader : public Engine::Object {
  private:
   static double _loadTime;
   static const bool _registered;
-  // The manifest abNames came from, for resolving names through its own index (no second copy
-  // of every name).
-  std::shared_ptr<const Engine::BundleManifest> _names;
 };
 
 }  // namespace Vestan::Core

@@ -38,10 +38,22 @@ void BundleKeyIndex::Put(const std::shared_ptr<AssetDescribe>& describe) {
   auto index = static_cast<uint32_t>(describes_.size());
   describes_.push_back(describe);
   const AssetDescribeItems& items = describe->items;
+  if (slots_.empty()) Grow();
+  // At hundreds of thousands of keys nearly every slot a key lands on is a cache miss: the slot
+  // of the key a few places ahead is fetched while this one is placed, so the misses overlap.
+  constexpr size_t kAhead = 8;
+  uint32_t hashes[kAhead];
+  auto lookAhead = [&](size_t i) {
+    if (i >= items.size()) return;
+    hashes[i % kAhead] = HashOf(items.KeyAt(i));
+    __builtin_prefetch(&slots_[hashes[i % kAhead] & (slots_.size() - 1)]);
+  };
+  for (size_t i = 0; i < kAhead; ++i) lookAhead(i);
   for (size_t i = 0; i < items.size(); ++i) {
     if (2 * (count_ + 1) > slots_.size()) Grow();
     std::string_view key = items.KeyAt(i);
-    uint32_t hash = HashOf(key);
+    uint32_t hash = hashes[i % kAhead];
+    lookAhead(i + kAhead);
     Slot& slot = slots_[Probe(key, hash)];
     if (slot.describe == kEmpty) ++count_;
     slot = {hash, index, static_cast<uint32_t>(i)};

@@ -4,6 +4,7 @@
 #include "engine/platform/Paths.h"
 #include "engine/script/ClassBuilder.h"
 #include "engine/script/LuaValue.h"
+#include "engine/script/ScriptDomain.h"
 #include "shell/core/AssetBundleLoader.h"
 #include "shell/core/Loader.h"
 #include "shell/core/ScriptAssets.h"
@@ -44,6 +45,8 @@ void AddBundles(const Engine::LuaValue& table, const AssetBundleLoader::BundleMa
 }  // namespace
 
 void CoreBindings::Install(Engine::ScriptDomain& domain) {
+  // Pictures decoded at the script's request count against its memory cap while they live.
+  std::shared_ptr<Engine::MemoryAccount> memory = domain.Budget().Memory();
   Engine::ClassBuilder<Loader> loader(domain, "Vestan.Core.Loader");
   loader.Base<Engine::Behaviour>().Fields();
   Loader::Settings([&loader](const char* name, std::string& setting, const char*) {
@@ -75,8 +78,8 @@ void CoreBindings::Install(Engine::ScriptDomain& domain) {
         return ScriptAssets::Give(Loader::LoadTexture2D(name, extension));
       })
       .StaticMethod("LoadTexture2D",
-                    [](const std::vector<uint8_t>& bytes) {
-                      return ScriptAssets::Give(Loader::LoadTexture2D(bytes), ScriptAssets::HeldBy::Engine);
+                    [memory](const std::vector<uint8_t>& bytes) {
+                      return ScriptAssets::Give(Loader::LoadTexture2D(bytes, memory), ScriptAssets::HeldBy::Engine);
                     })
       .StaticMethod("LoadGameObject", [](const std::string& name) { return Loader::LoadGameObject(name); })
       .StaticMethod("LoadGameObject",
@@ -94,26 +97,23 @@ void CoreBindings::Install(Engine::ScriptDomain& domain) {
       })
       .StaticMethod("LoadEmptySprite", [] { return ScriptAssets::Give(Loader::LoadEmptySprite()); })
       .StaticMethod("LoadTexture2DFromWeb",
-                    [](const std::string& uri, std::function<void(Texture2D*)> success, TextCallback fail) {
+                    [memory](const std::string& uri, std::function<void(Texture2D*)> success, TextCallback fail) {
                       Loader::TextureCallback onTexture;
-                      if (success)
-                        onTexture = [success](std::shared_ptr<Texture2D> texture) {
-                          success(ScriptAssets::Give(texture, ScriptAssets::HeldBy::Engine));
-                        };
-                      Loader::LoadTexture2DFromWeb(WebCacheAddress(uri), std::move(onTexture), std::move(fail));
+                      if (success) onTexture = ScriptAssets::TextureHandOff(std::move(success), fail, memory);
+                      Loader::LoadTexture2DFromWeb(WebCacheAddress(uri), std::move(onTexture), std::move(fail), memory);
                     })
       .StaticMethod("LoadFromWeb",
-                    [](const std::string& uri, TextCallback success, TextCallback fail) {
-                      return Loader::LoadFromWeb(WebCacheAddress(uri), std::move(success), std::move(fail));
+                    [memory](const std::string& uri, TextCallback success, TextCallback fail) {
+                      return Loader::LoadFromWeb(WebCacheAddress(uri), std::move(success), std::move(fail), memory);
                     })
       // The bundle reaches the script through the callback shape of one untyped object.
       .StaticMethod("LoadFromWeb",
-                    [](const std::string& uri, const std::string& bundleName,
-                       std::function<void(Engine::Object*)> success, TextCallback fail) {
+                    [memory](const std::string& uri, const std::string& bundleName,
+                             std::function<void(Engine::Object*)> success, TextCallback fail) {
                       Loader::BundleCallback onBundle;
                       if (success) onBundle = [success](Engine::AssetBundle* bundle) { success(bundle); };
                       return Loader::LoadFromWeb(WebCacheAddress(uri), bundleName, std::move(onBundle),
-                                                 std::move(fail));
+                                                 std::move(fail), memory);
                     })
       .StaticMethod("LoadVideoURL",
                     [](const std::string& name, const std::string& extension) {

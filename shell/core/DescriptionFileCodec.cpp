@@ -71,9 +71,9 @@ DescriptionFileCodec::DescriptionFileCodec(std::string_view masterKey) : masterK
 std::string DescriptionFileCodec::BuildMasterKey() { return VESTAN_DESCRIBE_KEY; }
 
 void DescriptionFileCodec::CheckMasterKey(std::string_view key) {
-  if (key.size() != MasterKeyLength) {
+  if (key.size() != kMasterKeyLength) {
     throw DescriptionFileError(fmt::format(
-        "description master key must be exactly {} ASCII characters, got {} bytes", MasterKeyLength, key.size()));
+        "description master key must be exactly {} ASCII characters, got {} bytes", kMasterKeyLength, key.size()));
   }
   for (char c : key) {
     auto u = static_cast<unsigned char>(c);
@@ -90,9 +90,9 @@ void DescriptionFileCodec::Scramble(std::span<uint8_t> bytes, std::span<const ui
 }
 
 std::vector<uint8_t> DescriptionFileCodec::Encode(std::span<const uint8_t> fileKey, std::string_view text) const {
-  if (fileKey.empty() || fileKey.size() > MaxFileKeyLength) {
+  if (fileKey.empty() || fileKey.size() > kMaxFileKeyLength) {
     throw DescriptionFileError(
-        fmt::format("file key must be 1 to {} bytes long, got {}", MaxFileKeyLength, fileKey.size()));
+        fmt::format("file key must be 1 to {} bytes long, got {}", kMaxFileKeyLength, fileKey.size()));
   }
   std::vector<uint8_t> out;
   out.reserve(1 + fileKey.size() + text.size());

@@ -29,9 +29,9 @@ struct DescriptionFile {
 // The master key is four printable ASCII characters shared by the packer and the reader.
 class DescriptionFileCodec {
  public:
-  static constexpr size_t MasterKeyLength = 4;
-  static constexpr size_t DefaultFileKeyLength = 16;
-  static constexpr size_t MaxFileKeyLength = 255;
+  static constexpr size_t kMasterKeyLength = 4;
+  static constexpr size_t kDefaultFileKeyLength = 16;
+  static constexpr size_t kMaxFileKeyLength = 255;
 
   // Uses the master key chosen when the project was built.
   DescriptionFileCodec();

@@ -249,8 +249,9 @@ std::shared_ptr<Engine::Sprite> Loader::LoadEmptySprite() {
   return emptySprite;
 }
 
-std::shared_ptr<Engine::Texture2D> Loader::LoadTexture2D(std::span<const uint8_t> bytes) {
-  auto texture = std::make_shared<Engine::Texture2D>(4, 4, Engine::TextureFormat::RGBA32, false);
+std::shared_ptr<Engine::Texture2D> Loader::LoadTexture2D(std::span<const uint8_t> bytes,
+                                                         std::shared_ptr<Engine::MemoryAccount> account) {
+  auto texture = std::make_shared<Engine::Texture2D>(4, 4, Engine::TextureFormat::RGBA32, false, std::move(account));
   texture->LoadImage(bytes);
   return texture;
 }
@@ -261,7 +262,8 @@ void Loader::SaveDownload(const std::string& path, const std::vector<uint8_t>& b
   if (onCached) onCached(path);
 }
 
-bool Loader::FetchToCache(const std::string& uri, std::function<void(const std::string&)> onCached, TextCallback fail) {
+bool Loader::FetchToCache(const std::string& uri, std::function<void(const std::string&)> onCached, TextCallback fail,
+                          std::shared_ptr<Engine::MemoryAccount> account) {
   std::string path = ToPath(uri);
   std::error_code ec;
   if (fs::is_regular_file(path, ec)) {
@@ -271,33 +273,35 @@ bool Loader::FetchToCache(const std::string& uri, std::function<void(const std::
   // The network runs the callbacks guarded: a failing save or open is logged there.
   Network::SharedNetwork()->Load(
       uri, [path, onCached = std::move(onCached)](std::vector<uint8_t> bytes) { SaveDownload(path, bytes, onCached); },
-      std::move(fail));
+      std::move(fail), std::move(account));
   return false;
 }
 
-bool Loader::LoadFromWeb(const std::string& uri, TextCallback success, TextCallback fail) {
+bool Loader::LoadFromWeb(const std::string& uri, TextCallback success, TextCallback fail,
+                         std::shared_ptr<Engine::MemoryAccount> account) {
   std::function<void(const std::string&)> onCached;
   if (success) onCached = [success = std::move(success)](const std::string& path) { success(path); };
-  return FetchToCache(uri, std::move(onCached), std::move(fail));
+  return FetchToCache(uri, std::move(onCached), std::move(fail), std::move(account));
 }
 
 bool Loader::LoadFromWeb(const std::string& uri, const std::string& bundleName, BundleCallback success,
-                         TextCallback fail) {
+                         TextCallback fail, std::shared_ptr<Engine::MemoryAccount> account) {
   std::function<void(const std::string&)> onCached;
   if (success) {
     onCached = [bundleName, success = std::move(success)](const std::string& path) {
       success(AssetBundleLoader::Instance().LoadFromFile(bundleName, path).Get());
     };
   }
-  return FetchToCache(uri, std::move(onCached), std::move(fail));
+  return FetchToCache(uri, std::move(onCached), std::move(fail), std::move(account));
 }
 
-void Loader::LoadTexture2DFromWeb(const std::string& uri, TextureCallback success, TextCallback fail) {
+void Loader::LoadTexture2DFromWeb(const std::string& uri, TextureCallback success, TextCallback fail,
+                                  std::shared_ptr<Engine::MemoryAccount> account) {
   std::function<void(const std::string&)> onCached;
   if (success) {
     onCached = [success = std::move(success)](const std::string& path) { success(LoadTexture2D(ReadFileBytes(path))); };
   }
-  FetchToCache(uri, std::move(onCached), std::move(fail));
+  FetchToCache(uri, std::move(onCached), std::move(fail), std::move(account));
 }
 
 std::string Loader::LoadVideoURL(const std::string& name, const std::string& extension) {

@@ -168,19 +168,25 @@ class Loader : public Engine::Behaviour {
   // The shared placeholder: the engine's 4 by 4 white texture as a sprite named "empty".
   static std::shared_ptr<Engine::Sprite> LoadEmptySprite();
   // A new texture (RGBA32, no mipmaps) decoded from PNG or JPEG bytes; 4 by 4 when they do not decode.
-  static std::shared_ptr<Engine::Texture2D> LoadTexture2D(std::span<const uint8_t> bytes);
+  // With an account, its pixels count against it (MemoryLimitError when they do not fit).
+  static std::shared_ptr<Engine::Texture2D> LoadTexture2D(std::span<const uint8_t> bytes,
+                                                          std::shared_ptr<Engine::MemoryAccount> account = nullptr);
 
   // The web cache. A cached address calls success (when given) before returning and returns
   // true; otherwise the address is downloaded through the shared Network, saved to its cache
   // file, then success is called on a later frame (false is returned). fail gets the network's
   // error text. Cached files are used as they are. After a download, a failure to save or open
   // the file is logged (neither callback runs); on the cached road it reaches the caller.
-  static bool LoadFromWeb(const std::string& uri, TextCallback success, TextCallback fail);
+  // With an account, the downloaded body counts against it while in memory (the script's cap).
+  static bool LoadFromWeb(const std::string& uri, TextCallback success, TextCallback fail,
+                          std::shared_ptr<Engine::MemoryAccount> account = nullptr);
   // As above; success gets the cached single-bundle file opened as bundleName. Without success
   // the file is still fetched but not opened.
-  static bool LoadFromWeb(const std::string& uri, const std::string& bundleName, BundleCallback success, TextCallback fail);
+  static bool LoadFromWeb(const std::string& uri, const std::string& bundleName, BundleCallback success,
+                          TextCallback fail, std::shared_ptr<Engine::MemoryAccount> account = nullptr);
   // As above; success gets the cached picture as a new texture.
-  static void LoadTexture2DFromWeb(const std::string& uri, TextureCallback success, TextCallback fail);
+  static void LoadTexture2DFromWeb(const std::string& uri, TextureCallback success, TextCallback fail,
+                                   std::shared_ptr<Engine::MemoryAccount> account = nullptr);
 
   // The video file to play: the data folder's "/video/" + name + extension when it exists
   // (an update delivered it), else the shipped folder's, unchecked.
@@ -222,7 +228,8 @@ class Loader : public Engine::Behaviour {
   static void SaveDownload(const std::string& path, const std::vector<uint8_t>& bytes,
                            const std::function<void(const std::string&)>& onCached);
   // The cache file of the address, handed to onCached now (true) or after a download.
-  static bool FetchToCache(const std::string& uri, std::function<void(const std::string&)> onCached, TextCallback fail);
+  static bool FetchToCache(const std::string& uri, std::function<void(const std::string&)> onCached, TextCallback fail,
+                           std::shared_ptr<Engine::MemoryAccount> account);
 
   // The two timer actions.
   void UnloadAssetBundles();

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/assets/Asset.h"
+#include "engine/assets/Texture2D.h"
+#include "engine/core/MemoryAccount.h"
 
 namespace Vestan::Core {
 
@@ -22,7 +26,8 @@ namespace Vestan::Core {
 //   the script                      an owning handle per value            when the value is collected
 //                                   (Engine::ScriptValue)
 //
-// So an asset lives while a shared_ptr holds it, the script's handles included.
+// So an asset lives while a shared_ptr holds it, the script's handles included. The pixels of
+// textures made for the script count against its memory cap until the texture is freed.
 
 // Bindings that pass raw pointers use these two: Give before handing an asset out (the only way
 // to hand one to the script), Take to get the owning handle of one the script hands back (a clip
@@ -41,6 +46,12 @@ class ScriptAssets {
     Remember(asset);
     return asset.get();
   }
+  // The callback a download (web picture, network texture) ends in: the texture is charged to
+  // the script's memory account and given as made for the script, then passed to success. When
+  // its pixels do not fit, fail (when given) gets the reason and the texture goes.
+  static std::function<void(std::shared_ptr<Engine::Texture2D>)> TextureHandOff(
+      std::function<void(Engine::Texture2D*)> success, std::function<void(std::string)> fail,
+      std::shared_ptr<Engine::MemoryAccount> memory);
   // The owning handle of an asset given earlier; none for none, a freed asset or one never given.
   template <class T>
   static std::shared_ptr<T> Take(const T* asset) {

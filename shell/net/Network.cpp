@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/assets/Resources.h"
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
@@ -59,7 +58,8 @@ Network* Network::SharedNetwork() {
 }
 
 void Network::Post(const std::string& uri, const std::optional<std::string>& postData, TextCallback success,
-                   TextCallback fail, int timeout, bool enableEncryption) {
+                   TextCallback fail, int timeout, bool enableEncryption,
+                   std::shared_ptr<Engine::MemoryAccount> account) {
   std::unique_ptr<WebRequest> request;
   if (postData) {
     std::vector<uint8_t> body;
@@ -74,6 +74,7 @@ void Network::Post(const std::string& uri, const std::optional<std::string>& pos
     request = WebRequest::Post(uri);
   }
   request->SetTimeout(timeout);
+  request->ChargeTo(std::move(account));
   StartRoutine(SendRequest(std::move(request), std::move(success), std::move(fail)));
 }
 
@@ -82,16 +83,19 @@ void Network::Send(std::shared_ptr<WebRequest> request, TextCallback success, Te
   StartRoutine(SendRequest(std::move(request), std::move(success), std::move(fail)));
 }
 
-void Network::Load(const std::string& uri, BytesCallback success, TextCallback fail) {
-  StartRoutine(LoadRequest(uri, std::move(success), std::move(fail)));
+void Network::Load(const std::string& uri, BytesCallback success, TextCallback fail,
+                   std::shared_ptr<Engine::MemoryAccount> account) {
+  StartRoutine(LoadRequest(uri, std::move(success), std::move(fail), std::move(account)));
 }
 
-void Network::LoadTexture(const std::string& uri, TextureCallback success, TextCallback fail) {
-  StartRoutine(LoadTextureRequest(uri, std::move(success), std::move(fail)));
+void Network::LoadTexture(const std::string& uri, TextureCallback success, TextCallback fail,
+                          std::shared_ptr<Engine::MemoryAccount> account) {
+  StartRoutine(LoadTextureRequest(uri, std::move(success), std::move(fail), std::move(account)));
 }
 
-void Network::Upload(const std::string& uri, const std::string& file, TextCallback success, TextCallback fail) {
-  StartRoutine(UploadRequest(uri, file, std::move(success), std::move(fail)));
+void Network::Upload(const std::string& uri, const std::string& file, TextCallback success, TextCallback fail,
+                     std::shared_ptr<Engine::MemoryAccount> account) {
+  StartRoutine(UploadRequest(uri, file, std::move(success), std::move(fail), std::move(account)));
 }
 
 std::string Network::ContentTypeOf(const std::string& fileName) {
@@ -116,26 +120,28 @@ Engine::Routine Network::SendRequest(std::shared_ptr<WebRequest> request, TextCa
   request.reset();
 }
 
-Engine::Routine Network::LoadRequest(std::string uri, BytesCallback success, TextCallback fail) {
+Engine::Routine Network::LoadRequest(std::string uri, BytesCallback success, TextCallback fail,
+                                     std::shared_ptr<Engine::MemoryAccount> account) {
   Log::Info("WWW Request: " + uri);
   auto request = WebRequest::Get(uri);
   // Local files and shipped-folder paths answer at once or not at all: no time-out for them.
   if (uri.starts_with("http")) request->SetTimeout(requestTimeout);
+  request->ChargeTo(std::move(account));
   request->Send();
   co_await request;
   if (!ReportFailure(*request, fail)) Chief::Invoke(success, request->GetData());
   request.reset();
 }
 
-Engine::Routine Network::LoadTextureRequest(std::string uri, TextureCallback success, TextCallback fail) {
+Engine::Routine Network::LoadTextureRequest(std::string uri, TextureCallback success, TextCallback fail,
+                                            std::shared_ptr<Engine::MemoryAccount> account) {
   Log::Info("WWW Request: " + uri);
   auto download = std::make_unique<Engine::TextureDownload>(uri);
+  download->ChargeTo(std::move(account));
   download->Send();
   co_await *download;
   if (download->GetError().empty()) {
-    std::shared_ptr<Engine::Texture2D> texture = download->GetTexture();
-    Engine::Resources::Track(texture);
-    Chief::Invoke(success, texture);
+    Chief::Invoke(success, download->GetTexture());
   } else {
     Log::Warning(download->GetError());
     Chief::Invoke(fail, download->GetError());
@@ -143,7 +149,8 @@ Engine::Routine Network::LoadTextureRequest(std::string uri, TextureCallback suc
   download.reset();
 }
 
-Engine::Routine Network::UploadRequest(std::string uri, std::string file, TextCallback success, TextCallback fail) {
+Engine::Routine Network::UploadRequest(std::string uri, std::string file, TextCallback success, TextCallback fail,
+                                       std::shared_ptr<Engine::MemoryAccount> account) {
   std::string error;
   std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(file, error);
   if (!bytes) {
@@ -158,6 +165,7 @@ Engine::Routine Network::UploadRequest(std::string uri, std::string file, TextCa
   sections.push_back(std::move(section));
   std::shared_ptr<WebRequest> request = WebRequest::PostForm(uri, std::move(sections));
   request->SetTimeout(requestTimeout);
+  request->ChargeTo(std::move(account));
   co_await SendRequest(std::move(request), std::move(success), std::move(fail));
 }
 

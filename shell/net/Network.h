@@ -34,8 +34,8 @@ class Network : public Engine::Behaviour {
 
   using TextCallback = std::function<void(std::string)>;
   using BytesCallback = std::function<void(std::vector<uint8_t>)>;
-  // Whoever keeps the texture holds it; the engine also holds it until the next sweep of
-  // unused assets, so a script's weak handle stays valid meanwhile.
+  // Whoever keeps the texture holds it; the network keeps none (the script's bindings hand it
+  // over through ScriptAssets, which has the engine hold it until the unused-asset sweep).
   using TextureCallback = std::function<void(std::shared_ptr<Engine::Texture2D>)>;
 
   // The shared instance; none until SharedNetwork makes it, and again once it is destroyed.
@@ -50,30 +50,39 @@ class Network : public Engine::Behaviour {
   // absent or was destroyed.
   static Network* SharedNetwork();
 
+  // Each transfer may take a memory account: the answer's body then counts against it while
+  // held (the script's cap, for transfers the script starts); one that outgrows it fails.
+
   // POST of postData as JSON ("Content-Type: application/json"), scrambled when
   // enableEncryption is true and an encryption is set; without postData, the engine's plain
   // POST (an empty form). timeout in seconds, 0: none (requestTimeout does not apply).
   void Post(const std::string& uri, const std::optional<std::string>& postData, TextCallback success, TextCallback fail,
-            int timeout, bool enableEncryption);
+            int timeout, bool enableEncryption, std::shared_ptr<Engine::MemoryAccount> account = nullptr);
   // Sends a request the caller built (or waits on one it sent already) and drops its hold on
   // it once done. Throws Engine::Error for no request.
   void Send(std::shared_ptr<Engine::WebRequest> request, TextCallback success, TextCallback fail);
   // GET of a web address ("http..." gets requestTimeout), file address or plain path.
-  void Load(const std::string& uri, BytesCallback success, TextCallback fail);
+  void Load(const std::string& uri, BytesCallback success, TextCallback fail,
+            std::shared_ptr<Engine::MemoryAccount> account = nullptr);
   // Downloads and decodes a picture (web address, file address or plain path; no time-out).
-  void LoadTexture(const std::string& uri, TextureCallback success, TextCallback fail);
+  void LoadTexture(const std::string& uri, TextureCallback success, TextCallback fail,
+                   std::shared_ptr<Engine::MemoryAccount> account = nullptr);
   // Uploads a local file as the form section "file", typed by its extension: ".jpg" as
   // "image/jpeg", ".png" as "image/png" (exact case), anything else "application/octet-stream".
-  void Upload(const std::string& uri, const std::string& file, TextCallback success, TextCallback fail);
+  void Upload(const std::string& uri, const std::string& file, TextCallback success, TextCallback fail,
+              std::shared_ptr<Engine::MemoryAccount> account = nullptr);
 
   // The section content type Upload gives a file name.
   static std::string ContentTypeOf(const std::string& fileName);
 
  private:
   Engine::Routine SendRequest(std::shared_ptr<Engine::WebRequest> request, TextCallback success, TextCallback fail);
-  Engine::Routine LoadRequest(std::string uri, BytesCallback success, TextCallback fail);
-  Engine::Routine LoadTextureRequest(std::string uri, TextureCallback success, TextCallback fail);
-  Engine::Routine UploadRequest(std::string uri, std::string file, TextCallback success, TextCallback fail);
+  Engine::Routine LoadRequest(std::string uri, BytesCallback success, TextCallback fail,
+                              std::shared_ptr<Engine::MemoryAccount> account);
+  Engine::Routine LoadTextureRequest(std::string uri, TextureCallback success, TextCallback fail,
+                                     std::shared_ptr<Engine::MemoryAccount> account);
+  Engine::Routine UploadRequest(std::string uri, std::string file, TextCallback success, TextCallback fail,
+                                std::shared_ptr<Engine::MemoryAccount> account);
 
   // Logs the request's failure and tells fail; true when it failed.
   static bool ReportFailure(const Engine::WebRequest& request, const TextCallback& fail);

@@ -179,7 +179,7 @@ void AssetUpdate::ConfigureRequest(WebRequest& request) const {
 bool AssetUpdate::IsDescriptionFile(const std::string& path, std::string& reason) {
   // The key and the text's first byte are enough: at most 1 + 255 + 1 bytes.
   std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> head(1 + Core::DescriptionFileCodec::MaxFileKeyLength + 1);
+  std::vector<uint8_t> head(1 + Core::DescriptionFileCodec::kMaxFileKeyLength + 1);
   in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<size_t>(in.gcount()));
   if (head.empty()) {

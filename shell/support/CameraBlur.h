@@ -27,15 +27,16 @@ class CameraBlur : public Engine::Behaviour, public Engine::ImageEffect {
     v("shader", &CameraBlur::shader);
     v("blur", &CameraBlur::blur);
     v("zoom", &CameraBlur::zoom);
-    v("_Material", &CameraBlur::_Material);
     v("offsets", &CameraBlur::offsets);
+  }
+  template <class V>
+  static void PrivateFields(V& v) {
+    v("_Material", &CameraBlur::_Material);
   }
 
   std::shared_ptr<Engine::Shader> shader;
   float blur = 128;
   int zoom = 8;
-  // Hidden, not saved; made on first use, destroyed on disable.
-  std::shared_ptr<Engine::Material> _Material;
   std::vector<Engine::Vector2> offsets{{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
 
   void SetBlur(float value);
@@ -46,11 +47,17 @@ class CameraBlur : public Engine::Behaviour, public Engine::ImageEffect {
   // The shader parameter "_Value" for the current strength.
   float Value() const { return blur * static_cast<float>(zoom) * 0.000001f; }
   const std::shared_ptr<Engine::Material>& Material();
+  // The material made so far, without making one.
+  const std::shared_ptr<Engine::Material>& GetMadeMaterial() const { return _Material; }
 
   void Start() override;
   void OnDisable() override;
   void OnRenderImage(const std::shared_ptr<Engine::RenderTexture>& source,
                      const std::shared_ptr<Engine::RenderTextureDescription>& destination) override;
+
+ private:
+  // Hidden, not saved; made on first use, destroyed on disable.
+  std::shared_ptr<Engine::Material> _Material;
 };
 
 }  // namespace Vestan::Support

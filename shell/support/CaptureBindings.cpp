@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/MemoryAccount.h"
 #include "engine/script/ClassBuilder.h"
+#include "engine/script/ScriptDomain.h"
 #include "shell/core/ScriptAssets.h"
 #include "shell/support/Egg.h"
 #include "shell/support/FPS.h"
@@ -20,20 +22,32 @@ using Engine::Texture2D;
 }  // namespace
 
 void CaptureBindings::Install(Engine::ScriptDomain& domain) {
+  // The pixels made for the script count against its memory cap while they live.
+  std::shared_ptr<Engine::MemoryAccount> memory = domain.Budget().Memory();
+
   // Engine.Texture2D itself is bound with the drawing members.
   Engine::ClassBuilder<Utils::TextureUtil>(domain, "Vestan.Utils.TextureUtil")
-      .StaticMethod("ScaleTexture", [](const Texture2D* source, int w, int h) -> Texture2D* {
+      .StaticMethod("ScaleTexture", [memory](const Texture2D* source, int w, int h) -> Texture2D* {
         if (!source) return nullptr;
-        return ScriptAssets::Give(Utils::TextureUtil::ScaleTexture(*source, w, h), ScriptAssets::HeldBy::Engine);
+        return ScriptAssets::Give(Utils::TextureUtil::ScaleTexture(*source, w, h, memory),
+                                  ScriptAssets::HeldBy::Engine);
       });
 
+  // A capture is at most the screen's size; it is charged once taken.
   Engine::ClassBuilder<Screenshot>(domain, "Vestan.Support.Screenshot")
       .Base<Engine::Behaviour>()
       .Fields()
       .Method("GetTexture",
-              [](Screenshot& s) { return ScriptAssets::Give(s.GetTexture(), ScriptAssets::HeldBy::Engine); })
-      .Method("GetSprite",
-              [](Screenshot& s) { return ScriptAssets::Give(s.GetSprite(), ScriptAssets::HeldBy::Engine); });
+              [memory](Screenshot& s) {
+                std::shared_ptr<Texture2D> texture = s.GetTexture();
+                if (texture) texture->ChargeTo(memory);
+                return ScriptAssets::Give(texture, ScriptAssets::HeldBy::Engine);
+              })
+      .Method("GetSprite", [memory](Screenshot& s) {
+        std::shared_ptr<Engine::Sprite> sprite = s.GetSprite();
+        if (sprite && sprite->texture()) sprite->texture()->ChargeTo(memory);
+        return ScriptAssets::Give(sprite, ScriptAssets::HeldBy::Engine);
+      });
 
   Engine::ClassBuilder<Core::Stamp>(domain, "Vestan.Core.Stamp").StaticMethod("Load", [] {
     return ScriptAssets::Give(Core::Stamp::Load(), ScriptAssets::HeldBy::Engine);

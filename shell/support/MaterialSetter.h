@@ -21,6 +21,9 @@ class MaterialSetter : public Engine::Behaviour {
     v("material", &MaterialSetter::material);
     v("key", &MaterialSetter::key);
     v("ratio", &MaterialSetter::ratio);
+  }
+  template <class V>
+  static void PrivateFields(V& v) {
     v("_value", &MaterialSetter::_value);
     v("_last", &MaterialSetter::_last);
     v("_copy", &MaterialSetter::_copy);
@@ -29,13 +32,11 @@ class MaterialSetter : public Engine::Behaviour {
   std::shared_ptr<Engine::Material> material;
   std::string key = "_Value";
   float ratio = 1;
-  float _value = 1;
-  float _last = 0;
-  // Not saved and kept by unused-asset sweeps; the setter never destroys it.
-  std::shared_ptr<Engine::Material> _copy;
 
   const std::shared_ptr<Engine::Material>& GetCopyMaterial() const { return _copy; }
   float GetValue() const { return _value; }
+  // The value last pushed to the copy.
+  float GetLastValue() const { return _last; }
   void SetValue(float value);
   // Pushes start at once, then tweens the value to end with the default easing. A tween already
   // running goes on; both end when the setter is destroyed.
@@ -44,6 +45,12 @@ class MaterialSetter : public Engine::Behaviour {
 
   void Awake() override;
   void Update() override;
+
+ private:
+  float _value = 1;
+  float _last = 0;
+  // Not saved and kept by unused-asset sweeps; the setter never destroys it.
+  std::shared_ptr<Engine::Material> _copy;
 };
 
 }  // namespace Vestan::Support

@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "engine/core/MemoryAccount.h"
 #include "engine/math/Rect.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/script/ClassBuilder.h"
+#include "engine/script/ScriptDomain.h"
 #include "engine/script/ScriptError.h"
 #include "shell/core/ScriptAssets.h"
 #include "shell/script/ScriptFields.h"
@@ -22,6 +24,8 @@ using Engine::Material;
 using Engine::RenderTextureDescription;
 
 void BindWindow(Engine::ScriptDomain& domain) {
+  // A snapshot's pixels count against the script's memory cap while they live.
+  std::shared_ptr<Engine::MemoryAccount> memory = domain.Budget().Memory();
   Engine::ClassBuilder<Window> window(domain, "Vestan.Support.Window");
   window.Base<Engine::Behaviour>();
   BindScriptFields(window)
@@ -43,7 +47,11 @@ void BindWindow(Engine::ScriptDomain& domain) {
       .Method("GetMaterial", [](const Window& w) { return ScriptAssets::Give(w.GetMaterial()); })
       .Method("SetMaterial", [](Window& w, const Material* m) { w.SetMaterial(ScriptAssets::Take(m)); })
       .Method("Draw", &Window::Draw)
-      .Method("GenerateSnapshot", [](Window& w, Engine::Rect rect) { return ScriptAssets::Give(w.GenerateSnapshot(rect)); });
+      .Method("GenerateSnapshot", [memory](Window& w, Engine::Rect rect) {
+        std::shared_ptr<Engine::Texture2D> snapshot = w.GenerateSnapshot(rect);
+        if (snapshot) snapshot->ChargeTo(memory);
+        return ScriptAssets::Give(snapshot);
+      });
 }
 
 void BindCameraBlur(Engine::ScriptDomain& domain) {

@@ -39,6 +39,9 @@ class Window : public Engine::Behaviour {
     v("waitFrames", &Window::waitFrames);
     v("duration", &Window::duration);
     v("stagger", &Window::stagger);
+  }
+  template <class V>
+  static void PrivateFields(V& v) {
     v("_textureCopy", &Window::_textureCopy);
     v("_materialCopy", &Window::_materialCopy);
     v("_lastUpdate", &Window::_lastUpdate);
@@ -62,17 +65,14 @@ class Window : public Engine::Behaviour {
   int waitFrames = 0;
   float duration = 0;
   bool stagger = false;
-  // Owned: not saved, kept by unused-asset sweeps, released by the window itself.
-  std::shared_ptr<Engine::RenderTexture> _textureCopy;
-  std::shared_ptr<Engine::Material> _materialCopy;
-  // Collected lazily; none until the next draw after a target change or set-up.
-  std::optional<std::vector<WindowBackup>> _backups;
-  float _lastUpdate = 0;
-  float _playTime = 0;
 
   void Monitoring(Engine::SceneObject* target, bool binding);
   void Copy(const Window& other) { SetMaterial(other._materialCopy); }
   const std::shared_ptr<Engine::Material>& GetMaterial() const { return _materialCopy; }
+  // The window's own render target, whose picture its material shows; none before set-up.
+  const std::shared_ptr<Engine::RenderTexture>& GetTextureCopy() const { return _textureCopy; }
+  // The renderers of the last draw; none until the next draw after a target change or set-up.
+  const std::optional<std::vector<WindowBackup>>& GetBackups() const { return _backups; }
   void SetMaterial(std::shared_ptr<Engine::Material> m);
   void Draw();
   // The caller owns the texture; none without a texture copy.
@@ -88,6 +88,14 @@ class Window : public Engine::Behaviour {
   void SetUp();
   void TearDown();
   bool HasRenderer() const;
+
+  // Owned: not saved, kept by unused-asset sweeps, released by the window itself.
+  std::shared_ptr<Engine::RenderTexture> _textureCopy;
+  std::shared_ptr<Engine::Material> _materialCopy;
+  // Collected lazily; none until the next draw after a target change or set-up.
+  std::optional<std::vector<WindowBackup>> _backups;
+  float _lastUpdate = 0;
+  float _playTime = 0;
 };
 
 }  // namespace Vestan::Support

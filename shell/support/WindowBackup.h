@@ -17,9 +17,8 @@ class WindowBackup {
   }
 
   WindowBackup() = default;
-  explicit WindowBackup(Engine::SceneObject* target) : _layer(target ? target->GetLayer() : 0), Target(target) {}
+  explicit WindowBackup(Engine::SceneObject* target) : Target(target), _layer(target ? target->GetLayer() : 0) {}
 
-  int _layer = 0;
   Engine::Ref<Engine::SceneObject> Target;
 
   // The objects of the live renderers under targetObject (itself included, hierarchy order)
@@ -27,6 +26,9 @@ class WindowBackup {
   static std::vector<WindowBackup> Create(Engine::SceneObject* targetObject, int cullingMask);
   // Every target back on its recorded layer; destroyed targets are passed over.
   static void RestoreAll(const std::vector<WindowBackup>& backups);
+
+ private:
+  int _layer = 0;
 };
 
 }  // namespace Vestan::Support

@@ -69,7 +69,6 @@ class Trigger : public Engine::Behaviour,
   // The list this trigger is an item of (a pointer-click taker), and the item's index there.
   Engine::Ref<Engine::Component> group;
   int groupIndex = -1;
-  bool _selected = false;
   std::optional<Engine::PointerEventData> CurrentPointerEventData;
 
   // The script's own events: the trigger's type, or another, optionally with new data.
@@ -108,6 +107,8 @@ class Trigger : public Engine::Behaviour,
   void EndPress(Engine::PointerEventData& eventData);
   template <class H>
   void PassDrag(Engine::PointerEventData& eventData, void (H::*method)(Engine::PointerEventData&));
+
+  bool _selected = false;
 };
 
 }  // namespace Vestan

@@ -9,20 +9,14 @@
 #include "engine/script/ClassBuilder.h"
 #include "engine/script/ScriptDomain.h"
 #include "host/ApiReference.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
+using Testing::ReadFile;
+using Testing::SourceDir;
+
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-fs::path SourceDir() {
-  const char* dir = std::getenv("VESTAN_SOURCE_DIR");
-  return dir ? fs::path(dir) : fs::path(".");
-}
 
 struct Mover : Engine::Behaviour {
   float speed = 1;
@@ -63,7 +57,7 @@ TEST(ApiReference, ListsEveryKindOfMemberAsBound) {
 
 // The checked-in reference is what the bindings declare now.
 TEST(ApiReference, TheCheckedInReferenceIsCurrent) {
-  const std::string checkedIn = Read(SourceDir() / "docs/script-api.md");
+  const std::string checkedIn = ReadFile(SourceDir() / "docs/script-api.md");
   EXPECT_TRUE(checkedIn == Host::ApiReference::GameMarkdown())
       << "docs/script-api.md is stale: regenerate it with `build/host/vestan api > docs/script-api.md`";
 }

@@ -12,24 +12,17 @@
 
 namespace {
 
+using Testing::ReadFile;
+using Testing::SourceDir;
+
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-fs::path SourceDir() {
-  const char* dir = std::getenv("VESTAN_SOURCE_DIR");
-  return dir ? fs::path(dir) : fs::path(".");
-}
 
 // The README's nginx server block, run by a real nginx on loopback over a packer-shaped
 // remote folder: the manifest and a pack are served with their cache rules, a missing file is 404.
 TEST(NginxConfig, TheReadmeSnippetServesARemoteFolder) {
-  const std::string snippet = Read(SourceDir() / "docs/nginx-remote.conf");
+  const std::string snippet = ReadFile(SourceDir() / "docs/nginx-remote.conf");
   ASSERT_FALSE(snippet.empty());
-  EXPECT_NE(Read(SourceDir() / "README.md").find(snippet), std::string::npos) << "README.md must show docs/nginx-remote.conf as it is";
+  EXPECT_NE(ReadFile(SourceDir() / "README.md").find(snippet), std::string::npos) << "README.md must show docs/nginx-remote.conf as it is";
 
   Testing::TempDir dir;
   dir.Write("remote/update.txt", R"({"version": "1.0.1"})");

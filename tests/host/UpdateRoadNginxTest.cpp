@@ -23,17 +23,10 @@ extern char** environ;
 
 namespace {
 
+using Testing::ReadFile;
+using Testing::WriteFile;
+
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 int Count(const std::string& text, const std::string& part) {
   int n = 0;
@@ -99,8 +92,8 @@ class UpdateRoadHostTest : public testing::Test {
     options.seed = 9;
     Vestan::Pack::Packer(options).Run();
     fs::copy(dir_ / "out/shipped", dir_ / "shipped", fs::copy_options::recursive);
-    Write(dir_ / "shipped/scenes/Start.json", kStartScene);
-    Write(dir_ / "shipped/scenes/Game.json", R"({"objects": [{"name": "GameRoot"}]})");
+    WriteFile(dir_ / "shipped/scenes/Start.json", kStartScene);
+    WriteFile(dir_ / "shipped/scenes/Game.json", R"({"objects": [{"name": "GameRoot"}]})");
   }
 
   // One start of the app, paced like a device; returns its log.
@@ -110,7 +103,7 @@ class UpdateRoadHostTest : public testing::Test {
     args.insert(args.end(), extra.begin(), extra.end());
     fs::path output = dir_ / ("run" + std::to_string(++runs_) + ".log");
     int status = RunProgram(args, output);
-    std::string log = Read(output);
+    std::string log = ReadFile(output);
     EXPECT_EQ(status, 0) << log;
     return log;
   }
@@ -167,10 +160,10 @@ TEST_F(UpdateRoadHostTest, ATapOnTheCommandLinePressesRetry) {
   Testing::LoopbackHttpServer::Reply busy;
   busy.status = 503;
   Testing::LoopbackHttpServer::Reply good;
-  good.body = Read(dir_ / "out/remote/update.txt");
+  good.body = ReadFile(dir_ / "out/remote/update.txt");
   server.Answer("/update.txt", std::vector<Testing::LoopbackHttpServer::Reply>{busy, good});
   for (const char* file : {"extra.pack", "extra.pack.des"}) {
-    server.Answer(std::string("/packs/") + file, 200, Read(dir_ / "out/remote" / file));
+    server.Answer(std::string("/packs/") + file, 200, ReadFile(dir_ / "out/remote" / file));
   }
 
   std::string log = Start("1.5", {"--tap", "Update/Err/Retry@0.7"});
@@ -186,7 +179,7 @@ TEST_F(UpdateRoadHostTest, ABadTapIsRefusedWithItsReason) {
                     "--tap", "Retry@soon"},
                    output);
   EXPECT_EQ(status, 2);
-  EXPECT_NE(Read(output).find("\"Retry@soon\": the time must be a number of seconds"), std::string::npos) << Read(output);
+  EXPECT_NE(ReadFile(output).find("\"Retry@soon\": the time must be a number of seconds"), std::string::npos) << ReadFile(output);
 }
 
 }  // namespace

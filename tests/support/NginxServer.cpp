@@ -1,4 +1,5 @@
 #include "tests/support/NginxServer.h"
+#include "tests/support/TempDir.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,10 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using Testing::ReadFile;
 
 // A port on 127.0.0.1 that nothing listens on right now.
 int FreePort() {
@@ -96,7 +94,7 @@ std::string NginxServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-std::string NginxServer::AccessLog() const { return Read(prefix_ / "logs/access.log"); }
-std::string NginxServer::ErrorLog() const { return Read(prefix_ / "logs/error.log"); }
+std::string NginxServer::AccessLog() const { return ReadFile(prefix_ / "logs/access.log"); }
+std::string NginxServer::ErrorLog() const { return ReadFile(prefix_ / "logs/error.log"); }
 
 }  // namespace Testing

@@ -1,5 +1,6 @@
 #include "tests/support/TempDir.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -26,17 +27,28 @@ TempDir::~TempDir() {
 
 std::filesystem::path TempDir::Write(const std::string& rel, const std::string& bytes) const {
   auto p = path_ / rel;
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  WriteFile(p, bytes);
   return p;
 }
 
-std::string TempDir::Read(const std::string& rel) const {
-  std::ifstream in(path_ / rel, std::ios::binary);
+std::string TempDir::Read(const std::string& rel) const { return ReadFile(path_ / rel); }
+
+std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::filesystem::path SourceDir() {
+  const char* dir = std::getenv("VESTAN_SOURCE_DIR");
+  return dir ? std::filesystem::path(dir) : std::filesystem::path(".");
 }
 
 }  // namespace Testing

@@ -23,4 +23,11 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// A whole file's bytes; "" for a file that cannot be read.
+std::string ReadFile(const std::filesystem::path& file);
+// Writes a file whole, making its parent folders.
+void WriteFile(const std::filesystem::path& file, const std::string& bytes);
+// The source tree (VESTAN_SOURCE_DIR, set by the test runner), or the current folder.
+std::filesystem::path SourceDir();
+
 }  // namespace Testing

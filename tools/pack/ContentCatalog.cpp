@@ -29,25 +29,39 @@ std::string ReadFile(const fs::path& file, const std::string& displayPath) {
   return bytes.str();
 }
 
-// Every file below Assets/, "/"-separated and relative to it, in byte order. Names that start
-// with "." (editor and system files) are left out, folders included.
-std::vector<std::string> ListSources(const fs::path& assetsDir) {
-  std::vector<std::string> out;
+struct SourceEntry {
+  std::string rel;   // "/"-separated, relative to Assets/
+  std::string file;  // the walk's path, as text while the list is sorted
+};
+
+// Every file below Assets/, in byte order of its relative name. Names that start with "."
+// (editor and system files) are left out, folders included.
+std::vector<SourceEntry> ListSources(const fs::path& assetsDir) {
+  std::vector<SourceEntry> out;
   std::error_code ec;
   fs::recursive_directory_iterator it(assetsDir, ec), end;
   if (ec) throw PackError(assetsDir.string() + ": cannot list the content folder: " + ec.message());
+  // The walk's paths are assetsDir, "/" and the relative name: cut as text, not part by part
+  // (and not resolved, which costs a system call per part).
+  const size_t prefix = assetsDir.native().size() + 1;
   for (; it != end; it.increment(ec)) {
     if (ec) throw PackError(assetsDir.string() + ": cannot list the content folder: " + ec.message());
-    std::string leaf = it->path().filename().string();
-    if (!leaf.empty() && leaf[0] == '.') {
+    const std::string& path = it->path().native();
+    if (path[path.rfind('/') + 1] == '.') {
       if (it->is_directory()) it.disable_recursion_pending();
       continue;
     }
-    // Lexically: the walk's paths all start with assetsDir, and resolving links costs a system call per part.
-    if (it->is_regular_file()) out.push_back(it->path().lexically_relative(assetsDir).generic_string());
+    if (it->is_regular_file()) out.push_back({path.substr(prefix), path});
   }
-  std::sort(out.begin(), out.end());
+  std::sort(out.begin(), out.end(), [](const SourceEntry& a, const SourceEntry& b) { return a.rel < b.rel; });
   return out;
+}
+
+// The scan adds assets in the order of their source names, which their lower-case names mostly
+// keep: a check in one pass spares the sort.
+void SortByName(std::vector<const CatalogAsset*>& assets) {
+  auto byName = [](const CatalogAsset* a, const CatalogAsset* b) { return a->name < b->name; };
+  if (!std::is_sorted(assets.begin(), assets.end(), byName)) std::sort(assets.begin(), assets.end(), byName);
 }
 
 }  // namespace
@@ -81,7 +95,8 @@ ContentCatalog ContentCatalog::Scan(const fs::path& contentDir, const PackConfig
   constexpr uint64_t kKeepLimit = 64 << 10;
   constexpr uint64_t kKeptBudget = 64 << 20;
   uint64_t keptBytes = 0;
-  for (const std::string& rel : ListSources(assetsDir)) {
+  for (SourceEntry& source : ListSources(assetsDir)) {
+    const std::string& rel = source.rel;
     std::string displayPath = "Assets/" + rel;
     auto kind = SourceImporter::KindOf(rel);
     if (!kind)
@@ -92,13 +107,14 @@ ContentCatalog ContentCatalog::Scan(const fs::path& contentDir, const PackConfig
       homeless.push_back(displayPath);
       continue;
     }
-    fs::path file = assetsDir / fs::path(rel);
+    fs::path file(std::move(source.file));
     // Small files are kept from this read, within a budget: one open per file, bounded memory.
     std::optional<std::string> bytes;
     uint64_t limit = keptBytes < kKeptBudget ? kKeepLimit : 0;
     uint64_t size = SourceImporter::CheckFormat(file, displayPath, *kind, &bytes, limit);
     if (bytes) keptBytes += bytes->size();
-    add(CatalogAsset{AssetName::Lower(displayPath), displayPath, file, *kind, *bundle, std::move(bytes), {}, size});
+    add(CatalogAsset{
+        AssetName::Lower(displayPath), displayPath, std::move(file), *kind, *bundle, std::move(bytes), {}, size});
   }
   if (!homeless.empty()) {
     std::string list;
@@ -152,15 +168,14 @@ std::vector<const CatalogAsset*> ContentCatalog::AssetsOf(const std::string& bun
   std::vector<const CatalogAsset*> out;
   for (const auto& a : assets_)
     if (a.bundle == bundle) out.push_back(&a);
-  std::sort(out.begin(), out.end(), [](const CatalogAsset* a, const CatalogAsset* b) { return a->name < b->name; });
+  SortByName(out);
   return out;
 }
 
 std::map<std::string, std::vector<const CatalogAsset*>> ContentCatalog::AssetsByBundle() const {
   std::map<std::string, std::vector<const CatalogAsset*>> out;
   for (const auto& a : assets_) out[a.bundle].push_back(&a);
-  for (auto& [bundle, list] : out)
-    std::sort(list.begin(), list.end(), [](const CatalogAsset* a, const CatalogAsset* b) { return a->name < b->name; });
+  for (auto& [bundle, list] : out) SortByName(list);
   return out;
 }
 

@@ -10,15 +10,15 @@ std::vector<PackSlot> PackLayout::Lay(const std::string& packFile, size_t prefix
   uint64_t off = 0;
   for (const auto& [key, length] : bundles) {
     // The reader adds the prefix to the offset in 32 bits, so the sum must fit, not only the offset.
-    if (prefixLength + off > MaxOffset)
+    if (prefixLength + off > kMaxOffset)
       throw PackError("pack " + packFile + ": bundle \"" + key + "\" would begin at byte " +
-                      std::to_string(prefixLength + off) + ", past the limit of " + std::to_string(MaxOffset) +
+                      std::to_string(prefixLength + off) + ", past the limit of " + std::to_string(kMaxOffset) +
                       " that description files can address; move some bundles to another pack");
-    if (length > MaxOffset)
+    if (length > kMaxOffset)
       throw PackError("pack " + packFile + ": bundle \"" + key + "\" is " + std::to_string(length) +
-                      " bytes long, more than the " + std::to_string(MaxOffset) +
+                      " bytes long, more than the " + std::to_string(kMaxOffset) +
                       " bytes a description entry can record; split the bundle");
-    // off <= prefixLength + off <= MaxOffset, so the narrowing keeps the value.
+    // off <= prefixLength + off <= kMaxOffset, so the narrowing keeps the value.
     slots.push_back({key, length, static_cast<int32_t>(off)});
     off += length;
   }

@@ -18,7 +18,7 @@ struct PackSlot {
 // every bundle must begin within the first 2^31 - 1 bytes of the pack.
 class PackLayout {
  public:
-  static constexpr uint64_t MaxOffset = 2147483647;
+  static constexpr uint64_t kMaxOffset = 2147483647;
 
   // Throws PackError naming the pack and the bundle that does not fit.
   static std::vector<PackSlot> Lay(const std::string& packFile, size_t prefixLength,

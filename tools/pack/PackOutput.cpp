@@ -1,7 +1,6 @@
 #include "tools/pack/PackOutput.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,8 @@
 #include <cstring>
 
 #include "engine/core/Error.h"
+#include "tools/pack/Sha256Pipe.h"
+#include "tools/pack/SourceFile.h"
 
 namespace Vestan::Pack {
 
@@ -17,28 +18,18 @@ namespace fs = std::filesystem;
 namespace {
 constexpr size_t kBlockSize = size_t{1} << 20;
 constexpr size_t kCopyStep = size_t{16} << 20;  // the digest follows each step
-
-// Closes a source file however the copy ends.
-struct Source {
-  int fd;
-  ~Source() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 }  // namespace
 
 PackOutput::PackOutput(const fs::path& file) : path_(file) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  // Read access too: the digest reads back what was written.
+  // Read access too: the digest reads back what the kernel copied.
   fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd_ < 0) Fail(std::strerror(errno));
-  digest_ = std::make_unique<Sha256Pipe>(fd_);
   block_.reserve(kBlockSize);
 }
 
 PackOutput::~PackOutput() {
-  digest_.reset();  // stops the digest before its file closes
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -70,55 +61,58 @@ void PackOutput::WriteAll(const char* bytes, size_t count) {
     done += static_cast<size_t>(n);
   }
   written_ += count;
-  digest_->Advance(written_);
+  digest_.Update(std::string_view(bytes, count));
 }
 
 void PackOutput::WriteFile(const fs::path& file, uint64_t size) {
   auto fail = [&](std::string_view why) { throw Engine::IOError(file.string() + ": " + std::string(why)); };
-  Source source{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (source.fd < 0) fail("cannot read the file");
-  struct stat info {};
-  if (::fstat(source.fd, &info) != 0) fail("cannot read the file");
-  if (static_cast<uint64_t>(info.st_size) != size) fail("the file changed its size while it was written");
+  SourceFile source(file);
+  if (!source.IsOpen()) fail("cannot read the file");
+  const std::optional<uint64_t> found = source.Size();
+  if (!found) fail("cannot read the file");
+  if (*found != size) fail("the file changed its size while it was written");
   if (size < kCopyStep / 16) {
     // A small file is read straight into the gathered block: one read, no copy call per file.
     if (block_.size() + size > kBlockSize) Flush();
     size_t at = block_.size();
     block_.resize(at + size);
-    size_t done = 0;
-    while (done < size) {
-      ssize_t n = ::read(source.fd, block_.data() + at + done, size - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        block_.resize(at);
-        fail(n < 0 ? "cannot read the file" : "the file became shorter while it was written");
-      }
-      done += static_cast<size_t>(n);
+    const std::optional<size_t> read = source.Read(block_.data() + at, size);
+    if (!read || *read != size) {
+      block_.resize(at);
+      fail(!read ? "cannot read the file" : "the file became shorter while it was written");
     }
     return;
   }
   Flush();
+  if (!CopyInKernel(source.fd(), file, size)) {
+    BundleSink::WriteFile(file, size);  // no copy between these two files: through memory
+    Flush();
+  }
+}
+
+// Copies a file's bytes inside the kernel, the digest following each step on its own thread; false
+// (nothing written) when the kernel cannot copy between these two files.
+bool PackOutput::CopyInKernel(int source, const fs::path& file, uint64_t size) {
+  Sha256Pipe pipe(fd_, written_, digest_);
   uint64_t left = size;
   while (left > 0) {
-    ssize_t n = ::copy_file_range(source.fd, nullptr, fd_, nullptr, std::min<uint64_t>(left, kCopyStep), 0);
+    ssize_t n = ::copy_file_range(source, nullptr, fd_, nullptr, std::min<uint64_t>(left, kCopyStep), 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && left == size && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-      BundleSink::WriteFile(file, size);  // no copy between these two files: through memory
-      Flush();
-      return;
-    }
+    if (n < 0 && left == size && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+      return false;
     if (n < 0) Fail(std::strerror(errno));
-    if (n == 0) fail("the file became shorter while it was written");
+    if (n == 0) throw Engine::IOError(file.string() + ": the file became shorter while it was written");
     left -= static_cast<uint64_t>(n);
     written_ += static_cast<uint64_t>(n);
-    digest_->Advance(written_);
+    pipe.Advance(written_);
   }
+  pipe.Finish();
+  return true;
 }
 
 std::string PackOutput::Finish() {
   Flush();
-  std::string digest = digest_->Finish();
-  digest_.reset();
+  std::string digest = digest_.Finish();
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) Fail(std::strerror(errno));

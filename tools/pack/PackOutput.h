@@ -2,17 +2,17 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "engine/assets/BundleSink.h"
-#include "tools/pack/Sha256Pipe.h"
+#include "tools/pack/Sha256.h"
 
 namespace Vestan::Pack {
 
 // A new pack file that bundles are written into, its SHA-256 taken while it is written. Small
-// writes are gathered into one block; a file's payload is copied inside the kernel where the
-// file system can, so a pack of any size costs a few blocks of memory and one pass.
+// writes are gathered into one block and digested from memory; a large file's payload is copied
+// inside the kernel where the file system can and digested as it is read back, so a pack of any
+// size costs a few blocks of memory and one pass.
 class PackOutput : public Engine::BundleSink {
  public:
   // Creates (or truncates) the file, making its folder first; throws IOError.
@@ -30,11 +30,12 @@ class PackOutput : public Engine::BundleSink {
  private:
   void Flush();
   void WriteAll(const char* bytes, size_t count);
+  bool CopyInKernel(int source, const std::filesystem::path& file, uint64_t size);
   [[noreturn]] void Fail(const std::string& why) const;
 
   std::filesystem::path path_;
   int fd_ = -1;
-  std::unique_ptr<Sha256Pipe> digest_;
+  Sha256 digest_;
   std::string block_;
   uint64_t written_ = 0;  // bytes in the file, gathered ones not counted
 };

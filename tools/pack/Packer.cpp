@@ -32,6 +32,7 @@ namespace {
 
 constexpr const char* kManifestAsset = "AssetBundleManifest";
 constexpr const char* kUpdateManifest = "update.txt";
+constexpr const char* kShippedSource = "Shipped";  // the content folder's files for the shipped folder
 
 class OutputFile {
  public:
@@ -91,8 +92,8 @@ bool IsInside(const fs::path& path, const fs::path& folder) {
   return fi == f.end();
 }
 
-// Files of the content folder's Shipped/ (loading picture, scenes, videos), relative to it.
-std::vector<std::string> ListShippedExtras(const fs::path& folder) {
+// The files below a folder, relative to it and sorted; names that start with "." are left out.
+std::vector<std::string> ListVisibleFiles(const fs::path& folder) {
   std::vector<std::string> out;
   if (!fs::is_directory(folder)) return out;
   std::error_code ec;
@@ -116,17 +117,81 @@ void CheckOutputFolder(const fs::path& out, const fs::path& contentDir) {
   if (!fs::exists(out, ec)) return;
   if (!fs::is_directory(out, ec)) throw PackError(out.string() + ": the output path exists and is not a folder");
   bool empty = fs::directory_iterator(out, ec) == fs::directory_iterator();
-  if (!empty && !fs::exists(out / Packer::OutputMarker, ec))
+  if (!empty && !fs::exists(out / Packer::kOutputMarker, ec))
     throw PackError(out.string() + ": the output folder is not empty and holds no earlier vestan-pack output (" +
-                    Packer::OutputMarker + "); choose an empty or new folder");
+                    Packer::kOutputMarker + "); choose an empty or new folder");
 }
 
 }  // namespace
 
+struct Packer::Settings {
+  Core::DescriptionFileCodec codec;
+  PackConfig config;
+  size_t keyLength;  // of each description file's key and each pack's prefix
+  fs::path contentDir;
+  fs::path outDir;
+};
+
+// Every bundle's writer, the manifest bundle's too: sources are streamed into the packs, never held whole.
+struct Packer::StagedBundles {
+  std::map<std::string, Engine::BundleWriter> writers;
+};
+
+struct Packer::PlannedPack {
+  const PackSpec* spec;
+  std::vector<PackSlot> slots;
+};
+
+struct Packer::Manifests {
+  App::UpdateData remote;   // what the update server serves
+  App::UpdateData shipped;  // what the app starts with
+};
+
+class Packer::Progress {
+ public:
+  Progress(const std::function<void(const PackProgress&)>& report, size_t total) : report_(report), total_(total) {}
+  void Step(const std::string& text) {
+    ++step_;
+    if (report_) report_({step_, total_, text});
+  }
+
+ private:
+  const std::function<void(const PackProgress&)>& report_;
+  size_t total_;
+  size_t step_ = 0;
+};
+
 Packer::Packer(PackOptions options) : options_(std::move(options)) {}
 
 PackSummary Packer::Run() {
-  // Settings and configuration.
+  const Settings settings = ReadSettings();
+  const PackConfig& config = settings.config;
+  const ContentCatalog catalog = ContentCatalog::Scan(settings.contentDir, config);
+  const DependencyGraph graph = CheckDependencies(config, catalog);
+  const std::vector<std::string> shippedFiles = ListShippedFiles(config);
+  std::optional<ManifestSigner> signer;
+  if (!options_.signKeyFile.empty()) signer = ManifestSigner::FromKeyFile(options_.signKeyFile);
+  PrepareOutputFolder(settings);
+
+  size_t webCount = 0;
+  for (const auto& b : config.bundles) webCount += b.web ? 1 : 0;
+  Progress progress(options_.progress, config.bundles.size() + 1 + config.packs.size() + webCount);
+  PackSummary summary;
+  summary.outputDir = settings.outDir;
+  summary.version = config.version;
+  summary.shippedVersion = config.shippedVersion;
+  const StagedBundles staged = StageBundles(config, catalog, graph, progress, summary);
+  const std::vector<PlannedPack> planned = LayOutPacks(settings, staged);
+
+  ClearEarlierOutput(settings.outDir);
+  Manifests manifests = WritePacks(settings, planned, staged, progress, summary);
+  WriteWebBundles(settings, staged, progress, summary);
+  CopyShippedFiles(settings, shippedFiles, summary);
+  WriteManifests(settings, manifests, signer ? &*signer : nullptr);
+  return summary;
+}
+
+Packer::Settings Packer::ReadSettings() const {
   std::string masterKey =
       options_.describeKey.empty() ? Core::DescriptionFileCodec::BuildMasterKey() : options_.describeKey;
   std::optional<Core::DescriptionFileCodec> codec;
@@ -135,10 +200,9 @@ PackSummary Packer::Run() {
   } catch (const Core::DescriptionFileError& e) {
     throw PackError(std::string("describe key: ") + e.what());
   }
-  const fs::path contentDir = options_.contentDir;
   const fs::path outDir = fs::absolute(options_.outputDir).lexically_normal();
-  fs::path configFile = options_.configFile.empty() ? contentDir / "pack.json" : options_.configFile;
-  PackConfig config = PackConfig::Load(configFile, contentDir);
+  fs::path configFile = options_.configFile.empty() ? options_.contentDir / "pack.json" : options_.configFile;
+  PackConfig config = PackConfig::Load(configFile, options_.contentDir);
   int keyLength = options_.fileKeyLength.value_or(config.fileKeyLength);
   if (keyLength < 1 || keyLength > 255)
     throw PackError("file key length must be from 1 to 255, got " + std::to_string(keyLength));
@@ -146,9 +210,10 @@ PackSummary Packer::Run() {
     Log::WarningFormat("downloadRoot \"{0}\" does not end with \"/\": a pack's address is downloadRoot followed "
                        "directly by its file name",
                        *config.downloadRoot);
+  return {std::move(*codec), std::move(config), static_cast<size_t>(keyLength), options_.contentDir, outDir};
+}
 
-  // Content, references and dependencies.
-  ContentCatalog catalog = ContentCatalog::Scan(contentDir, config);
+DependencyGraph Packer::CheckDependencies(const PackConfig& config, const ContentCatalog& catalog) {
   std::vector<std::string> bundleNames;
   for (const auto& b : config.bundles) bundleNames.push_back(b.name);
   DependencyGraph graph(bundleNames, catalog.Dependencies());
@@ -160,61 +225,47 @@ PackSummary Packer::Run() {
                          b.name);
   }
 
-  {
-    // Until the first update the app has only the shipped packs.
-    std::set<std::string> shippedBundles;
-    for (const auto& p : config.packs)
-      if (p.shipped) shippedBundles.insert(p.bundles.begin(), p.bundles.end());
-    for (const auto& name : shippedBundles)
-      for (const auto& dep : graph.DependenciesOf(name))
-        if (!shippedBundles.count(dep))
-          Log::WarningFormat("shipped bundle {0} depends on {1}, which no shipped pack holds; it opens only after "
-                             "an update brought {1}",
-                             name, dep);
+  // Until the first update the app has only the shipped packs.
+  std::set<std::string> shippedBundles;
+  for (const auto& p : config.packs)
+    if (p.shipped) shippedBundles.insert(p.bundles.begin(), p.bundles.end());
+  for (const auto& name : shippedBundles)
+    for (const auto& dep : graph.DependenciesOf(name))
+      if (!shippedBundles.count(dep))
+        Log::WarningFormat("shipped bundle {0} depends on {1}, which no shipped pack holds; it opens only after "
+                           "an update brought {1}",
+                           name, dep);
+  return graph;
+}
+
+std::vector<std::string> Packer::ListShippedFiles(const PackConfig& config) const {
+  const fs::path folder = options_.contentDir / kShippedSource;
+  std::vector<std::string> files = ListVisibleFiles(folder);
+  std::set<std::string> reserved = {kUpdateManifest};
+  for (const auto& p : config.packs) {
+    if (!p.shipped) continue;
+    reserved.insert(Engine::AssetName::Lower(p.file));
+    reserved.insert(Engine::AssetName::Lower(p.file + ".des"));
   }
+  for (const auto& rel : files)
+    if (reserved.count(Engine::AssetName::Lower(rel)))
+      throw PackError((folder / rel).string() + ": has the name of a file the packer writes to shipped/");
+  return files;
+}
 
-  const fs::path shippedSource = contentDir / "Shipped";
-  std::vector<std::string> shippedExtras = ListShippedExtras(shippedSource);
-  {
-    std::set<std::string> reserved = {kUpdateManifest};
-    for (const auto& p : config.packs) {
-      if (!p.shipped) continue;
-      reserved.insert(Engine::AssetName::Lower(p.file));
-      reserved.insert(Engine::AssetName::Lower(p.file + ".des"));
-    }
-    for (const auto& rel : shippedExtras)
-      if (reserved.count(Engine::AssetName::Lower(rel)))
-        throw PackError((shippedSource / rel).string() + ": has the name of a file the packer writes to shipped/");
-  }
-
-  std::optional<ManifestSigner> signer;
-  if (!options_.signKeyFile.empty()) signer = ManifestSigner::FromKeyFile(options_.signKeyFile);
-
-  CheckOutputFolder(outDir, contentDir);
+void Packer::PrepareOutputFolder(const Settings& settings) {
+  CheckOutputFolder(settings.outDir, settings.contentDir);
   std::error_code ec;
-  fs::create_directories(outDir, ec);
-  if (ec) throw PackError(outDir.string() + ": cannot make the output folder: " + ec.message());
+  fs::create_directories(settings.outDir, ec);
+  if (ec) throw PackError(settings.outDir.string() + ": cannot make the output folder: " + ec.message());
+}
 
-  size_t webCount = 0;
-  for (const auto& b : config.bundles) webCount += b.web ? 1 : 0;
-  const size_t totalSteps = config.bundles.size() + 1 + config.packs.size() + webCount;
-  size_t step = 0;
-  auto progress = [&](const std::string& text) {
-    ++step;
-    if (options_.progress) options_.progress({step, totalSteps, text});
-  };
-
-  // Bundles, each kept as its writer: sources are streamed into the packs, never held whole.
-  PackSummary summary;
-  summary.outputDir = outDir;
-  summary.version = config.version;
-  summary.shippedVersion = config.shippedVersion;
-  std::map<std::string, Engine::BundleWriter> staged;
-  std::map<std::string, uint64_t> sizes;
+Packer::StagedBundles Packer::StageBundles(const PackConfig& config, const ContentCatalog& catalog,
+                                           const DependencyGraph& graph, Progress& progress, PackSummary& summary) {
+  StagedBundles staged;
   auto assetsByBundle = catalog.AssetsByBundle();
-  for (size_t i = 0; i < config.bundles.size(); ++i) {
-    const auto& spec = config.bundles[i];
-    progress("bundle " + spec.name);
+  for (const auto& spec : config.bundles) {
+    progress.Step("bundle " + spec.name);
     Engine::BundleWriter writer(spec.name);
     const auto& assets = assetsByBundle[spec.name];
     for (const CatalogAsset* asset : assets) {
@@ -223,119 +274,142 @@ PackSummary Packer::Run() {
       else
         writer.AddFile(asset->name, asset->kind, asset->file, ContentCatalog::SizeOf(*asset));
     }
-    uint64_t size = writer.Size();
-    staged.emplace(spec.name, std::move(writer));
-    sizes[spec.name] = size;
-    summary.bundles.push_back({spec.name, assets.size(), size, graph.DependenciesOf(spec.name), spec.web});
+    summary.bundles.push_back({spec.name, assets.size(), writer.Size(), graph.DependenciesOf(spec.name), spec.web});
     summary.assets += assets.size();
+    staged.writers.emplace(spec.name, std::move(writer));
   }
 
-  progress("manifest bundle " + config.platform);
-  {
-    std::vector<Engine::BundleManifest::Bundle> list;
-    for (const auto& name : bundleNames) list.push_back({name, graph.DependenciesOf(name)});
-    Engine::BundleWriter writer(config.platform);
-    writer.Add(kManifestAsset, AssetKind::BundleManifest, Engine::BundleManifest::Encode(list));
-    sizes[config.platform] = writer.Size();
-    staged.emplace(config.platform, std::move(writer));
-  }
+  progress.Step("manifest bundle " + config.platform);
+  std::vector<Engine::BundleManifest::Bundle> list;
+  for (const auto& b : config.bundles) list.push_back({b.name, graph.DependenciesOf(b.name)});
+  Engine::BundleWriter manifest(config.platform);
+  manifest.Add(kManifestAsset, AssetKind::BundleManifest, Engine::BundleManifest::Encode(list));
+  staged.writers.emplace(config.platform, std::move(manifest));
+  return staged;
+}
 
-  // Every pack is laid out (and its limits checked) before anything is written.
-  FileKeyGenerator keys(options_.seed);
-  struct PlannedPack {
-    const PackSpec* spec;
-    std::vector<PackSlot> slots;
-  };
+// Every pack is laid out (and its limits checked) before anything is written.
+std::vector<Packer::PlannedPack> Packer::LayOutPacks(const Settings& settings, const StagedBundles& staged) {
+  const PackConfig& config = settings.config;
   std::vector<PlannedPack> planned;
   for (const auto& pack : config.packs) {
-    std::vector<std::pair<std::string, uint64_t>> contents = {{config.platform, sizes[config.platform]}};
-    for (const auto& b : pack.bundles) contents.emplace_back(b, sizes[b]);
-    planned.push_back({&pack, PackLayout::Lay(pack.file, static_cast<size_t>(keyLength), contents)});
+    std::vector<std::pair<std::string, uint64_t>> contents = {
+        {config.platform, staged.writers.at(config.platform).Size()}};
+    for (const auto& b : pack.bundles) contents.emplace_back(b, staged.writers.at(b).Size());
+    planned.push_back({&pack, PackLayout::Lay(pack.file, settings.keyLength, contents)});
   }
+  return planned;
+}
 
-  // Output.
+void Packer::ClearEarlierOutput(const fs::path& outDir) {
+  std::error_code ec;
   for (const char* folder : {"shipped", "remote", "web"}) {
     fs::remove_all(outDir / folder, ec);
     if (ec) throw Engine::IOError((outDir / folder).string() + ": cannot remove the earlier output: " + ec.message());
   }
-  WriteWhole(outDir / OutputMarker, "This folder was written by vestan-pack; it replaces shipped/, remote/ and web/.\n");
-  App::UpdateData remote, shipped;
-  remote.version = config.version;
-  shipped.version = config.shippedVersion;
-  remote.list.emplace();
-  shipped.list.emplace();
-  for (auto* manifest : {&remote, &shipped}) {
+  WriteWhole(outDir / kOutputMarker,
+             "This folder was written by vestan-pack; it replaces shipped/, remote/ and web/.\n");
+}
+
+Packer::Manifests Packer::WritePacks(const Settings& settings, const std::vector<PlannedPack>& planned,
+                                     const StagedBundles& staged, Progress& progress, PackSummary& summary) const {
+  const PackConfig& config = settings.config;
+  Manifests manifests;
+  manifests.remote.version = config.version;
+  manifests.shipped.version = config.shippedVersion;
+  for (auto* manifest : {&manifests.remote, &manifests.shipped}) {
+    manifest->list.emplace();
     manifest->downloadRoot = config.downloadRoot;
     manifest->updateURL = config.updateURL;
     manifest->tag = config.tag;
   }
+  FileKeyGenerator keys(options_.seed);
   for (const auto& plan : planned) {
-    const PackSpec& pack = *plan.spec;
-    progress("pack " + pack.file);
-    fs::path packPath = outDir / "remote" / fs::path(pack.file);
-    // One pass writes the pack and takes its digest.
-    PackOutput output(packPath);
-    output.Write(std::string(static_cast<size_t>(keyLength), '\0'));  // the prefix, never read
-    nlohmann::ordered_json items = nlohmann::ordered_json::array();
-    for (const auto& slot : plan.slots) {
-      staged.at(slot.key).WriteTo(output);
-      items.push_back({{"key", slot.key}, {"off", slot.off}, {"len", static_cast<int32_t>(slot.length)}});
-    }
-    const std::string packDigest = output.Finish();
-    nlohmann::ordered_json index = {{"items", items}};
-    auto key = keys.KeyFor(pack.file, static_cast<size_t>(keyLength));
-    auto des = codec->Encode(key, index.dump());
-    fs::path desPath = packPath;
-    desPath += ".des";
-    WriteWhole(desPath, std::string_view(reinterpret_cast<const char*>(des.data()), des.size()));
-
-    uint64_t packSize = PackLayout::PackSize(static_cast<size_t>(keyLength), plan.slots);
-    App::UpdateDataItem item;
-    item.file = pack.file;
-    item.ver = pack.ver;
-    item.sha256 = packDigest;
-    // The index is checked like the pack: under a signed manifest it cannot be swapped either.
-    if (des.size() <= static_cast<size_t>(INT32_MAX)) item.desSize = static_cast<int32_t>(des.size());
-    item.desSha256 = Sha256::OfFile(desPath);
-    if (packSize <= PackLayout::MaxOffset) {
-      item.size = static_cast<int32_t>(packSize);
-    } else {
-      Log::WarningFormat("pack {0} is {1} bytes, more than the update manifest's size can hold; its entry has size 0 "
-                         "(no length check, its sha256 still checks it)",
-                         pack.file, packSize);
-    }
-    remote.list->push_back(item);
-    if (pack.shipped) {
-      shipped.list->push_back(item);
-      ShareInto(packPath, outDir / "shipped" / pack.file);
-      CopyInto(desPath, outDir / "shipped" / (pack.file + ".des"));
-    }
-    PackSummary::Pack report{pack.file, pack.ver, pack.shipped, {}, packSize, *item.sha256};
-    for (const auto& slot : plan.slots) report.bundles.push_back(slot.key);
-    summary.packs.push_back(std::move(report));
+    progress.Step("pack " + plan.spec->file);
+    WritePack(settings, plan, staged, keys, manifests, summary);
   }
+  return manifests;
+}
 
-  // Single-bundle files: a prefix of the bundle name's length + 1 bytes (the name and a line
-  // break), then the bundle.
-  for (const auto& spec : config.bundles) {
+// Writes the pack into remote/ (and shipped/ for a shipped pack) with its description file, and
+// records it in the manifests and the summary.
+void Packer::WritePack(const Settings& settings, const PlannedPack& plan, const StagedBundles& staged,
+                       const FileKeyGenerator& keys, Manifests& manifests, PackSummary& summary) {
+  const PackSpec& pack = *plan.spec;
+  const fs::path& outDir = settings.outDir;
+  fs::path packPath = outDir / "remote" / fs::path(pack.file);
+  // One pass writes the pack and takes its digest.
+  PackOutput output(packPath);
+  output.Write(std::string(settings.keyLength, '\0'));  // the prefix, never read
+  nlohmann::ordered_json items = nlohmann::ordered_json::array();
+  for (const auto& slot : plan.slots) {
+    staged.writers.at(slot.key).WriteTo(output);
+    items.push_back({{"key", slot.key}, {"off", slot.off}, {"len", static_cast<int32_t>(slot.length)}});
+  }
+  const std::string packDigest = output.Finish();
+  nlohmann::ordered_json index = {{"items", items}};
+  auto key = keys.KeyFor(pack.file, settings.keyLength);
+  auto des = settings.codec.Encode(key, index.dump());
+  const std::string_view desBytes(reinterpret_cast<const char*>(des.data()), des.size());
+  fs::path desPath = packPath;
+  desPath += ".des";
+  WriteWhole(desPath, desBytes);
+
+  uint64_t packSize = PackLayout::PackSize(settings.keyLength, plan.slots);
+  App::UpdateDataItem item;
+  item.file = pack.file;
+  item.ver = pack.ver;
+  item.sha256 = packDigest;
+  // The index is checked like the pack: under a signed manifest it cannot be swapped either.
+  if (des.size() <= static_cast<size_t>(INT32_MAX)) item.desSize = static_cast<int32_t>(des.size());
+  item.desSha256 = Sha256::Of(desBytes);
+  if (packSize <= PackLayout::kMaxOffset) {
+    item.size = static_cast<int32_t>(packSize);
+  } else {
+    Log::WarningFormat("pack {0} is {1} bytes, more than the update manifest's size can hold; its entry has size 0 "
+                       "(no length check, its sha256 still checks it)",
+                       pack.file, packSize);
+  }
+  manifests.remote.list->push_back(item);
+  if (pack.shipped) {
+    manifests.shipped.list->push_back(item);
+    ShareInto(packPath, outDir / "shipped" / pack.file);
+    WriteWhole(outDir / "shipped" / (pack.file + ".des"), desBytes);
+  }
+  PackSummary::Pack report{pack.file, pack.ver, pack.shipped, {}, packSize, *item.sha256};
+  for (const auto& slot : plan.slots) report.bundles.push_back(slot.key);
+  summary.packs.push_back(std::move(report));
+}
+
+// Single-bundle files: a prefix of the bundle name's length + 1 bytes (the name and a line
+// break), then the bundle.
+void Packer::WriteWebBundles(const Settings& settings, const StagedBundles& staged, Progress& progress,
+                             PackSummary& summary) {
+  for (const auto& spec : settings.config.bundles) {
     if (!spec.web) continue;
-    progress("web bundle " + spec.name);
-    OutputFile out(outDir / "web" / fs::path(spec.name + ".bundle"));
+    progress.Step("web bundle " + spec.name);
+    OutputFile out(settings.outDir / "web" / fs::path(spec.name + ".bundle"));
     out.Write(spec.name + "\n");
-    out.Append(staged.at(spec.name));
+    out.Append(staged.writers.at(spec.name));
     out.Close();
     ++summary.webFiles;
   }
+}
 
-  for (const auto& rel : shippedExtras) CopyInto(shippedSource / rel, outDir / "shipped" / fs::path(rel));
-  summary.shippedFiles = shippedExtras.size();
+void Packer::CopyShippedFiles(const Settings& settings, const std::vector<std::string>& files,
+                              PackSummary& summary) const {
+  const fs::path folder = options_.contentDir / kShippedSource;
+  for (const auto& rel : files) CopyInto(folder / rel, settings.outDir / "shipped" / fs::path(rel));
+  summary.shippedFiles = files.size();
+}
+
+void Packer::WriteManifests(const Settings& settings, Manifests& manifests, const ManifestSigner* signer) {
   if (signer) {
-    shipped.publicKey = signer->PublicKeyBase64();
-    signer->Sign(remote);
+    manifests.shipped.publicKey = signer->PublicKeyBase64();
+    signer->Sign(manifests.remote);
   }
-  WriteWhole(outDir / "remote" / kUpdateManifest, remote.ToJson(2) + "\n");
-  WriteWhole(outDir / "shipped" / kUpdateManifest, shipped.ToJson(2) + "\n");
-  return summary;
+  WriteWhole(settings.outDir / "remote" / kUpdateManifest, manifests.remote.ToJson(2) + "\n");
+  WriteWhole(settings.outDir / "shipped" / kUpdateManifest, manifests.shipped.ToJson(2) + "\n");
 }
 
 }  // namespace Vestan::Pack

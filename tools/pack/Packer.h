@@ -5,10 +5,17 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/pack/PackSummary.h"
 
 namespace Vestan::Pack {
+
+class ContentCatalog;
+class DependencyGraph;
+class FileKeyGenerator;
+class ManifestSigner;
+struct PackConfig;
 
 struct PackProgress {
   size_t step = 0;   // 1-based
@@ -40,9 +47,34 @@ class Packer {
   PackSummary Run();
 
   // Marks an output folder as the packer's, so a later run may replace what it wrote there.
-  static constexpr const char* OutputMarker = ".vestan-pack";
+  static constexpr const char* kOutputMarker = ".vestan-pack";
 
  private:
+  // The phases of a run, in order; the first ones only read and check, so any fault stops the
+  // run before the output folder is touched. The state they hand on is defined in Packer.cpp.
+  struct Settings;
+  struct StagedBundles;
+  struct PlannedPack;
+  struct Manifests;
+  class Progress;
+
+  Settings ReadSettings() const;
+  static DependencyGraph CheckDependencies(const PackConfig& config, const ContentCatalog& catalog);
+  std::vector<std::string> ListShippedFiles(const PackConfig& config) const;
+  static void PrepareOutputFolder(const Settings& settings);
+  static StagedBundles StageBundles(const PackConfig& config, const ContentCatalog& catalog,
+                                    const DependencyGraph& graph, Progress& progress, PackSummary& summary);
+  static std::vector<PlannedPack> LayOutPacks(const Settings& settings, const StagedBundles& staged);
+  static void ClearEarlierOutput(const std::filesystem::path& outDir);
+  Manifests WritePacks(const Settings& settings, const std::vector<PlannedPack>& planned, const StagedBundles& staged,
+                       Progress& progress, PackSummary& summary) const;
+  static void WritePack(const Settings& settings, const PlannedPack& plan, const StagedBundles& staged,
+                        const FileKeyGenerator& keys, Manifests& manifests, PackSummary& summary);
+  static void WriteWebBundles(const Settings& settings, const StagedBundles& staged, Progress& progress,
+                              PackSummary& summary);
+  void CopyShippedFiles(const Settings& settings, const std::vector<std::string>& files, PackSummary& summary) const;
+  static void WriteManifests(const Settings& settings, Manifests& manifests, const ManifestSigner* signer);
+
   PackOptions options_;
 };
 

@@ -1,37 +1,58 @@
 #include "tools/pack/Sha256.h"
 
-#include <openssl/evp.h>
+// OpenSSL's plain digest functions, not EVP: the first EVP digest loads the library's
+// configuration and providers, about a millisecond that every run of the packer would pay.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 #include <fstream>
-#include <memory>
 #include <vector>
 
 #include "tools/pack/PackError.h"
 
 namespace Vestan::Pack {
 
+struct Sha256::State {
+  SHA256_CTX ctx;
+};
+
+Sha256::Sha256() : state_(std::make_unique<State>()) {
+  if (SHA256_Init(&state_->ctx) != 1) throw PackError("cannot start a SHA-256 digest");
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::Update(std::string_view bytes) { SHA256_Update(&state_->ctx, bytes.data(), bytes.size()); }
+
+std::string Sha256::Finish() {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256_Final(digest, &state_->ctx);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char byte : digest) {
+    out.push_back(kHex[byte >> 4]);
+    out.push_back(kHex[byte & 15]);
+  }
+  return out;
+}
+
+std::string Sha256::Of(std::string_view bytes) {
+  Sha256 digest;
+  digest.Update(bytes);
+  return digest.Finish();
+}
+
 std::string Sha256::OfFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw PackError(file.string() + ": cannot read the file to digest it");
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
-    throw PackError("cannot start a SHA-256 digest");
+  Sha256 digest;
   std::vector<char> buffer(1 << 16);
   while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<size_t>(in.gcount()));
+    if (in.gcount() > 0) digest.Update(std::string_view(buffer.data(), static_cast<size_t>(in.gcount())));
   }
   if (in.bad()) throw PackError(file.string() + ": cannot read the file to digest it");
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(ctx.get(), digest, &length);
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out.push_back(hex[digest[i] >> 4]);
-    out.push_back(hex[digest[i] & 15]);
-  }
-  return out;
+  return digest.Finish();
 }
 
 }  // namespace Vestan::Pack

@@ -1,11 +1,12 @@
 #include "tools/pack/SourceImporter.h"
 
+#include <algorithm>
 #include <array>
-#include <fstream>
 #include <utility>
 
 #include "engine/assets/AssetName.h"
 #include "tools/pack/PackError.h"
+#include "tools/pack/SourceFile.h"
 
 namespace Vestan::Pack {
 
@@ -79,11 +80,18 @@ bool SourceImporter::IsJsonText(const std::string& fileName) { return Extension(
 
 uint64_t SourceImporter::CheckFormat(const std::filesystem::path& file, const std::string& displayPath, AssetKind kind,
                                      std::optional<std::string>* kept, uint64_t keepLimit) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw PackError(displayPath + ": cannot read the source file");
-  std::string head(12, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(in.gcount()));
+  auto unreadable = [&]() { throw PackError(displayPath + ": cannot read the source file"); };
+  SourceFile in(file);
+  const std::optional<uint64_t> fileSize = in.Size();
+  if (!fileSize) unreadable();
+  const uint64_t size = *fileSize;
+  const bool keep = kept && size <= keepLimit;
+  std::string bytes(keep ? static_cast<size_t>(size) : std::min<size_t>(12, size), '\0');
+  const std::optional<size_t> read = in.Read(bytes.data(), bytes.size());
+  if (!read) unreadable();
+  const size_t got = *read;
+  if (keep && got != size) unreadable();
+  const std::string head = bytes.substr(0, std::min<size_t>(12, got));
   std::string ext = Extension(displayPath);
   auto fail = [&](const char* what) { throw PackError(displayPath + ": not " + std::string(what) + " file"); };
   switch (kind) {
@@ -104,18 +112,8 @@ uint64_t SourceImporter::CheckFormat(const std::filesystem::path& file, const st
     default:
       break;
   }
-  in.clear();
-  in.seekg(0, std::ios::end);
-  auto size = in.tellg();
-  if (size < 0) throw PackError(displayPath + ": cannot read the source file");
-  if (kept && static_cast<uint64_t>(size) <= keepLimit) {
-    std::string bytes(static_cast<size_t>(size), '\0');
-    in.seekg(0);
-    in.read(bytes.data(), size);
-    if (in.gcount() != size) throw PackError(displayPath + ": cannot read the source file");
-    *kept = std::move(bytes);
-  }
-  return static_cast<uint64_t>(size);
+  if (keep) *kept = std::move(bytes);
+  return size;
 }
 
 }  // namespace Vestan::Pack

@@ -11,7 +11,7 @@
 namespace Engine {
 
 namespace {
-constexpr jint Version = JNI_VERSION_1_8;
+constexpr jint kJniVersion = JNI_VERSION_1_8;
 
 struct VmState {
   std::mutex mutex;
@@ -73,7 +73,7 @@ void Start(VmState& state) {
       {const_cast<char*>("-Xrs"), nullptr},
   };
   JavaVMInitArgs args{};
-  args.version = Version;
+  args.version = kJniVersion;
   args.nOptions = sizeof(options) / sizeof(options[0]);
   args.options = options;
   args.ignoreUnrecognized = JNI_FALSE;
@@ -96,7 +96,7 @@ JNIEnv& JavaVm::Env() {
   std::lock_guard lock(state.mutex);
   if (!state.vm) Start(state);
   JNIEnv* env = nullptr;
-  jint result = state.vm->GetEnv(reinterpret_cast<void**>(&env), Version);
+  jint result = state.vm->GetEnv(reinterpret_cast<void**>(&env), kJniVersion);
   if (result == JNI_EDETACHED) result = state.vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
   if (result != JNI_OK || !env)
     throw JavaError(Log::Format("This thread cannot use the Java VM (JNI error {0})", result));

@@ -127,3 +127,48 @@ TEST(Texture2D, WhiteTextureIsSharedFourByFourWhiteAndNeverSwept) {
   Resources::UnloadUnusedAssets();
   EXPECT_FALSE(white->IsDestroyed());
 }
+
+// Pixels made at the script's request count against its account from before they are allocated
+// until they are freed, through every size the texture takes.
+TEST(Texture2D, ChargedPixelsCountAgainstTheAccountWhileTheyLive) {
+  auto account = std::make_shared<MemoryAccount>();
+  account->SetLimit(1000);
+  auto texture = std::make_shared<Texture2D>(10, 10, TextureFormat::RGBA32, false, account);
+  EXPECT_EQ(account->InUse(), 400u);
+  EXPECT_EQ(texture->ChargedBytes(), 400u);
+
+  texture->Reinitialize(12, 12);
+  EXPECT_EQ(account->InUse(), 576u);
+  EXPECT_THROW(texture->Reinitialize(16, 16), MemoryLimitError);
+  EXPECT_EQ(texture->width(), 12) << "a refused size leaves the texture as it was";
+  EXPECT_EQ(account->InUse(), 576u);
+  texture->Reinitialize(2, 2);
+  EXPECT_EQ(account->InUse(), 16u);
+
+  Texture2D big(16, 16);
+  std::vector<uint8_t> png = big.EncodeToPNG();
+  EXPECT_THROW(texture->LoadImage(png), MemoryLimitError);
+  EXPECT_EQ(texture->width(), 2);
+  EXPECT_EQ(account->InUse(), 16u);
+
+  try {
+    Texture2D refused(20, 20, TextureFormat::RGBA32, false, account);
+    ADD_FAILURE() << "a texture over the cap is made";
+  } catch (const MemoryLimitError& e) {
+    EXPECT_STREQ(e.what(), "not enough memory for a 20 x 20 texture (1600 bytes): the script holds 16 bytes of its 1000 bytes");
+  }
+  EXPECT_EQ(account->InUse(), 16u);
+
+  // An engine-made texture charged when handed over, then freed by the sweep's destroy.
+  auto made = std::make_shared<Texture2D>(8, 8, TextureFormat::R8);
+  made->ChargeTo(account);
+  EXPECT_EQ(account->InUse(), 80u);
+  made->Destroy();
+  EXPECT_EQ(account->InUse(), 16u);
+  texture.reset();
+  EXPECT_EQ(account->InUse(), 0u);
+  // Engine loads are never charged.
+  Texture2D loaded(30, 30);
+  EXPECT_EQ(loaded.ChargedBytes(), 0u);
+  EXPECT_EQ(account->InUse(), 0u);
+}

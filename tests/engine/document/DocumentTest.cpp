@@ -55,11 +55,31 @@ class Route : public Behaviour {
   std::vector<Stop> stops;
 };
 
+// State the script does not see, still set by documents and carried by copies.
+class Safe : public Behaviour {
+ public:
+  static constexpr std::string_view TypeName = "Safe";
+  template <class V>
+  static void Fields(V& v) {
+    v("label", &Safe::label);
+  }
+  template <class V>
+  static void PrivateFields(V& v) {
+    v("_code", &Safe::_code);
+  }
+  std::string label;
+  int Code() const { return _code; }
+
+ private:
+  int _code = 0;
+};
+
 class DocumentTest : public testing::Test {
  protected:
   void SetUp() override {
     ComponentRegistry::Register<Spinner>();
     ComponentRegistry::Register<Route>();
+    ComponentRegistry::Register<Safe>();
   }
 };
 
@@ -128,6 +148,24 @@ TEST_F(DocumentTest, RecordsAreObjectsOfTheirFieldsAndCopyWithReferencesRemapped
   EXPECT_EQ(route->stops[1].at, -1);  // left out: the default
   SceneObject* copy = World::Current().Instantiate(*roots[0]);
   EXPECT_EQ(copy->GetComponent<Route>()->stops[0].who.Get(), copy->GetComponent<Spinner>());
+}
+
+TEST_F(DocumentTest, PrivateFieldsAreReadLikeTheOthersAndCarriedByCopies) {
+  auto roots = Document::ParseObjects(
+      R"({"objects": [{"name": "a", "components": [{"type": "Safe", "fields": {"label": "x", "_code": 7}}]}]})",
+      "d.json");
+  auto* safe = roots[0]->GetComponent<Safe>();
+  EXPECT_EQ(safe->label, "x");
+  EXPECT_EQ(safe->Code(), 7);
+  SceneObject* copy = World::Current().Instantiate(*roots[0]);
+  EXPECT_EQ(copy->GetComponent<Safe>()->Code(), 7);
+  try {
+    Document::ParseObjects(R"({"objects": [{"name": "a", "components": [{"type": "Safe", "fields": {"_x": 1}}]}]})",
+                           "d.json");
+    ADD_FAILURE() << "an unknown field was read";
+  } catch (const DocumentError& e) {
+    EXPECT_NE(std::string(e.what()).find("no field '_x' in Safe"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(DocumentTest, BadDocumentsNameTheDocumentAndThePlace) {

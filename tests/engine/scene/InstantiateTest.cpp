@@ -69,4 +69,74 @@ TEST(Instantiate, CopyGetsHooksAsNewObjects) {
   EXPECT_EQ(Testing::Journal(), (std::vector<std::string>{"t.Awake", "t.OnEnable"}));
 }
 
+// Names one object of a hierarchy three ways.
+class Links : public Behaviour {
+ public:
+  static constexpr std::string_view TypeName = "Links";
+  template <class V>
+  static void Fields(V& v) {
+    v("object", &Links::object);
+    v("transform", &Links::transform);
+    v("component", &Links::component);
+  }
+  Ref<SceneObject> object;
+  Ref<Transform> transform;
+  Ref<Component> component;
+};
+
+class Marker : public Component {
+ public:
+  static constexpr std::string_view TypeName = "Marker";
+};
+
+SceneObject* Part(SceneObject& root, const std::string& path) {
+  return path.empty() ? &root : root.GetTransform()->Find(path)->GetSceneObject();
+}
+
+TEST(Instantiate, ReferencesToAnyPartOfTheCopyNameTheSamePartOfTheCopy) {
+  // R holds the links; C and C/G sit below it, each with a marker.
+  auto proto = SceneObject::CreateDetached("R");
+  auto* c = World::Current().Adopt(SceneObject::CreateDetached("C"), proto->GetTransform());
+  auto* g = World::Current().Adopt(SceneObject::CreateDetached("G"), c->GetTransform());
+  for (SceneObject* o : {proto.get(), c, g}) o->AddComponent<Marker>();
+  auto* links = proto->AddComponent<Links>();
+  for (const std::string path : {"", "C", "C/G"}) {
+    SCOPED_TRACE("linked to '" + path + "'");
+    SceneObject* target = Part(*proto, path);
+    links->object = target;
+    links->transform = target->GetTransform();
+    links->component = target->GetComponent<Marker>();
+    SceneObject* copy = Instantiate(*proto);
+    SceneObject* counterpart = Part(*copy, path);
+    auto* copied = copy->GetComponent<Links>();
+    ASSERT_NE(counterpart, target);
+    EXPECT_EQ(copied->object.Get(), counterpart);
+    EXPECT_EQ(copied->transform.Get(), counterpart->GetTransform());
+    EXPECT_EQ(copied->component.Get(), counterpart->GetComponent<Marker>());
+    World::Current().DestroyImmediate(copy);
+  }
+}
+
+TEST(Instantiate, CopiesEachObjectsActiveFlagLayerAndEachBehavioursEnabledFlag) {
+  auto proto = SceneObject::CreateDetached("R");
+  auto* off = World::Current().Adopt(SceneObject::CreateDetached("Off"), proto->GetTransform());
+  off->SetActive(false);
+  off->SetLayer(5);
+  auto* recorder = proto->AddComponent<Testing::Recorder>();
+  recorder->SetEnabled(false);
+  proto->AddComponent<Marker>();
+
+  SceneObject* copy = Instantiate(*proto);
+  SceneObject* copiedOff = copy->GetTransform()->Find("Off")->GetSceneObject();
+  EXPECT_TRUE(copy->IsActiveInHierarchy());
+  EXPECT_FALSE(copiedOff->IsActive());
+  EXPECT_FALSE(copiedOff->IsActiveInHierarchy());
+  EXPECT_EQ(copiedOff->GetLayer(), 5);
+  EXPECT_EQ(copy->GetScene(), &World::Current().ActiveScene());
+  EXPECT_EQ(copiedOff->GetScene(), copy->GetScene());
+  ASSERT_EQ(copy->Components().size(), 3u);
+  EXPECT_FALSE(copy->GetComponent<Testing::Recorder>()->IsEnabled());
+  EXPECT_NE(copy->GetComponent<Marker>(), nullptr);
+}
+
 }  // namespace

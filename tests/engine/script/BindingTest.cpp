@@ -39,6 +39,12 @@ class Body : public Object {
     v("position", &Body::position);
     v("mode", &Body::mode);
   }
+  // Documents and copies only: never bound.
+  template <class V>
+  static void PrivateFields(V& v) {
+    v("_seen", &Body::_seen);
+  }
+  int _seen = 0;
 
   void Hit(int32_t n) {
     hits += n;
@@ -172,6 +178,7 @@ TEST_F(BindingTest, PropertiesAndFieldsFromTheFieldsDeclaration) {
   ExpectError("b.Hit = 1", "t.lua:1: 'Hit' of Test.Body cannot be set");
   ExpectError("b.nothing = 1", "t.lua:1: 'nothing' is not a member of Test.Body");
   ExpectError("return b.nothing", "t.lua:1: 'nothing' is not a member of Test.Body");
+  ExpectError("return b._seen", "t.lua:1: '_seen' is not a member of Test.Body");
   ExpectError("b.mass = 'heavy'", "t.lua:1: bad value for 'mass' (number expected, got string)");
   ExpectError("b.target = 5", "t.lua:1: bad value for 'target' (Engine.Object expected, got number)");
 }
@@ -304,4 +311,31 @@ TEST_F(BindingTest, BindingMistakesAreClearErrors) {
   EXPECT_NO_THROW(deep.Base<Rocket>());
   EXPECT_THROW(ClassBuilder<Rocket>(domain).Method("Launch", &Rocket::Launch), ScriptError);
   EXPECT_THROW(ClassBuilder<Vector2>(domain).Meta("__index", [](Vector2 v) { return v; }), ScriptError);
+}
+
+TEST_F(BindingTest, DeclaringBindingsLeavesTheStackAsItWasAlsoWhenANameIsTaken) {
+  lua_State* L = domain.State();
+  const int base = lua_gettop(L);  // the domain keeps its message handler there
+  struct Craft : Rocket {};
+  ClassBuilder<Craft>(domain, "Test.Fleet.Craft")
+      .Base<Rocket>()
+      .Method("Dock", [](Craft&) {})
+      .StaticEvent("onAny", &Body::onAny);
+  EXPECT_EQ(lua_gettop(L), base);
+
+  // The walk down the name stops inside the Test table.
+  domain.Run("Test.Taken = 5", "t.lua");
+  struct Stray : Object {};
+  try {
+    ClassBuilder<Stray>(domain, "Test.Taken.Stray");
+    ADD_FAILURE() << "a name through a number was bound";
+  } catch (const ScriptError& e) {
+    EXPECT_STREQ(e.what(), "cannot bind 'Test.Taken.Stray': 'Taken' is taken by a number");
+  }
+  EXPECT_EQ(lua_gettop(L), base);
+  EXPECT_EQ(Eval<int>(domain, "Test.Taken"), 5);
+  // The refused name binds nothing, so the class can still be bound elsewhere.
+  ClassBuilder<Stray>(domain, "Test.Stray");
+  EXPECT_EQ(Eval<std::string>(domain, "type(Test.Stray)"), "table");
+  EXPECT_EQ(lua_gettop(L), base);
 }

@@ -103,6 +103,7 @@ TEST(CodeImage, VarargFunctionsMatchFromTheirFixedParametersUp) {
 
 TEST(CodeImage, AsksAnIndexFunctionAndReportsItsErrorsAndLoops) {
   ScriptDomain domain;
+  const int top = lua_gettop(domain.State());
   domain.LoadImage(kImage, "TavroProject.dll");
   ScriptMethod lazy = domain.GetType("TavroProject.Lazy").GetMethod("Only", 0);
   ASSERT_TRUE(lazy);
@@ -121,7 +122,7 @@ TEST(CodeImage, AsksAnIndexFunctionAndReportsItsErrorsAndLoops) {
   } catch (const ScriptError& e) {
     EXPECT_NE(std::string(e.what()).find("too long"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(lua_gettop(domain.State()), 0);
+  EXPECT_EQ(lua_gettop(domain.State()), top);
 }
 
 TEST(CodeImage, RefusesPrecompiledChunks) {
@@ -139,6 +140,7 @@ TEST(CodeImage, RefusesPrecompiledChunks) {
 
 TEST(CodeImage, ReportsSyntaxAndRuntimeErrorsWithTheirLocation) {
   ScriptDomain domain;
+  const int top = lua_gettop(domain.State());
   struct Case {
     const char* source;
     const char* message;
@@ -158,7 +160,7 @@ TEST(CodeImage, ReportsSyntaxAndRuntimeErrorsWithTheirLocation) {
       EXPECT_EQ(e.Location(), c.location);
     }
   }
-  EXPECT_EQ(lua_gettop(domain.State()), 0);
+  EXPECT_EQ(lua_gettop(domain.State()), top);
 }
 
 TEST(CodeImage, MustReturnATableOfClassTables) {

@@ -90,10 +90,21 @@ TEST_F(InvocationTest, ReadsResults) {
   } catch (const ScriptTypeError& e) {
     EXPECT_STREQ(e.what(), "result #2: number expected, got string");
   }
+  // A call keeping nothing reads nil, and the stack still goes back to where it was.
+  int top = lua_gettop(domain.State());
+  {
+    auto nothing = echo.Begin();
+    nothing.Push(int32_t{5});
+    nothing.Invoke(0);
+    EXPECT_EQ(nothing.ResultCount(), 0);
+    EXPECT_EQ(nothing.Result<std::optional<int32_t>>(0), std::nullopt);
+  }
+  EXPECT_EQ(lua_gettop(domain.State()), top);
 }
 
 TEST_F(InvocationTest, ScriptErrorsCarryMessageAndLocation) {
   ScriptMethod fail = type.GetMethod("Fail", 1);
+  const int top = lua_gettop(domain.State());
   struct Case {
     int kind;
     const char* message;
@@ -116,9 +127,55 @@ TEST_F(InvocationTest, ScriptErrorsCarryMessageAndLocation) {
       EXPECT_NE(e.Traceback().find("stack traceback"), std::string::npos) << e.Traceback();
     }
   }
-  EXPECT_EQ(lua_gettop(domain.State()), 0);
+  EXPECT_EQ(lua_gettop(domain.State()), top);
   // Derived from the engine's error, so callers can catch the one base.
   EXPECT_THROW(fail.Invoke(1), Engine::Error);
+}
+
+// A failing call and one with results, as the caller sees them, and whether the stack went back
+// to where it was.
+std::string CallAndReport(ScriptType& type, lua_State* L) {
+  int top = lua_gettop(L);
+  std::string report;
+  try {
+    type.GetMethod("Fail", 1).Invoke(1);
+  } catch (const ScriptError& e) {
+    report = std::string(e.what()) + " at " + e.Location();
+    if (e.Traceback().find("stack traceback") != std::string::npos) report += " with traceback";
+  }
+  {
+    auto context = type.GetMethod("Echo", 0).Begin();
+    context.Push(int32_t{5}).Push("five");
+    context.Invoke();
+    report += "; " + std::to_string(context.ResultCount()) + " results: " + context.Result<std::string>(1);
+  }
+  return report + (lua_gettop(L) == top ? "; balanced" : "; unbalanced");
+}
+
+// From C++ the domain's own message handler sits below the call; a C function's frame starts
+// with its arguments instead, and the call brings its own.
+TEST_F(InvocationTest, ReportsAndBalancesWhereverTheCallIsMadeFrom) {
+  lua_State* L = domain.State();
+  lua_pushlightuserdata(L, &type);
+  lua_pushcclosure(
+      L,
+      [](lua_State* L) {
+        auto* type = static_cast<ScriptType*>(lua_touserdata(L, lua_upvalueindex(1)));
+        std::string report = CallAndReport(*type, ScriptDomain::From(L).State());
+        lua_pushlstring(L, report.data(), report.size());
+        return 1;
+      },
+      1);
+  lua_setglobal(L, "report");
+  const std::string expected = "Recorder.lua:15: boom at Recorder.lua:15 with traceback; 2 results: five; balanced";
+  EXPECT_EQ(CallAndReport(type, L), expected);
+  lua_pushinteger(L, 1);
+  lua_pushliteral(L, "the caller's own");
+  EXPECT_EQ(CallAndReport(type, L), expected);
+  lua_pop(L, 2);
+  EXPECT_EQ(Eval<std::string>(domain, "report()"), expected);
+  EXPECT_EQ(Eval<std::string>(domain, "report(1, 'two')"), expected);
+  EXPECT_EQ(Eval<std::string>(domain, "coroutine.wrap(report)(print)"), expected);
 }
 
 TEST_F(InvocationTest, AnErrorCrossingCppAndBackKeepsItsOwnLocation) {

@@ -81,3 +81,23 @@ TEST(ScriptSandbox, TheDomainCannotBeClosedUnderARunningCall) {
   }
   EXPECT_TRUE(domain.IsOpen());
 }
+
+// A finalizer would run whenever the collector does, between the script's calls too, where no
+// time limit watches it: the script cannot set one. Other metatables behave as before.
+TEST(ScriptSandbox, SetmetatableRefusesFinalizersAndKeepsEverythingElse) {
+  ScriptDomain domain;
+  EXPECT_NE(Eval<std::string>(domain, "select(2, pcall(setmetatable, {}, {__gc = function() while true do end end}))")
+                .find("finalizers (__gc) are not available to the script"),
+            std::string::npos);
+  EXPECT_EQ(Eval<int>(domain, "setmetatable({}, {__index = function() return 7 end}).anything"), 7);
+  EXPECT_TRUE(Eval<bool>(domain, "getmetatable(setmetatable({}, nil)) == nil"));
+  EXPECT_NE(Eval<std::string>(domain,
+                              "select(2, pcall(setmetatable, setmetatable({}, {__metatable = 'locked'}), {}))")
+                .find("cannot change a protected metatable"),
+            std::string::npos);
+  // A __gc added after the metatable is set is never run (the collector decides at setmetatable).
+  domain.Run("local mt = {} local t = setmetatable({}, mt) mt.__gc = function() ran = true end t = nil "
+             "collectgarbage() collectgarbage()",
+             "late");
+  EXPECT_TRUE(Eval<bool>(domain, "ran == nil"));
+}

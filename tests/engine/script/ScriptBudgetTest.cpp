@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "engine/core/MemoryCharge.h"
 #include "engine/script/InvocationContext.h"
 #include "engine/script/LuaValue.h"
+#include "engine/script/NativeFunction.h"
 #include "engine/script/ScriptDomain.h"
 #include "engine/script/ScriptError.h"
 #include "tests/engine/script/ScriptTestSupport.h"
@@ -97,4 +100,74 @@ TEST(ScriptBudget, ACallWithinItsLimitRunsWithoutAHookAndDomainsKeepTheirOwnLimi
   EXPECT_NE(message.find("script call exceeded 0.02 s"), std::string::npos) << message;
   EXPECT_EQ(message.find("(hooked)"), std::string::npos);
   EXPECT_EQ(Eval<int>(inner, "6 * 7"), 42);
+}
+
+// Lua's blocks and the native buffers charged to the domain share one cap: what one holds the
+// other cannot take, and a charge given back is room for both again.
+TEST(ScriptBudget, LuaAndNativeChargesShareTheDomainsCap) {
+  ScriptDomain domain;
+  size_t base = domain.Budget().MemoryInUse();
+  domain.SetMemoryLimit(base + (size_t(4) << 20));
+  const char* kMegabyte = "local s = string.rep('x', 1024 * 1024)";
+  auto charge = std::make_unique<MemoryCharge>(domain.Budget().Memory());
+  charge->Resize(size_t(7) << 19, "a buffer");
+  EXPECT_EQ(domain.Budget().MemoryInUse(), base + (size_t(7) << 19));
+  EXPECT_NE(ErrorOf(domain, kMegabyte).find("not enough memory"), std::string::npos);
+  EXPECT_THROW(charge->Resize(size_t(5) << 20, "a buffer"), MemoryLimitError);
+  charge.reset();
+  EXPECT_EQ(ErrorOf(domain, kMegabyte), "(no error)");
+  EXPECT_THROW(MemoryCharge(domain.Budget().Memory()).Resize(size_t(5) << 20, "a buffer"), MemoryLimitError);
+}
+
+// A native function whose result does not fit under the cap fails with Lua's memory error, and
+// the error skips none of its C++ frames: what the function held is freed, every time.
+TEST(ScriptBudget, ANativeFunctionPastTheCapFailsWithItsFramesUnwound) {
+  ScriptDomain domain;
+  static int alive = 0;
+  struct Held {
+    Held() { ++alive; }
+    ~Held() { --alive; }
+  };
+  auto big = std::make_shared<NativeFunction>("big", NativeFunction::Kind::Function);
+  big->AddOverload(0, [](lua_State* L) {
+    Held held;
+    std::string text(256 << 10, 'y');
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+  });
+  NativeFunction::Push(domain.State(), big);
+  lua_setglobal(domain.State(), "big");
+  domain.SetMemoryLimit(domain.Budget().MemoryInUse() + (size_t(2) << 20));
+  // Fills the cap, then asks for the big text again and again.
+  EXPECT_EQ(domain
+                .Run("fill = {}\n"
+                     "pcall(function() for i = 1, 1e9 do fill[i] = string.rep('x', 1000) .. i end end)\n"
+                     "local last\n"
+                     "for i = 1, 20 do local ok, e = pcall(big) last = e end\n"
+                     "return last",
+                     "case")
+                .As<std::string>(),
+            "not enough memory");
+  EXPECT_EQ(alive, 0);
+  EXPECT_LE(domain.Budget().MemoryInUse(), 2 * domain.Budget().MemoryLimit());
+  // Within the cap it answers.
+  EXPECT_EQ(domain.Run("fill = nil collectgarbage() return #big()", "case").As<int>(), 256 << 10);
+}
+
+// With the script's memory at its cap, C++ still pushes the arguments of its next call: a block
+// refused there, outside any protected call, would abort the process.
+TEST(ScriptBudget, ArgumentsPushedWithTheCapFullStillReachTheScript) {
+  ScriptDomain domain;
+  domain.SetMemoryLimit(domain.Budget().MemoryInUse() + (size_t(2) << 20));
+  domain.Run("fill = {}\n"
+             "pcall(function() for i = 1, 1e9 do fill[i] = string.rep('x', 1000) .. i end end)\n"
+             "function size(s) return #s end",
+             "case");
+  InvocationContext context(domain.Run("return size", "f").As<LuaValue>());
+  context.Push(std::string(64 << 10, 'a'));
+  context.Invoke(1);
+  EXPECT_EQ(context.Result<int>(0), 64 << 10);
+  EXPECT_LE(domain.Budget().MemoryInUse(), 2 * domain.Budget().MemoryLimit());
+  // Script code itself meets the plain cap.
+  EXPECT_NE(ErrorOf(domain, "local s = string.rep('y', 1 << 20)").find("not enough memory"), std::string::npos);
 }

@@ -75,6 +75,7 @@ TEST(ScriptJson, RoundTripsKeepTheData) {
 
 TEST(ScriptJson, RefusesWhatJsonCannotHoldNamingThePlace) {
   ScriptDomain domain;
+  const int top = lua_gettop(domain.State());
   struct Case {
     const char* lua;
     const char* message;
@@ -98,11 +99,12 @@ TEST(ScriptJson, RefusesWhatJsonCannotHoldNamingThePlace) {
   }
   // The same table twice is not a cycle.
   EXPECT_EQ(Stringify(domain, "(function() local s = { 1 }; return { a = s, b = s } end)()"), R"({"a":[1],"b":[1]})");
-  EXPECT_EQ(lua_gettop(domain.State()), 0);
+  EXPECT_EQ(lua_gettop(domain.State()), top);
 }
 
 TEST(ScriptJson, BadTextsAndBytesAreClearErrors) {
   ScriptDomain domain;
+  const int top = lua_gettop(domain.State());
   try {
     ScriptJson::Parse(domain, R"({"a": [1, 2})");
     FAIL() << "expected an error";
@@ -122,7 +124,7 @@ TEST(ScriptJson, BadTextsAndBytesAreClearErrors) {
   EXPECT_THROW(ScriptJson::Parse(domain, deep), ScriptError);
   EXPECT_THROW(Stringify(domain, "(function() local t = {}; for i = 1, 600 do t = { t } end; return t end)()"),
                ScriptError);
-  EXPECT_EQ(lua_gettop(domain.State()), 0);
+  EXPECT_EQ(lua_gettop(domain.State()), top);
 }
 
 TEST(ScriptJson, BoundCallsTakeAndGiveJson) {

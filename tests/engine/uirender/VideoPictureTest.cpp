@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/Paths.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/TextureCache.h"
@@ -31,6 +32,7 @@ bool Near(Color a, Color b) {  // video colours go through YUV
 class VideoPicture : public testing::Test {
  protected:
   void SetUp() override {
+    Paths::SetShippedFolder(dir.path());
     Screen::SetSize(16, 16);
     UIRenderer::Install();
     SceneObject* canvas = UIRect::CreateObject("Canvas");

@@ -9,6 +9,7 @@
 
 #include "engine/audio/AudioMixer.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Paths.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 #include "engine/video/VideoPlayer.h"
@@ -24,6 +25,11 @@ namespace {
 // decoder has caught up (the frame loop itself never waits).
 class VideoPlayerTest : public ::testing::Test {
  protected:
+  // The clips lie in the shipped folder: a player opens content files only.
+  void SetUp() override {
+    Paths::SetShippedFolder(dir.path());
+    Paths::SetHome(home.path());
+  }
   VideoPlayer* NewPlayer(const std::string& url) {
     player = SceneObject::Create("Video")->AddComponent<VideoPlayer>();
     player->url = url;
@@ -54,6 +60,7 @@ class VideoPlayerTest : public ::testing::Test {
   }
 
   Testing::TempDir dir;
+  Testing::TempDir home;
   VideoPlayer* player = nullptr;
   std::vector<std::string> journal;
 };
@@ -140,6 +147,7 @@ TEST_F(VideoPlayerTest, SourcesThatCannotPlayReportOneClearErrorAndStop) {
     fastBytes.assign(std::istreambuf_iterator<char>(in), {});
   }
   dir.Write("text.mp4", "this is not a video at all");
+  std::filesystem::create_directory(dir / "folder.mp4");
   // A list of files under a video's name would have the demuxer open the files it names.
   dir.Write("playlist.mp4", "ffconcat version 1.0\nfile '" + fast.filename().string() + "'\n");
   dir.Write("cut-index.mp4", bytes.substr(0, bytes.size() / 2));
@@ -151,12 +159,11 @@ TEST_F(VideoPlayerTest, SourcesThatCannotPlayReportOneClearErrorAndStop) {
   };
   std::vector<Case> cases = {
       {(dir / "missing.mp4").string(), "cannot open the video '" + (dir / "missing.mp4").string() + "': no such file", false},
-      {dir.path().string(), "': it is not a file", false},
+      {(dir / "folder.mp4").string(), "': it is not a file", false},
       {(dir / "text.mp4").string(), "cannot open the video", false},
       {(dir / "playlist.mp4").string(), "cannot open the video", false},
       {(dir / "cut-index.mp4").string(), "cannot open the video", false},
       {(dir / "cut-pictures.mp4").string(), "is cut short: it ends after", true},
-      {"http://127.0.0.1:9/clip.mp4", "only video files can be played, not 'http://127.0.0.1:9/clip.mp4'", false},
       {"", "the video player has no url to play", false},
   };
   for (const Case& c : cases) {
@@ -169,6 +176,57 @@ TEST_F(VideoPlayerTest, SourcesThatCannotPlayReportOneClearErrorAndStop) {
     EXPECT_EQ(journal.front().starts_with("started"), c.starts);
     EXPECT_NE(journal.back().find(c.message), std::string::npos) << journal.back();
     EXPECT_FALSE(player->isPlaying());
+  }
+}
+
+// A url comes from content: it may name files of the content folders only, and nothing in it may
+// reach FFmpeg as a protocol ("concat:" joins files, "pipe:" reads a descriptor, and so on).
+TEST_F(VideoPlayerTest, UrlsOutsideTheContentFoldersOrWithAProtocolAreRefusedBeforeAnythingOpens) {
+  Testing::TempDir elsewhere;
+  std::string outside = (elsewhere / "clip.mp4").string();
+  Testing::MakeClip(outside, {Testing::Cycle(4)});
+  std::filesystem::create_symlink(outside, dir / "link.mp4");
+  std::string inside = Clip("inside.mp4", {Testing::Cycle(4)}).string();
+  const std::string kOutside = "refused the file name";
+  const std::string kProtocol = "a video player plays files of the data folder or the shipped folder only";
+  struct Case {
+    std::string url;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {outside, kOutside},
+      {"file://" + outside, kOutside},
+      {(dir / "../" / elsewhere.path().filename() / "clip.mp4").string(), kOutside},
+      {"../" + elsewhere.path().filename().string() + "/clip.mp4", kOutside},
+      {(dir / "link.mp4").string(), kOutside},
+      {"concat:" + inside + "|" + outside, kProtocol},
+      {"subfile,,start,0,end,0,,:" + outside, kProtocol},
+      {"pipe:0", kProtocol},
+      {"file:" + outside, kProtocol},
+      {"http://127.0.0.1:9/clip.mp4", kProtocol},
+      {"https://127.0.0.1:9/clip.mp4", kProtocol},
+      {"data:video/mp4;base64,AAAA", kProtocol},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    journal.clear();
+    ScopedLogCapture log;
+    NewPlayer(c.url)->Play();
+    World::Current().Run(3);
+    ASSERT_EQ(journal.size(), 1u) << ::testing::PrintToString(journal);
+    EXPECT_TRUE(journal.front().starts_with("error:")) << journal.front();
+    EXPECT_NE(journal.front().find(c.message), std::string::npos) << journal.front();
+    EXPECT_TRUE(log->Contains(LogLevel::Warning, "VideoPlayer on 'Video' cannot play: refused")) << log->All();
+    EXPECT_FALSE(player->isPlaying());
+  }
+  // The same clips in the content folder play: by path, by a path relative to the folders and
+  // by a file address.
+  for (std::string url : {inside, std::string("inside.mp4"), "file://" + inside}) {
+    SCOPED_TRACE(url);
+    journal.clear();
+    NewPlayer(url)->Play();
+    RunToEnd();
+    EXPECT_EQ(journal, (std::vector<std::string>{"started@4"}));
   }
 }
 

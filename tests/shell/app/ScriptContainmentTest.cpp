@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "engine/assets/AudioClip.h"
+#include "engine/assets/Resources.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/platform/Paths.h"
 #include "engine/scene/World.h"
@@ -96,6 +98,7 @@ TEST_F(ScriptContainmentTest, HostileScriptsAreRefusedOrStoppedAndTheShellRunsOn
        "script call exceeded 0.05 s"},
       {"error object whose __tostring never returns",
        "error(setmetatable({}, {__tostring = function() while true do end end}))", "(error object is a table value)"},
+      {"a texture wider than any picture", "Engine.Texture2D(1 << 30, 1)", "a texture's sides must be 0 to 16384 pixels"},
       {"unbounded table", "local t = {} while true do t[#t + 1] = string.rep('x', 1000) .. #t end",
        "not enough memory", 5, 16},
       // Wall time counts, also inside library functions: room for building the text.
@@ -115,6 +118,68 @@ TEST_F(ScriptContainmentTest, HostileScriptsAreRefusedOrStoppedAndTheShellRunsOn
     StoreTest::SetUp();
     App::ShellTypes::RegisterAll();
   }
+}
+
+// Pixels and render targets the script asks for count against the same cap as its Lua memory:
+// making many large ones stops with the error at the cap, and what the script lets go of (swept
+// by the engine) is room again.
+TEST_F(ScriptContainmentTest, NativePixelsTheScriptAsksForCountAgainstItsMemoryCap) {
+  std::vector<uint8_t> png = Texture2D(1024, 1024).EncodeToPNG();
+  struct Case {
+    const char* name;
+    const char* make;  // about 4 MiB of pixels each
+    const char* logged;
+  } cases[] = {
+      {"textures", "Engine.Texture2D(1024, 1024)", "not enough memory for a 1024 x 1024 texture (4.0 MiB)"},
+      {"scaled copies", "Vestan.Utils.TextureUtil.ScaleTexture(small, 1024, 1024)",
+       "not enough memory for a 1024 x 1024 texture (4.0 MiB)"},
+      {"render textures", "Engine.RenderTexture(1024, 1024, 0)",
+       "not enough memory for a 1024 x 1024 render texture (4.0 MiB)"},
+      {"decoded pictures", "Vestan.Core.Loader.LoadTexture2D(png)",
+       "not enough memory for a 1024 x 1024 texture (4.0 MiB)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedLogCapture log;
+    ScriptBudget::Defaults() = {5, size_t(16) << 20};
+    Boot(Image(std::string("small = Engine.Texture2D(4, 4)\n"
+                           "made = 0\n"
+                           "kept = {}\n"
+                           "for i = 1, 64 do kept[i] = ") +
+               c.make + " made = i end"));
+    lua_State* L = Game::appdomain->State();
+    ScriptValue<std::vector<uint8_t>>::Push(L, png);
+    lua_setglobal(L, "png");
+    World::Current().Run(1);
+    EXPECT_TRUE(log->Contains(LogLevel::Error, c.logged)) << log->All().substr(0, 2000);
+    int made = Game::appdomain->Run("return made", "probe").As<int>();
+    EXPECT_GE(made, 1);
+    EXPECT_LE(made, 3) << "four would fill the whole cap";
+    ScriptBudget& budget = Game::appdomain->Budget();
+    EXPECT_LE(budget.MemoryInUse(), budget.MemoryLimit());
+    size_t held = budget.MemoryInUse();
+
+    Game::appdomain->Run("kept = nil collectgarbage()", "drop");
+    Resources::UnloadUnusedAssets();
+    EXPECT_LE(budget.MemoryInUse() + size_t(made) * (4 << 20), held) << "the swept pixels are given back";
+    Game::appdomain->Run(std::string("again = ") + c.make, "again");
+    EXPECT_EQ(Frames(), 1);
+    ResetRegistry::ResetAll();
+    StoreTest::SetUp();
+    App::ShellTypes::RegisterAll();
+  }
+}
+
+// Pictures made and dropped one after another never hold more than two at a time: a charge
+// that does not fit collects the dropped ones first instead of waiting for the sweep.
+TEST_F(ScriptContainmentTest, PicturesMadeAndDroppedInTurnAreCollectedBeforeACapRefusal) {
+  ScopedLogCapture log;
+  ScriptBudget::Defaults() = {5, size_t(16) << 20};
+  Boot(Image("made = 0\n"
+             "for i = 1, 40 do local t = Engine.Texture2D(1024, 1024) made = i end"));
+  World::Current().Run(1);
+  EXPECT_EQ(Game::appdomain->Run("return made", "probe").As<int>(), 40) << log->All().substr(0, 2000);
+  EXPECT_FALSE(log->Contains(LogLevel::Error, "not enough memory"));
 }
 
 TEST_F(ScriptContainmentTest, TheLimitsAreSettingsAndAnOrdinaryScriptStaysWithinThem) {

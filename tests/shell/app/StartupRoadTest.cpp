@@ -19,14 +19,11 @@
 
 namespace {
 
+using Testing::ReadFile;
+
 namespace fs = std::filesystem;
 using Engine::World;
 using Vestan::Game;
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The game script: notes its creation and the first view's announcement.
 const char* kScript = R"(
@@ -89,8 +86,8 @@ TEST(StartupRoad, FromShippedContentThroughAnUpdateToTheBootedScript) {
   options.seed = 3;
   Vestan::Pack::Packer(options).Run();
 
-  server.Answer("/update.txt", 200, Read(dir / "out/remote/update.txt"));
-  for (const char* file : {"extra.pack", "extra.pack.des"}) server.Answer(std::string("/packs/") + file, 200, Read(dir / "out/remote" / file));
+  server.Answer("/update.txt", 200, ReadFile(dir / "out/remote/update.txt"));
+  for (const char* file : {"extra.pack", "extra.pack.des"}) server.Answer(std::string("/packs/") + file, 200, ReadFile(dir / "out/remote" / file));
 
   fs::copy(dir / "out/shipped", dir / "shipped", fs::copy_options::recursive);
   dir.Write("shipped/scenes/Start.json", kStartScene);

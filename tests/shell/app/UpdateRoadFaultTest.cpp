@@ -30,20 +30,13 @@
 
 namespace {
 
+using Testing::ReadFile;
+using Testing::WriteFile;
+
 namespace fs = std::filesystem;
 using Engine::World;
 using Reply = Testing::LoopbackHttpServer::Reply;
 using Vestan::Core::AssetBundleLoader;
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The app's first scene: the update flow with its panels and a short stall limit.
 const char* kStartScene = R"({"objects": [{
@@ -99,12 +92,12 @@ class UpdateRoadFaultTest : public testing::Test {
     const fs::path& packed = PackedContent();
     server_.Start();
     fs::copy(packed / "out/shipped", dir_ / "shipped", fs::copy_options::recursive);
-    App::UpdateData shipped = App::UpdateData::Parse(Read(dir_ / "shipped/update.txt"));
+    App::UpdateData shipped = App::UpdateData::Parse(ReadFile(dir_ / "shipped/update.txt"));
     shipped.updateURL = server_.Url("/update.txt");
     shipped.downloadRoot = server_.Url("/packs/");
-    Write(dir_ / "shipped/update.txt", shipped.ToJson(2));
-    Write(dir_ / "shipped/scenes/Start.json", kStartScene);
-    Write(dir_ / "shipped/scenes/Game.json", R"({"objects": [{"name": "GameRoot"}]})");
+    WriteFile(dir_ / "shipped/update.txt", shipped.ToJson(2));
+    WriteFile(dir_ / "shipped/scenes/Start.json", kStartScene);
+    WriteFile(dir_ / "shipped/scenes/Game.json", R"({"objects": [{"name": "GameRoot"}]})");
     Engine::Paths::SetShippedFolder(dir_ / "shipped");
     Engine::Paths::SetHome(dir_ / "home");
     App::ShellTypes::RegisterAll();
@@ -114,7 +107,7 @@ class UpdateRoadFaultTest : public testing::Test {
 
   // The server's manifest without the big pack unless asked for, downloads from this server.
   App::UpdateData Remote(bool withBig = false) const {
-    App::UpdateData remote = App::UpdateData::Parse(Read(PackedContent() / "out/remote/update.txt"));
+    App::UpdateData remote = App::UpdateData::Parse(ReadFile(PackedContent() / "out/remote/update.txt"));
     remote.downloadRoot = server_.Url("/packs/");
     remote.updateURL = server_.Url("/update.txt");
     std::vector<App::UpdateDataItem> list;
@@ -126,7 +119,7 @@ class UpdateRoadFaultTest : public testing::Test {
   static const std::string& Pack(const std::string& file) {
     static std::map<std::string, std::string> read;
     auto it = read.find(file);
-    if (it == read.end()) it = read.emplace(file, Read(PackedContent() / "out/remote" / file)).first;
+    if (it == read.end()) it = read.emplace(file, ReadFile(PackedContent() / "out/remote" / file)).first;
     return it->second;
   }
 
@@ -273,9 +266,9 @@ const std::vector<FaultCase>& FaultCases() {
        "DownloadFail", "the scheme is \"file\", not http or https", kShippedOnly, Heal::Retry},
       {"UpdateAddressIsALocalFile",
        [](UpdateRoadFaultTest& t) {
-         App::UpdateData shipped = App::UpdateData::Parse(Read(t.dir_ / "shipped/update.txt"));
+         App::UpdateData shipped = App::UpdateData::Parse(ReadFile(t.dir_ / "shipped/update.txt"));
          shipped.updateURL = "file://" + (PackedContent() / "out/remote/update.txt").string();
-         Write(t.dir_ / "shipped/update.txt", shipped.ToJson());
+         WriteFile(t.dir_ / "shipped/update.txt", shipped.ToJson());
        },
        "RemoteError", "the scheme is \"file\", not http or https", kShippedOnly, Heal::Never},
       {"InstalledManifestNamesALocalUpdateAddress",
@@ -284,17 +277,17 @@ const std::vector<FaultCase>& FaultCases() {
          App::UpdateData installed = t.Remote();
          installed.version = "1.0.0";
          installed.updateURL = "file://" + (PackedContent() / "out/remote/update.txt").string();
-         Write(t.data() / "update.txt", installed.ToJson());
+         WriteFile(t.data() / "update.txt", installed.ToJson());
        },
        "", "is not http or https: the shipped update address is used", kHealthy, Heal::Restart},
       {"DebrisOfAKilledStart",
        [](UpdateRoadFaultTest& t) {
          Engine::PreferenceStore::SetString("tavro.install_version", "1.0.0");
-         Write(t.data() / "extra.pack.4242-1.download.7.part", std::string(1000, 'x'));
-         Write(t.data() / "sub/b.pack.4242-2.download", std::string(200, 'y'));
-         Write(t.data() / "base.pack.4242-3.tmp", std::string(30, 'z'));
-         Write(t.data() / "sub/c.pack.partial", "");
-         Write(t.data() / "sub/notes.4242-1.txt", "not ours");
+         WriteFile(t.data() / "extra.pack.4242-1.download.7.part", std::string(1000, 'x'));
+         WriteFile(t.data() / "sub/b.pack.4242-2.download", std::string(200, 'y'));
+         WriteFile(t.data() / "base.pack.4242-3.tmp", std::string(30, 'z'));
+         WriteFile(t.data() / "sub/c.pack.partial", "");
+         WriteFile(t.data() / "sub/notes.4242-1.txt", "not ours");
        },
        "", "[AssetUpdate] removed 4 unfinished files, 1230 bytes reclaimed",
        {"base.pack", "base.pack.des", "extra.pack", "extra.pack.des", "update.txt", "sub/notes.4242-1.txt"},
@@ -363,8 +356,8 @@ TEST_P(UpdateRoadResume, ACutPackContinuesWithARangeRequest) {
   ServeGood(true);
   if (c.killed) {
     Engine::PreferenceStore::SetString("tavro.install_version", "1.0.0");
-    Write(data() / "big.pack.partial", big.substr(0, static_cast<size_t>(cut)));
-    Write(data() / "big.pack.partial.tag", server_.Url("/packs/big.pack") + "\n\"v1\"\n");
+    WriteFile(data() / "big.pack.partial", big.substr(0, static_cast<size_t>(cut)));
+    WriteFile(data() / "big.pack.partial.tag", server_.Url("/packs/big.pack") + "\n\"v1\"\n");
     server_.Answer("/packs/big.pack", second);
   } else {
     server_.Answer("/packs/big.pack", std::vector<Reply>{Cut(big, cut, etag), second});
@@ -375,7 +368,7 @@ TEST_P(UpdateRoadResume, ACutPackContinuesWithARangeRequest) {
   ASSERT_EQ(asked.size(), c.killed ? 1u : 2u);
   EXPECT_EQ(asked.back().Header("Range"), "bytes=" + std::to_string(cut) + "-");
   EXPECT_EQ(asked.back().Header("If-Range"), "\"v1\"");
-  EXPECT_TRUE(Read(data() / "big.pack") == big);
+  EXPECT_TRUE(ReadFile(data() / "big.pack") == big);
   EXPECT_FALSE(fs::exists(data() / "big.pack.partial"));
   EXPECT_FALSE(fs::exists(data() / "big.pack.partial.tag"));
   EXPECT_TRUE(AssetBundleLoader::Instance().Load("app/big")) << log_->All();

@@ -104,6 +104,7 @@ TEST_F(AssetBundleLoaderTest, StartupIndexesThePacksAndLoadsTheManifest) {
   ASSERT_TRUE(Store().manifest);
   ASSERT_TRUE(Store().abNames);
   EXPECT_EQ(Store().abNames->size(), 11u);
+  EXPECT_EQ(Store().abNames, Store().manifest->Names());  // the manifest's own list, not a copy
   EXPECT_EQ(Store().assetCollection->Count(), 10);
   // The manifest bundle is opened through the index, logged, and closed again; it is no entry.
   EXPECT_EQ(OpenLines().size(), 1u) << log_->All();

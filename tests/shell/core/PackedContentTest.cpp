@@ -62,7 +62,7 @@ TEST_F(PackedContentTest, PacksFromThePackerMountAndLoad) {
   bool loaded = false;
   store.Startup(files, [&] { loaded = true; });
   ASSERT_TRUE(loaded);
-  EXPECT_EQ(*store.abNames, (std::vector<std::string>{"app/configs", "app/prefabs", "app/activity/summer"}));
+  EXPECT_EQ(store.abNames->ToVector(), (std::vector<std::string>{"app/configs", "app/prefabs", "app/activity/summer"}));
 
   EXPECT_EQ(Loader::LoadText("notes", ".txt"), "packed notes");
   auto image = Loader::LoadBinary("script/Game.dll", ".bytes");

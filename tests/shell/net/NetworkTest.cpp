@@ -379,16 +379,21 @@ TEST_F(NetworkTest, LoadTextureDecodesPicturesFromEveryKindOfAddress) {
   }
 }
 
-TEST_F(NetworkTest, ADownloadedPictureLivesUntilTheUnusedAssetSweep) {
+// The network keeps no hold of its own: the caller decides (the script's bindings have the engine
+// hold it until the sweep, as for every texture made for the script).
+TEST_F(NetworkTest, ADownloadedPictureLivesWhileItsCallerHoldsIt) {
   server.Answer("/face.png", Answer(200, MakePng(2, 2), "image/png"));
+  std::shared_ptr<Engine::Texture2D> kept;
   std::weak_ptr<Engine::Texture2D> seen;
   network->LoadTexture(
-      server.Url("/face.png"), [&](std::shared_ptr<Engine::Texture2D> texture) { seen = texture; }, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return !seen.expired(); }));
+      server.Url("/face.png"), [&](std::shared_ptr<Engine::Texture2D> texture) { kept = texture; }, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return kept != nullptr; }));
   Settle();
-  EXPECT_FALSE(seen.expired());  // a script's weak handle stays good meanwhile
+  seen = kept;
   Engine::Resources::UnloadUnusedAssets();
-  EXPECT_TRUE(seen.expired());
+  EXPECT_FALSE(seen.expired()) << "the caller's hold keeps it";
+  kept.reset();
+  EXPECT_TRUE(seen.expired()) << "nothing else holds it";
 }
 
 TEST_F(NetworkTest, APictureThatDoesNotDecodeFails) {

@@ -76,7 +76,7 @@ TEST_F(CameraBlurTest, NoStrengthCopiesExactlyAndStrengthBlendsTheEdge) {
 
 TEST_F(CameraBlurTest, TheMaterialCarriesTheStrengthAndIsRemadeAfterDisabling) {
   CameraBlur* blur = AddBlur();
-  EXPECT_EQ(blur->_Material, nullptr);  // made on first use
+  EXPECT_EQ(blur->GetMadeMaterial(), nullptr);  // made on first use
   auto first = blur->Material();
   ASSERT_NE(first, nullptr);
   EXPECT_FLOAT_EQ(first->GetFloat("_Value"), 128 * 8 * 0.000001f);  // the configured strength at once
@@ -84,7 +84,7 @@ TEST_F(CameraBlurTest, TheMaterialCarriesTheStrengthAndIsRemadeAfterDisabling) {
   blur->SetBlur(64);
   EXPECT_FLOAT_EQ(first->GetFloat("_Value"), 0.000512f);
   blur->SetEnabled(false);
-  EXPECT_EQ(blur->_Material, nullptr);
+  EXPECT_EQ(blur->GetMadeMaterial(), nullptr);
   blur->SetEnabled(true);
   EXPECT_NE(blur->Material(), first);
   EXPECT_FLOAT_EQ(blur->Material()->GetFloat("_Value"), 0.000512f);

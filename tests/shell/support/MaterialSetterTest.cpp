@@ -43,7 +43,7 @@ TEST_F(MaterialSetterTest, TheGraphicGetsACopyOfItsOwnAtTheValue) {
   EXPECT_TRUE(Engine::HasFlag(copy->hideFlags, Engine::HideFlags::DontSave));
   EXPECT_TRUE(Engine::HasFlag(copy->hideFlags, Engine::HideFlags::DontUnloadUnusedAsset));
   EXPECT_EQ(Parameter(*setter), 1);
-  EXPECT_EQ(setter->_last, 1);
+  EXPECT_EQ(setter->GetLastValue(), 1);
   EXPECT_FALSE(dissolve->HasFloat("_Value"));  // the shared material is never touched
 }
 
@@ -55,7 +55,8 @@ TEST_F(MaterialSetterTest, EveryChangeOfTheValueReachesTheParameterTimesTheRatio
     float expected;
   } cases[] = {
       {"SetValue: at once", [](MaterialSetter& s) { s.SetValue(4); }, false, 2},
-      {"the field written by anyone: next frame", [](MaterialSetter& s) { s._value = 3; }, true, 1.5f},
+      {"the field written past SetValue (as a document does): next frame",
+       [](MaterialSetter& s) { s.GetType().readFields(s, {{"_value", 3}}, Engine::FieldReadContext{}); }, true, 1.5f},
       {"the ratio changed later: at the next value change", [](MaterialSetter& s) {
          s.ratio = 2;
          s.SetValue(1);

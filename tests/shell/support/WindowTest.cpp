@@ -82,21 +82,21 @@ TEST_F(WindowTest, WindowsSharingTheCameraEachShowTheirOwnTargetAndLayersComeBac
   b->Monitoring(green, false);
   World::Current().Step();
 
-  ASSERT_NE(a->_textureCopy, nullptr);
-  EXPECT_TRUE(Near(PixelOf(*a->_textureCopy, 4, 4), kRed));
-  EXPECT_TRUE(Near(PixelOf(*b->_textureCopy, 4, 4), kGreen));
-  EXPECT_TRUE(Near(PixelOf(*a->_textureCopy, 0, 0), kBlack));
+  ASSERT_NE(a->GetTextureCopy(), nullptr);
+  EXPECT_TRUE(Near(PixelOf(*a->GetTextureCopy(), 4, 4), kRed));
+  EXPECT_TRUE(Near(PixelOf(*b->GetTextureCopy(), 4, 4), kGreen));
+  EXPECT_TRUE(Near(PixelOf(*a->GetTextureCopy(), 0, 0), kBlack));
   EXPECT_EQ(red->GetLayer(), 11);
   EXPECT_EQ(cover->GetLayer(), 12);
   EXPECT_EQ(green->GetLayer(), 14);
   EXPECT_EQ(camera->GetTargetTexture(), nullptr);
   EXPECT_EQ(Engine::RenderTexture::active(), nullptr);
-  ASSERT_EQ(a->_backups->size(), 1u);  // the cover is not collected
+  ASSERT_EQ(a->GetBackups()->size(), 1u);  // the cover is not collected
   // Each display shows its own copy of the template, showing its own texture.
   EXPECT_EQ(displayA->GetMaterial(), a->GetMaterial());
   EXPECT_NE(a->GetMaterial(), b->GetMaterial());
-  EXPECT_EQ(a->GetMaterial()->GetRenderTexture(Engine::Material::kMainTexture), a->_textureCopy);
-  EXPECT_TRUE(Engine::HasFlag(a->_textureCopy->hideFlags, Engine::HideFlags::DontSave));
+  EXPECT_EQ(a->GetMaterial()->GetRenderTexture(Engine::Material::kMainTexture), a->GetTextureCopy());
+  EXPECT_TRUE(Engine::HasFlag(a->GetTextureCopy()->hideFlags, Engine::HideFlags::DontSave));
   EXPECT_TRUE(Engine::HasFlag(a->GetMaterial()->hideFlags, Engine::HideFlags::DontUnloadUnusedAsset));
 
   // Copy shows the other window's picture; a snapshot reads the window's own.

@@ -158,7 +158,7 @@ TEST_F(ScrollListTest, SelectionIsClampedAndShownOnTheItemToggles) {
   for (const auto& item : list->items)
     EXPECT_EQ(item.rect->GetSceneObject()->GetComponent<Toggle>()->IsOn(), item.open && item.index == 9) << item.index;
   // Setting the current value again changes nothing.
-  list->items[0].trigger->_selected = true;
+  list->items[0].trigger->SetSelected(true);
   list->SetSelectedIndex(9);
   EXPECT_TRUE(list->items[0].trigger->IsSelected());
 }

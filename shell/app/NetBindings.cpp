@@ -1,34 +1,54 @@
-#include "shell/net/NetBindings.h"
+#include "shell/app/NetBindings.h"
 
 #include <memory>
 #include <optional>
 
 #include "engine/platform/ContentFiles.h"
-#include "engine/script/ClassBuilder.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/script/ClassBuilder.h"
+#include "engine/script/ScriptDomain.h"
+#include "shell/core/ScriptAssets.h"
 #include "shell/net/NetWorkEncryption.h"
 #include "shell/net/Network.h"
 
-namespace Vestan {
+namespace App {
 
+namespace {
 using Engine::ContentFiles;
 using Engine::WebRequest;
+using Vestan::Network;
+using Vestan::NetWorkEncryption;
+using Vestan::Core::ScriptAssets;
 using RequestHandle = std::shared_ptr<WebRequest>;
 using EncryptionHandle = std::shared_ptr<NetWorkEncryption>;
 
+RequestHandle Charged(std::unique_ptr<WebRequest> request, const std::shared_ptr<Engine::MemoryAccount>& memory) {
+  request->ChargeTo(memory);
+  return RequestHandle(std::move(request));
+}
+}  // namespace
+
 void NetBindings::Install(Engine::ScriptDomain& domain) {
+  // Downloaded pictures count against the script's memory cap while they live.
+  std::shared_ptr<Engine::MemoryAccount> memory = domain.Budget().Memory();
+
   // Both cross as shared handles: a scrambler set on the facade and then given its keys by the
   // script is the same scrambler, and a request stays readable after the facade let it go.
   Engine::ClassBuilder<RequestHandle>(domain, "Engine.WebRequest")
       // Addresses from the script are checked by the rule for script file names: a request
       // reads files only inside the content folders and sends data to web addresses only.
+      // Their answers count against the script's memory cap while held.
       .StaticMethod("Get",
-                    [](const std::string& url) { return RequestHandle(WebRequest::Get(ContentFiles::ReadAddress(url))); })
+                    [memory](const std::string& url) {
+                      return Charged(WebRequest::Get(ContentFiles::ReadAddress(url)), memory);
+                    })
       .StaticMethod("Post",
-                    [](const std::string& url) { return RequestHandle(WebRequest::Post(ContentFiles::WebAddress(url))); })
+                    [memory](const std::string& url) {
+                      return Charged(WebRequest::Post(ContentFiles::WebAddress(url)), memory);
+                    })
       .StaticMethod("Post",
-                    [](const std::string& url, const std::vector<uint8_t>& body, const std::string& contentType) {
-                      return RequestHandle(WebRequest::Post(ContentFiles::WebAddress(url), body, contentType));
+                    [memory](const std::string& url, const std::vector<uint8_t>& body, const std::string& contentType) {
+                      return Charged(WebRequest::Post(ContentFiles::WebAddress(url), body, contentType), memory);
                     })
       .Method("SetRequestHeader",
               [](RequestHandle& r, const std::string& name, const std::string& value) { r->SetRequestHeader(name, value); })
@@ -64,29 +84,28 @@ void NetBindings::Install(Engine::ScriptDomain& domain) {
           [](const Network& n) { return n.encryption ? std::optional<EncryptionHandle>(n.encryption) : std::nullopt; },
           [](Network& n, const std::optional<EncryptionHandle>& e) { n.encryption = e.value_or(nullptr); })
       .Method("Post",
-              [](Network& n, const std::string& uri, const std::optional<std::string>& postData,
-                 Network::TextCallback success, Network::TextCallback fail, int timeout, bool enableEncryption) {
+              [memory](Network& n, const std::string& uri, const std::optional<std::string>& postData,
+                       Network::TextCallback success, Network::TextCallback fail, int timeout, bool enableEncryption) {
                 n.Post(ContentFiles::WebAddress(uri), postData, std::move(success), std::move(fail), timeout,
-                       enableEncryption);
+                       enableEncryption, memory);
               })
       .Method("Send", &Network::Send)
       .Method("Load",
-              [](Network& n, const std::string& uri, Network::BytesCallback success, Network::TextCallback fail) {
-                n.Load(ContentFiles::ReadAddress(uri), std::move(success), std::move(fail));
+              [memory](Network& n, const std::string& uri, Network::BytesCallback success, Network::TextCallback fail) {
+                n.Load(ContentFiles::ReadAddress(uri), std::move(success), std::move(fail), memory);
               })
       .Method("LoadTexture",
-              [](Network& n, const std::string& uri, std::function<void(Engine::Texture2D*)> success,
-                 Network::TextCallback fail) {
+              [memory](Network& n, const std::string& uri, std::function<void(Engine::Texture2D*)> success,
+                       Network::TextCallback fail) {
                 Network::TextureCallback onTexture;
-                if (success) {
-                  onTexture = [success](std::shared_ptr<Engine::Texture2D> texture) { success(texture.get()); };
-                }
-                n.LoadTexture(ContentFiles::ReadAddress(uri), std::move(onTexture), std::move(fail));
+                if (success) onTexture = ScriptAssets::TextureHandOff(std::move(success), fail, memory);
+                n.LoadTexture(ContentFiles::ReadAddress(uri), std::move(onTexture), std::move(fail), memory);
               })
-      .Method("Upload", [](Network& n, const std::string& uri, const std::string& file, Network::TextCallback success,
-                           Network::TextCallback fail) {
-        n.Upload(ContentFiles::WebAddress(uri), ContentFiles::ForRead(file), std::move(success), std::move(fail));
+      .Method("Upload", [memory](Network& n, const std::string& uri, const std::string& file,
+                                 Network::TextCallback success, Network::TextCallback fail) {
+        n.Upload(ContentFiles::WebAddress(uri), ContentFiles::ForRead(file), std::move(success), std::move(fail),
+                 memory);
       });
 }
 
-}  // namespace Vestan
+}  // namespace App

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "engine/assets/Resources.h"
 #include "engine/net/Url.h"
 #include "engine/platform/Paths.h"
 #include "engine/script/LuaValue.h"
 #include "engine/script/ScriptDomain.h"
 #include "engine/script/ScriptError.h"
+#include "shell/app/NetBindings.h"
 #include "shell/app/Register.h"
-#include "shell/net/NetBindings.h"
 #include "shell/net/NetWorkEncryption.h"
 #include "tests/shell/net/NetworkFixture.h"
 
@@ -32,7 +33,7 @@ class NetBindingsTest : public NetworkTest {
     // Script file names resolve in the app home's data folder.
     Engine::Paths::SetHome(dir.path());
     App::Register::Base(domain);
-    Vestan::NetBindings::Install(domain);
+    App::NetBindings::Install(domain);
   }
   void Run(const std::string& code) { domain.Run(code, "test"); }
   template <class T>
@@ -126,6 +127,69 @@ TEST_F(NetBindingsTest, AThrowingScriptCallbackIsLoggedByChief) {
   ASSERT_TRUE(RunUntil([&] { return log->Count(Engine::LogLevel::Error) >= 2; }));
   EXPECT_TRUE(log->Contains(Engine::LogLevel::Error, "Invoke(1) ERROR!\nanswer"));
   EXPECT_TRUE(log->Contains(Engine::LogLevel::Error, "script fault on answer")) << log->All();
+}
+
+// A downloaded texture is given to the script as every texture made for it is: the engine holds
+// it until the unused-asset sweep (the script may drop its handle meanwhile), and its pixels count
+// against the script's memory cap; one over the cap reaches fail, not success.
+TEST_F(NetBindingsTest, ADownloadedTextureIsHeldAndChargedLikeEveryTextureMadeForTheScript) {
+  Engine::Texture2D small(64, 32), large(1024, 1024);
+  auto smallPng = small.EncodeToPNG(), largePng = large.EncodeToPNG();
+  server.Answer("/small.png", 200, std::string(smallPng.begin(), smallPng.end()));
+  server.Answer("/large.png", 200, std::string(largePng.begin(), largePng.end()));
+  size_t tracked = Engine::Resources::LoadedAssetCount();
+  domain.SetMemoryLimit(domain.Budget().MemoryInUse() + (size_t(2) << 20));
+
+  Run("local net = Vestan.Network.SharedNetwork()\n"
+      "net:LoadTexture(" + Quoted(server.Url("/small.png")) + ", function(t) held = t end, nil)\n"
+      "net:LoadTexture(" + Quoted(server.Url("/large.png")) +
+      ", function(t) large = t end, function(e) failed = e end)\n");
+  ASSERT_TRUE(RunUntil([&] { return Has("held") && Has("failed"); })) << log->All();
+  EXPECT_FALSE(Has("large"));
+  EXPECT_NE(Global<std::string>("failed").find("not enough memory for a 1024 x 1024 texture"), std::string::npos)
+      << Global<std::string>("failed");
+
+  std::weak_ptr<Engine::Texture2D> texture =
+      domain.Run("return held", "probe").As<std::shared_ptr<Engine::Texture2D>>();
+  ASSERT_FALSE(texture.expired());
+  EXPECT_EQ(texture.lock()->ChargedBytes(), 64u * 32 * 4);
+  EXPECT_EQ(Engine::Resources::LoadedAssetCount(), tracked + 1);
+  Run("held = nil collectgarbage()");
+  EXPECT_FALSE(texture.expired()) << "the engine holds it until the sweep";
+  Engine::Resources::UnloadUnusedAssets();
+  EXPECT_TRUE(texture.expired());
+}
+
+// The answers of the script's transfers count against its cap while held in memory: one larger
+// than the room left fails the transfer, whichever way the script made it.
+TEST_F(NetBindingsTest, AnAnswerLargerThanTheScriptsMemoryCapFailsItsTransfer) {
+  server.Answer("/big", 200, std::string(size_t(3) << 20, 'x'));
+  server.Answer("/fits", 200, std::string(1000, 'y'));
+  size_t base = domain.Budget().MemoryInUse();
+  domain.SetMemoryLimit(base + (size_t(2) << 20));
+  struct Case {
+    const char* name;
+    std::string start;  // ends in failed = the error text
+  } cases[] = {
+      {"Load", "net:Load(URL, nil, function(e) failed = e end)"},
+      {"Post", "net:Post(URL, 'x', nil, function(e) failed = e end, 0, false)"},
+      {"a request sent", "net:Send(Engine.WebRequest.Get(URL), nil, function(e) failed = e end)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string start = c.start;
+    start.replace(start.find("URL"), 3, Quoted(server.Url("/big")));
+    Run("failed = nil\nlocal net = Vestan.Network.SharedNetwork()\n" + start);
+    ASSERT_TRUE(RunUntil([&] { return Has("failed"); })) << log->All();
+    EXPECT_NE(Global<std::string>("failed").find("not enough memory for the answer of " + server.Url("/big")),
+              std::string::npos)
+        << Global<std::string>("failed");
+    Run("failed = nil collectgarbage()");
+    EXPECT_LT(domain.Budget().MemoryInUse(), base + (size_t(1) << 20)) << "the failed answer is given back";
+  }
+  Run("Vestan.Network.SharedNetwork():Load(" + Quoted(server.Url("/fits")) + ", function(b) got = #b end, nil)");
+  ASSERT_TRUE(RunUntil([&] { return Has("got"); })) << log->All();
+  EXPECT_EQ(Global<int>("got"), 1000);
 }
 
 TEST_F(NetBindingsTest, TheConstructorMakesAFacadeOfItsOwn) {

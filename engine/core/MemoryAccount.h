@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "engine/core/Error.h"
+
+namespace Engine {
+
+// Native memory asked for on behalf of the script (texture pixels, render targets) that does not
+// fit under its cap.
+class MemoryLimitError : public Error {
+ public:
+  using Error::Error;
+};
+
+// The bytes one script domain holds against its cap: the Lua allocator's blocks and the native
+// buffers made at the script's request, so neither can grow past the cap by way of the other.
+// Shared by the domain's budget and every charge (MemoryCharge), which may outlive the domain.
+// Main thread only. A limit of 0 means none.
+class MemoryAccount {
+ public:
+  void SetLimit(size_t bytes) { limit_ = bytes; }
+  size_t Limit() const { return limit_; }
+  size_t InUse() const { return inUse_; }
+
+  // Takes the bytes when they fit under the cap; false (nothing taken) when they do not.
+  bool TryTake(size_t bytes) {
+    if (limit_ && (inUse_ >= limit_ || bytes > limit_ - inUse_)) return false;
+    inUse_ += bytes;
+    return true;
+  }
+  // TryTake with the cap counted twice: for Lua's blocks while native code runs for the script,
+  // whose memory error must not jump over C++ frames (see ScriptBudget::NativeCall).
+  bool TryOverdraw(size_t bytes) {
+    if (limit_ && (inUse_ >= 2 * limit_ || bytes > 2 * limit_ - inUse_)) return false;
+    inUse_ += bytes;
+    return true;
+  }
+  void Return(size_t bytes) { inUse_ -= bytes; }
+
+  // TryTake, or MemoryLimitError naming what the bytes were for ("a 64 x 64 texture"). Before it
+  // refuses, the reclaim step (when set) runs once and the bytes are tried again.
+  void Take(size_t bytes, const std::string& what);
+  // What frees the memory the script no longer reaches (its garbage, the pictures it dropped),
+  // which otherwise waits for the next sweep. Not run for the Lua allocator's own blocks.
+  void SetReclaim(std::function<void()> reclaim) { reclaim_ = std::move(reclaim); }
+
+ private:
+  size_t limit_ = 0;
+  size_t inUse_ = 0;
+  std::function<void()> reclaim_;
+  bool reclaiming_ = false;  // a finalizer run by the reclaim may ask for memory itself
+};
+
+}  // namespace Engine

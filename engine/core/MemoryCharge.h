@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "engine/core/MemoryAccount.h"
+
+namespace Engine {
+
+// The bytes one native object holds against a memory account, given back when the charge is
+// resized down, reset or destroyed. A charge without an account counts nothing (the engine's own
+// objects and content loads). Move only.
+class MemoryCharge {
+ public:
+  MemoryCharge() = default;
+  explicit MemoryCharge(std::shared_ptr<MemoryAccount> account) : account_(std::move(account)) {}
+  ~MemoryCharge() { Reset(); }
+  MemoryCharge(MemoryCharge&& other) noexcept;
+  MemoryCharge& operator=(MemoryCharge&& other) noexcept;
+  MemoryCharge(const MemoryCharge&) = delete;
+  MemoryCharge& operator=(const MemoryCharge&) = delete;
+
+  // Holds bytes from now on; MemoryLimitError (the charge unchanged) when the growth does not
+  // fit. Call before allocating, so a refused size is never allocated.
+  void Resize(size_t bytes, const std::string& what);
+  // Gives everything back.
+  void Reset() { Resize(0, {}); }
+
+  bool Counts() const { return account_ != nullptr; }
+  size_t Bytes() const { return bytes_; }
+
+ private:
+  std::shared_ptr<MemoryAccount> account_;
+  size_t bytes_ = 0;
+};
+
+}  // namespace Engine

@@ -1,0 +1,42 @@
+#include "tools/pack/PackOutput.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TempDir.h"
+#include "tools/pack/Sha256.h"
+
+using Vestan::Pack::PackOutput;
+using Vestan::Pack::Sha256;
+
+namespace {
+
+std::string Pattern(size_t size, char seed) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 31 + (i >> 10));
+  return bytes;
+}
+
+// Gathered bytes are digested from memory and large files as the kernel copies them; the digest
+// must still be that of the whole file, in order, however the two kinds alternate.
+TEST(PackOutput, DigestCoversEveryByteInOrderWhateverWayItWasWritten) {
+  Testing::TempDir dir;
+  const std::string small = Pattern(3000, 'a');
+  const std::string large = Pattern((size_t{3} << 20) + 17, 'b');  // copied inside the kernel
+  auto smallFile = dir.Write("small.bin", small);
+  auto largeFile = dir.Write("large.bin", large);
+
+  PackOutput out(dir / "out/test.pack");
+  out.Write("prefix");
+  out.WriteFile(largeFile, large.size());
+  out.Write("between");
+  out.WriteFile(smallFile, small.size());
+  out.WriteFile(largeFile, large.size());
+  const std::string digest = out.Finish();
+
+  const std::string expected = "prefix" + large + "between" + small + large;
+  EXPECT_EQ(dir.Read("out/test.pack"), expected);
+  EXPECT_EQ(digest, Sha256::Of(expected));
+  EXPECT_EQ(digest, Sha256::OfFile(dir / "out/test.pack"));
+}
+
+}  // namespace
