@@ -2,9 +2,10 @@
 // a loopback server, next to the curl command downloading the same pack from the same server.
 // Goal: at least 0.9 of curl's throughput. Both write into the same folder; AssetUpdate also
 // checks the length (and the SHA-256 with sha256:1) and saves atomically (temporary file,
-// flushed to the device, renamed), which curl does not. Each runs with the folder on the disk
-// (memory:0) and in memory (/dev/shm, memory:1, where the flush costs nothing), to tell the
-// transfer from the device.
+// flushed to the device, renamed). The fair anchor on the disk is therefore curl followed by
+// `sync` of the file (sync:1); the plain command (sync:0) stays for reference. Each runs with the
+// folder on the disk (memory:0) and in memory (/dev/shm, memory:1, where the flush costs
+// nothing), to tell the transfer from the device.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -65,8 +66,8 @@ struct Server {
       x ^= x << 17;
       std::memcpy(&pack[i], &x, 8);
     }
-    sha256 = Vestan::Support::AssetUpdate::Sha256Hex(
-        std::span(reinterpret_cast<const uint8_t*>(pack.data()), pack.size()));
+    sha256 =
+        Vestan::Support::AssetUpdate::Sha256Hex(std::span(reinterpret_cast<const uint8_t*>(pack.data()), pack.size()));
     // A description file must decode: a key, then a text that begins with "{".
     const uint8_t key[] = {1, 2, 3, 4};
     auto encoded = Vestan::Core::DescriptionFileCodec().Encode(key, "{" + std::string(2048 - 6, ' '));
@@ -143,7 +144,9 @@ void CurlCommandDownload(benchmark::State& state) {
   const fs::path folder = BaseFolder(state.range(0));
   fs::create_directories(folder);
   const fs::path saved = folder / "curl.pack";
-  const std::string command = "curl -s -f -o '" + saved.string() + "' '" + server.Url("/big.pack") + "'";
+  std::string command = "curl -s -f -o '" + saved.string() + "' '" + server.Url("/big.pack") + "'";
+  // As AssetUpdate does before it names the file: its bytes on the device.
+  if (state.range(1)) command += " && sync '" + saved.string() + "'";
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove(saved);
@@ -159,6 +162,16 @@ void CurlCommandDownload(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(AssetUpdateDownload)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"memory", "sha256"})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(CurlCommandDownload)->Arg(0)->Arg(1)->ArgName("memory")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(AssetUpdateDownload)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"memory", "sha256"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(CurlCommandDownload)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"memory", "sync"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 #include "engine/scene/World.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
+#include "engine/net/FileWriter.h"
 #include "engine/net/Url.h"
 
 namespace Engine {
@@ -24,7 +26,8 @@ struct WebRequest::Transfer {
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
   curl_mime* mime = nullptr;
-  std::FILE* file = nullptr;
+  int fd = -1;                         // the body's file until its first byte
+  std::unique_ptr<FileWriter> writer;  // then the file's writer
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -65,6 +68,8 @@ void SetRange(std::vector<std::pair<std::string, std::string>>& headers, uint64_
 // Loopback downloads run far faster with a larger receive buffer than curl's 16 KiB.
 constexpr long kReceiveBufferBytes = 256 * 1024;
 constexpr long kMaxRedirects = 32;
+// The most a body kept in memory sets aside up front, whatever length the answer announces.
+constexpr curl_off_t kMaxReserveBytes = 16 << 20;
 const char kEmptyBody[] = "";
 
 }  // namespace
@@ -142,6 +147,11 @@ void WebRequest::SetBodyObserver(std::function<void(const uint8_t* data, size_t 
   bodyObserver_ = std::move(observer);
 }
 
+void WebRequest::SetFileObserver(std::function<void(const uint8_t* data, size_t size)> observer) {
+  CheckNotSent();
+  fileObserver_ = std::move(observer);
+}
+
 void WebRequest::SetStallTimeout(double seconds) {
   CheckNotSent();
   stallTimeout_ = std::max(seconds, 0.0);
@@ -198,8 +208,9 @@ bool WebRequest::Configure() {
     uint64_t held = std::filesystem::file_size(partialFile_, ec);
     if (ec) held = 0;
     bool resume = held > 0 && !validator_.empty();
-    t.file = std::fopen(partialFile_.c_str(), resume ? "r+b" : "wb");
-    if (!t.file || (resume && std::fseek(t.file, 0, SEEK_END) != 0)) {
+    // Read too: a continued file is read back for the file observer.
+    t.fd = ::open(partialFile_.c_str(), resume ? O_RDWR | O_CLOEXEC : O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (t.fd < 0 || (resume && ::lseek(t.fd, 0, SEEK_END) < 0)) {
       Fail("cannot write " + partialFile_.string() + ": " + std::strerror(errno));
       return false;
     }
@@ -211,8 +222,8 @@ bool WebRequest::Configure() {
     std::error_code ec;
     if (downloadFile_.has_parent_path()) std::filesystem::create_directories(downloadFile_.parent_path(), ec);
     partFile_ = PartFileFor(downloadFile_);
-    t.file = std::fopen(partFile_.c_str(), "wb");
-    if (!t.file) {
+    t.fd = ::open(partFile_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (t.fd < 0) {
       Fail("cannot write " + downloadFile_.string() + ": " + std::strerror(errno));
       partFile_.clear();
       return false;
@@ -277,16 +288,29 @@ size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* self) {
   auto& t = *request->transfer_;
   request->lastActivity_ = std::chrono::steady_clock::now();
   if (!request->partialFile_.empty() && !request->resumeDecided_) request->DecideResume();
-  if (t.file) {
-    if (std::fwrite(data, 1, bytes, t.file) != bytes) {
-      request->writeError_ = "cannot write " + request->downloadFile_.string() + ": " + std::strerror(errno);
+  if (!request->writeError_.empty()) return 0;
+  if (t.fd >= 0 || t.writer) {
+    // Nothing may be thrown through curl.
+    try {
+      if (!t.writer) {
+        // The file's writer starts with the body, once it is known whether the file is continued.
+        t.writer =
+            std::make_unique<FileWriter>(t.fd, request->BodyFileName(), request->resumedFrom_, request->fileObserver_);
+        t.fd = -1;
+      }
+      // A failed write stops the transfer; Complete reports the writer's error.
+      if (t.writer->Failed()) return 0;
+      t.writer->Write(reinterpret_cast<const uint8_t*>(data), bytes);
+    } catch (const std::exception& e) {
+      request->writeError_ = "cannot write " + request->BodyFileName() + ": " + e.what();
       return 0;
     }
   } else {
     if (request->data_.empty() && !request->dataCharge_.Counts()) {
       curl_off_t length = -1;
       if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
-        request->data_.reserve(static_cast<size_t>(length));
+        // The announced length is the server's word: beyond the cap the bytes must come first.
+        request->data_.reserve(static_cast<size_t>(std::min<curl_off_t>(length, kMaxReserveBytes)));
       }
     }
     if (!request->Reserve(bytes)) return 0;
@@ -339,6 +363,8 @@ size_t WebRequest::OnHeader(char* data, size_t size, size_t count, void* self) {
   return bytes;
 }
 
+std::string WebRequest::BodyFileName() const { return (partialFile_.empty() ? downloadFile_ : partialFile_).string(); }
+
 void WebRequest::DecideResume() {
   resumeDecided_ = true;
   if (partialOffset_ == 0) return;
@@ -351,9 +377,9 @@ void WebRequest::DecideResume() {
     resumedFrom_ = partialOffset_;
     return;
   }
-  // The whole file came (or something else): start the file over.
-  std::FILE* file = transfer_->file;
-  if (file && (std::fflush(file) != 0 || ::ftruncate(::fileno(file), 0) != 0 || std::fseek(file, 0, SEEK_SET) != 0)) {
+  // The whole file came (or something else): start the file over. No byte was written yet.
+  int fd = transfer_->fd;
+  if (fd >= 0 && (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)) {
     writeError_ = "cannot write " + partialFile_.string() + ": " + std::strerror(errno);
   }
 }
@@ -383,11 +409,16 @@ void WebRequest::Complete(int curlCode) {
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &responseCode_);
   std::string transferError = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(static_cast<CURLcode>(curlCode));
   Forget(this);
-  if (t.file) {
-    if (std::fclose(t.file) != 0 && curlCode == CURLE_OK) {
-      writeError_ = "cannot write " + downloadFile_.string() + ": " + std::strerror(errno);
+  if (t.writer) {
+    // The file is whole (as far as the body went) once the writer is done.
+    std::string error = t.writer->Finish();
+    if (!error.empty() && writeError_.empty()) writeError_ = std::move(error);
+  }
+  if (t.fd >= 0) {
+    if (::close(t.fd) != 0 && curlCode == CURLE_OK && writeError_.empty()) {
+      writeError_ = "cannot write " + BodyFileName() + ": " + std::strerror(errno);
     }
-    t.file = nullptr;
+    t.fd = -1;
   }
   ReleaseTransfer();
 
@@ -441,7 +472,8 @@ void WebRequest::ReleaseTransfer() {
   }
   if (t.mime) curl_mime_free(t.mime);
   if (t.headers) curl_slist_free_all(t.headers);
-  if (t.file) std::fclose(t.file);
+  t.writer.reset();
+  if (t.fd >= 0) ::close(t.fd);
   transfer_.reset();
 }
 

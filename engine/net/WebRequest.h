@@ -56,8 +56,13 @@ class WebRequest : public AsyncOperation {
   // Saves the body into this file instead of memory. It is written under a temporary name next
   // to it and only takes the final name when the whole body arrived without an error.
   void SetDownloadFile(std::filesystem::path path);
-  // Sees every piece of the body as it arrives (digests taken during the transfer, say).
+  // Sees every piece of the body as it arrives, on the main thread.
   void SetBodyObserver(std::function<void(const uint8_t* data, size_t size)> observer);
+  // For a body that goes to a file: sees the file's bytes in order once they are written, a
+  // continued partial file's first bytes included, on the thread that writes the file (digests
+  // taken beside the transfer). It must touch nothing the main thread uses until the request is
+  // done. A file the observer cannot read back fails the request.
+  void SetFileObserver(std::function<void(const uint8_t* data, size_t size)> observer);
   // Seconds without a byte of the answer before the request fails (0: no limit). The wait for
   // the first byte counts, so a server that accepts and stays silent fails too; a slow answer
   // that keeps moving is never cut.
@@ -118,6 +123,8 @@ class WebRequest : public AsyncOperation {
   void CheckNotSent() const;
   bool Configure();
   void Complete(int curlCode);
+  // The file the body goes to, as errors name it.
+  std::string BodyFileName() const;
   // The first piece of a partial file's answer: continue the file or start it over.
   void DecideResume();
   // Fails the request when its answer stalled; true when it did.
@@ -140,6 +147,7 @@ class WebRequest : public AsyncOperation {
   int timeout_ = 0;
   std::filesystem::path downloadFile_;
   std::function<void(const uint8_t*, size_t)> bodyObserver_;
+  std::function<void(const uint8_t*, size_t)> fileObserver_;
   std::filesystem::path partFile_;
   double stallTimeout_ = 0;
   double connectTimeout_ = 0;

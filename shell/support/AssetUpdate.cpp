@@ -75,8 +75,8 @@ struct Digests {
 
 }  // namespace
 
-// The asked-for digests of a body, taken piece by piece while it arrives, so nothing is read
-// twice.
+// The asked-for digests of a file, taken block by block as it is written, on the writer's
+// thread (so they hide behind the transfer); read once the request is done.
 class AssetUpdate::BodyDigests {
  public:
   BodyDigests(bool md5, bool sha256)
@@ -90,24 +90,9 @@ class AssetUpdate::BodyDigests {
     if (md5_) EVP_DigestUpdate(md5_.get(), data, size);
     if (sha_) EVP_DigestUpdate(sha_.get(), data, size);
   }
-  // The first bytes of a file that an answer continues, so the digests cover the whole file.
-  // Never throws (it runs inside the transfer): a prefix that cannot be read spoils the digests.
-  void UpdateFromFile(const std::string& path, uint64_t length) noexcept {
-    if (!md5_ && !sha_) return;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> block(256 * 1024);
-    while (length > 0 && in) {
-      in.read(block.data(), static_cast<std::streamsize>(std::min<uint64_t>(length, block.size())));
-      auto got = static_cast<uint64_t>(in.gcount());
-      if (got == 0) break;
-      Update(reinterpret_cast<const uint8_t*>(block.data()), got);
-      length -= got;
-    }
-    if (length > 0) spoiled_ = true;
-  }
+  bool Any() const { return md5_ || sha_; }
   Digests Finish() {
     Digests out;
-    if (spoiled_) return out;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (md5_ && EVP_DigestFinal_ex(md5_.get(), digest, &length) == 1) out.md5 = Hex(digest, length);
@@ -118,7 +103,6 @@ class AssetUpdate::BodyDigests {
  private:
   using Context = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
   Context md5_, sha_;
-  bool spoiled_ = false;
 };
 
 namespace {
@@ -269,16 +253,16 @@ Engine::Routine AssetUpdate::Download(Attempt attempt, std::function<void()> han
         request->SetPartialFile(partial, ReadTag(tag, attempt.url));
         auto digests = std::make_shared<BodyDigests>(attempt.checks.sign.has_value(), attempt.checks.sha256.has_value());
         WebRequest* answer = request.get();
-        request->SetBodyObserver([digests, answer, partial, tag, url = attempt.url, first = true](
-                                     const uint8_t* data, size_t size) mutable {
-          if (first) {
-            first = false;
-            if (answer->GetResumedFrom() > 0) digests->UpdateFromFile(partial, answer->GetResumedFrom());
-            // Noted before the body, so even a killed process leaves a partial file it can continue.
-            WriteTag(tag, url, ValidatorOf(*answer));
-          }
-          digests->Update(data, size);
+        request->SetBodyObserver([answer, tag, url = attempt.url, first = true](const uint8_t*, size_t) mutable {
+          if (!first) return;
+          first = false;
+          // Noted before the body, so even a killed process leaves a partial file it can continue.
+          WriteTag(tag, url, ValidatorOf(*answer));
         });
+        // The digests cover the whole file, a continued one's first bytes included.
+        if (digests->Any()) {
+          request->SetFileObserver([digests](const uint8_t* data, size_t size) { digests->Update(data, size); });
+        }
         current = request;
         currentTime = static_cast<float>(Engine::Time::time());
         request->Send();

@@ -116,13 +116,13 @@ void LoopbackHttpServer::Run() {
         const_cast<httplib::Request&>(request).ranges.clear();
       }
     }
-    if (reply->truncateAt < 0 && reply->pauseAt < 0) {
+    if (reply->truncateAt < 0 && reply->pauseAt < 0 && reply->announcedLength < 0) {
       response.set_content(reply->body, reply->contentType);
       return;
     }
+    size_t announced = reply->announcedLength < 0 ? reply->body.size() : static_cast<size_t>(reply->announcedLength);
     response.set_content_provider(
-        reply->body.size(), reply->contentType,
-        [this, reply](size_t offset, size_t, httplib::DataSink& sink) {
+        announced, reply->contentType, [this, reply](size_t offset, size_t, httplib::DataSink& sink) {
           size_t end = reply->body.size();
           if (reply->truncateAt >= 0) end = std::min(end, static_cast<size_t>(reply->truncateAt));
           if (offset >= end) return false;  // closes the connection short of the announced length

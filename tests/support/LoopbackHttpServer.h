@@ -30,6 +30,9 @@ class LoopbackHttpServer {
     bool drop = false;
     // Announce the whole body but send only this many bytes of it, then close (-1: all).
     long truncateAt = -1;
+    // Announce this length instead of the body's (-1: the body's); the body is sent, then the
+    // connection closes.
+    long long announcedLength = -1;
     // Send this many bytes, wait pauseSeconds, then send the rest (-1: no pause).
     long pauseAt = -1;
     double pauseSeconds = 0;

@@ -201,6 +201,21 @@ TEST_F(WebRequestTest, DroppedConnectionAndCutShortBodyAreNetworkErrors) {
   EXPECT_EQ(truncated->GetResponseCode(), 200);
 }
 
+// A body kept in memory sets aside no more than its bytes earn, whatever length the answer
+// announces.
+TEST_F(WebRequestTest, AnAnnouncedLengthFarBeyondTheBodyIsACutShortBody) {
+  LoopbackHttpServer::Reply reply;
+  reply.body = "abc";
+  reply.announcedLength = 1LL << 42;
+  server.Answer("/huge", reply);
+  auto request = WebRequest::Get(server.Url("/huge"));
+  request->Send();
+  ASSERT_TRUE(Finish(*request));
+  EXPECT_TRUE(request->IsNetworkError());
+  EXPECT_EQ(request->GetDownloadedBytes(), 3u);
+  EXPECT_EQ(request->GetText(), "abc");
+}
+
 TEST_F(WebRequestTest, ProgressFollowsTheReceivedPartOfTheAnnouncedLength) {
   LoopbackHttpServer::Reply paused;
   paused.body = Pattern(1 << 20);
@@ -493,5 +508,58 @@ TEST_F(WebRequestTest, APartialFileContinuesWithRangeAndIfRange) {
     auto asked = server.RequestsTo("/file");
     ASSERT_EQ(asked.size(), before + 1);
     EXPECT_EQ(asked.back().Header("Range"), c.validator.empty() ? "" : "bytes=4000-");
+  }
+}
+
+// The file observer sees the file as it ends up, a continued file's first bytes included, on
+// the thread that writes it; the body observer sees only the answer, on the caller's thread.
+TEST_F(WebRequestTest, AFileObserverSeesTheWholeFileOffTheMainThread) {
+  const std::string body = Pattern(3 * 1024 * 1024 + 11);
+  const size_t kept = 1024 * 1024 + 5;
+  struct Case {
+    const char* name;
+    bool partial;  // a partial file holding the first `kept` bytes, else a download file
+    bool honour;   // the server answers ranges
+  };
+  const Case cases[] = {
+      {"continued partial file", true, true},
+      {"partial file started over", true, false},
+      {"download file", false, true},
+  };
+  Testing::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackHttpServer::Reply reply;
+    reply.body = body;
+    reply.headers = {{"ETag", "\"v1\""}};
+    reply.honourRanges = c.honour;
+    server.Answer("/file", reply);
+    auto request = WebRequest::Get(server.Url("/file"));
+    if (c.partial) {
+      request->SetPartialFile(dir.Write("file.partial", body.substr(0, kept)), "\"v1\"");
+    } else {
+      request->SetDownloadFile(dir / "file.partial");
+    }
+    const auto main = std::this_thread::get_id();
+    std::string observed, answered;
+    bool offMain = true, onMain = true;
+    request->SetFileObserver([&](const uint8_t* data, size_t size) {
+      offMain = offMain && std::this_thread::get_id() != main;
+      observed.append(reinterpret_cast<const char*>(data), size);
+    });
+    request->SetBodyObserver([&](const uint8_t* data, size_t size) {
+      onMain = onMain && std::this_thread::get_id() == main;
+      answered.append(reinterpret_cast<const char*>(data), size);
+    });
+    request->Send();
+    ASSERT_TRUE(Finish(*request));
+    EXPECT_FALSE(request->IsNetworkError()) << request->GetError();
+    const bool resumed = c.partial && c.honour;
+    EXPECT_EQ(request->GetResumedFrom(), resumed ? kept : 0u);
+    EXPECT_TRUE(dir.Read("file.partial") == body);
+    EXPECT_TRUE(observed == body) << observed.size() << " bytes observed";
+    EXPECT_TRUE(answered == (resumed ? body.substr(kept) : body)) << answered.size() << " bytes answered";
+    EXPECT_TRUE(offMain);
+    EXPECT_TRUE(onMain);
   }
 }
