@@ -1,6 +1,7 @@
 // The packer as a whole process next to the tools that move the same bytes: one large file next
-// to cp, many small files next to tar cf. Each iteration runs the anchor and the packer in turn,
-// so the ratio holds while the machine's speed drifts; peak memory is the process's own.
+// to cp, and to openssl's SHA-256 of it (the floor: the pack's digest reads every byte); many
+// small files next to tar cf. Each iteration runs the anchor and the packer in turn, so the
+// ratio holds while the machine's speed drifts; peak memory is the process's own.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -96,10 +97,8 @@ void Compare(benchmark::State& state, const fs::path& dir, const std::vector<std
       1e6 * packer / static_cast<double>(state.iterations()) / units;
 }
 
-// One file of range(0) MiB in one bundle, next to cp of the same file.
-void BM_PackOneLargeFile_VsCp(benchmark::State& state) {
-  const uint64_t mib = static_cast<uint64_t>(state.range(0));
-  fs::path dir = TempFolder("large");
+// A content folder of one file of `mib` MiB in one bundle; returns the file.
+fs::path MakeLargeContent(const fs::path& dir, uint64_t mib) {
   fs::path folder = dir / "content/Assets/App/Configs";
   fs::create_directories(folder);
   WriteConfig(dir / "content");
@@ -115,11 +114,30 @@ void BM_PackOneLargeFile_VsCp(benchmark::State& state) {
       out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
   }
-  Compare(state, dir, {"cp", (folder / "big.bytes").string(), (dir / "copy.bytes").string()}, dir / "copy.bytes",
+  return folder / "big.bytes";
+}
+
+// One file of range(0) MiB in one bundle, next to cp of the same file.
+void BM_PackOneLargeFile_VsCp(benchmark::State& state) {
+  const uint64_t mib = static_cast<uint64_t>(state.range(0));
+  fs::path dir = TempFolder("large");
+  fs::path big = MakeLargeContent(dir, mib);
+  Compare(state, dir, {"cp", big.string(), (dir / "copy.bytes").string()}, dir / "copy.bytes",
           static_cast<double>(mib), "MiB");
   fs::remove_all(dir);
 }
 BENCHMARK(BM_PackOneLargeFile_VsCp)->Arg(1024)->Iterations(3)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same pack next to its floor: the manifest carries the pack's SHA-256, so every byte is
+// hashed once; openssl's digest of the same file reads and hashes it, nothing more.
+void BM_PackOneLargeFile_VsSha256(benchmark::State& state) {
+  const uint64_t mib = static_cast<uint64_t>(state.range(0));
+  fs::path dir = TempFolder("large");
+  fs::path big = MakeLargeContent(dir, mib);
+  Compare(state, dir, {"openssl", "dgst", "-sha256", big.string()}, dir / "none", static_cast<double>(mib), "MiB");
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_PackOneLargeFile_VsSha256)->Arg(1024)->Iterations(3)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // range(0) files of 1 KiB in one bundle, next to tar cf of the same folder.
 void BM_PackSmallFiles_VsTar(benchmark::State& state) {

@@ -24,7 +24,7 @@ packages=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libfreetype-dev libharfbuzz-dev
   libpng-dev libturbojpeg0-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
-  nginx clang libclang-rt-14-dev
+  nginx clang libclang-rt-14-dev openssl
 )
 
 missing=()
