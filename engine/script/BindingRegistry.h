@@ -57,8 +57,15 @@ class BindingRegistry {
   const ClassBinding* Find(std::string_view name) const;
 
   // Pushes a handle to a live object (nil for null). The most derived bound class of the
-  // object gives its members.
-  static void PushObject(lua_State* L, Object* object);
+  // object gives its members. handles: the stack index of the handle table when the caller
+  // has it at hand (kHandlesSlot from C++ outside any script call), or 0 to look it up.
+  static void PushObject(lua_State* L, Object* object, int handles = 0);
+  // The registry reference of the table of handles: weak values, keyed by instance id.
+  int HandlesRef() const { return handlesRef_; }
+
+  // Where a domain's stack holds the table of handles while no script code runs, above the
+  // message handler: a push from there takes one lookup instead of two.
+  static constexpr int kHandlesSlot = 2;
   // The handle at index, or null when the value is not one.
   static ObjectBox* ObjectAt(lua_State* L, int index);
   // The bound class of the userdata at index, or null.

@@ -15,7 +15,8 @@ namespace Engine {
 // The stack goes back to where it was when the context ends. A script error becomes a
 // ScriptError carrying the script's message, location and traceback, gathered by
 // MessageHandler: the domain keeps it at the bottom of its stack (kHandlerSlot) for calls from
-// C++; a call from inside a C function, whose frame starts with its own arguments, pushes it.
+// C++, with the table of object handles above it; a call from inside a C function, whose frame
+// starts with its own arguments, pushes the handler and looks handles up in the registry.
 class InvocationContext {
  public:
   // Pushes the function; throws when it is none or its domain is closed.
@@ -41,6 +42,16 @@ class InvocationContext {
   InvocationContext& Push(const T& value) {
     Reserve();
     ScriptValue<std::decay_t<T>>::Push(L_, value);
+    ++arguments_;
+    return *this;
+  }
+  // An engine object at the domain's base takes its handle from the table kept there.
+  template <class T>
+    requires std::is_base_of_v<Object, T>
+  InvocationContext& Push(T* value) {
+    Reserve();
+    BindingRegistry::PushObject(L_, const_cast<std::remove_const_t<T>*>(value),
+                                ownHandler_ ? 0 : BindingRegistry::kHandlesSlot);
     ++arguments_;
     return *this;
   }
