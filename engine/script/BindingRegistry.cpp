@@ -378,14 +378,10 @@ const ClassBinding& BindingRegistry::ObjectBinding(Object* object) {
 }
 
 // Leaves the handle on the stack.
-void BindingRegistry::PushObject(lua_State* L, Object* object, int handles) {
+void BindingRegistry::PushObject(lua_State* L, Object* object) {
   if (!object) {
     lua_pushnil(L);
     return;
-  }
-  if (handles != 0) {
-    if (lua_rawgeti(L, handles, object->GetInstanceID()) == LUA_TUSERDATA) return;  // [.., handle]
-    lua_pop(L, 1);
   }
   BindingRegistry& registry = ScriptDomain::From(L).Bindings();
   lua_rawgeti(L, LUA_REGISTRYINDEX, registry.handlesRef_);  // [.., handles]

@@ -57,9 +57,18 @@ class BindingRegistry {
   const ClassBinding* Find(std::string_view name) const;
 
   // Pushes a handle to a live object (nil for null). The most derived bound class of the
-  // object gives its members. handles: the stack index of the handle table when the caller
-  // has it at hand (kHandlesSlot from C++ outside any script call), or 0 to look it up.
-  static void PushObject(lua_State* L, Object* object, int handles = 0);
+  // object gives its members.
+  static void PushObject(lua_State* L, Object* object);
+  // The same, for a caller that has the table of handles on its stack at index handles
+  // (kHandlesSlot from C++ outside any script call): an object handed over before takes one
+  // lookup.
+  static void PushObject(lua_State* L, Object* object, int handles) {
+    if (object) {
+      if (lua_rawgeti(L, handles, object->GetInstanceID()) == LUA_TUSERDATA) return;  // [.., handle]
+      lua_pop(L, 1);
+    }
+    PushObject(L, object);
+  }
   // The registry reference of the table of handles: weak values, keyed by instance id.
   int HandlesRef() const { return handlesRef_; }
 

@@ -50,8 +50,12 @@ class InvocationContext {
     requires std::is_base_of_v<Object, T>
   InvocationContext& Push(T* value) {
     Reserve();
-    BindingRegistry::PushObject(L_, const_cast<std::remove_const_t<T>*>(value),
-                                ownHandler_ ? 0 : BindingRegistry::kHandlesSlot);
+    auto* object = const_cast<std::remove_const_t<T>*>(value);
+    if (ownHandler_) {
+      BindingRegistry::PushObject(L_, object);
+    } else {
+      BindingRegistry::PushObject(L_, object, BindingRegistry::kHandlesSlot);
+    }
     ++arguments_;
     return *this;
   }
@@ -68,7 +72,7 @@ class InvocationContext {
     lua_State* previous = budget_->Enter(L_);
     int status = lua_pcall(L_, arguments_, results, ownHandler_ ? base_ + 1 : kHandlerSlot);
     budget_->Leave(L_, previous);
-    if (status != LUA_OK) ThrowError(status);
+    if (status != LUA_OK) ThrowError(L_, status);
     // Nothing kept and no handler of its own: the stack is back at the base already.
     settled_ = results == 0 && !ownHandler_;
   }
@@ -113,7 +117,6 @@ class InvocationContext {
   }
   // Where the function sits, and its results after the call.
   int Function() const { return base_ + 1 + ownHandler_; }
-  [[noreturn]] void ThrowError(int status);
   [[noreturn]] static void ThrowUnusable(bool closed);
 
   lua_State* L_;
