@@ -377,15 +377,16 @@ const ClassBinding& BindingRegistry::ObjectBinding(Object* object) {
   return *best;
 }
 
+// Leaves the handle on the stack.
 void BindingRegistry::PushObject(lua_State* L, Object* object) {
   if (!object) {
     lua_pushnil(L);
     return;
   }
   BindingRegistry& registry = ScriptDomain::From(L).Bindings();
-  lua_rawgeti(L, LUA_REGISTRYINDEX, registry.handlesRef_);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, registry.handlesRef_);  // [.., handles]
   if (lua_rawgeti(L, -1, object->GetInstanceID()) == LUA_TUSERDATA) {
-    lua_remove(L, -2);  // [.., handle]
+    lua_replace(L, -2);  // [.., handle]
     return;
   }
   lua_pop(L, 2);

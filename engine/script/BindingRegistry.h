@@ -59,6 +59,22 @@ class BindingRegistry {
   // Pushes a handle to a live object (nil for null). The most derived bound class of the
   // object gives its members.
   static void PushObject(lua_State* L, Object* object);
+  // The same, for a caller that has the table of handles on its stack at index handles
+  // (kHandlesSlot from C++ outside any script call): an object handed over before takes one
+  // lookup.
+  static void PushObject(lua_State* L, Object* object, int handles) {
+    if (object) {
+      if (lua_rawgeti(L, handles, object->GetInstanceID()) == LUA_TUSERDATA) return;  // [.., handle]
+      lua_pop(L, 1);
+    }
+    PushObject(L, object);
+  }
+  // The registry reference of the table of handles: weak values, keyed by instance id.
+  int HandlesRef() const { return handlesRef_; }
+
+  // Where a domain's stack holds the table of handles while no script code runs, above the
+  // message handler: a push from there takes one lookup instead of two.
+  static constexpr int kHandlesSlot = 2;
   // The handle at index, or null when the value is not one.
   static ObjectBox* ObjectAt(lua_State* L, int index);
   // The bound class of the userdata at index, or null.

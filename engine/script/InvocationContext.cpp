@@ -36,8 +36,6 @@ int InvocationContext::MessageHandler(lua_State* L) {
   return 1;
 }
 
-void InvocationContext::ThrowError(int status) { ThrowError(L_, status); }
-
 void InvocationContext::ThrowError(lua_State* L, int status) {
   std::string message, location, traceback;
   auto field = [&](const char* name) {

@@ -15,7 +15,8 @@ namespace Engine {
 // The stack goes back to where it was when the context ends. A script error becomes a
 // ScriptError carrying the script's message, location and traceback, gathered by
 // MessageHandler: the domain keeps it at the bottom of its stack (kHandlerSlot) for calls from
-// C++; a call from inside a C function, whose frame starts with its own arguments, pushes it.
+// C++, with the table of object handles above it; a call from inside a C function, whose frame
+// starts with its own arguments, pushes the handler and looks handles up in the registry.
 class InvocationContext {
  public:
   // Pushes the function; throws when it is none or its domain is closed.
@@ -44,6 +45,20 @@ class InvocationContext {
     ++arguments_;
     return *this;
   }
+  // An engine object at the domain's base takes its handle from the table kept there.
+  template <class T>
+    requires std::is_base_of_v<Object, T>
+  InvocationContext& Push(T* value) {
+    Reserve();
+    auto* object = const_cast<std::remove_const_t<T>*>(value);
+    if (ownHandler_) {
+      BindingRegistry::PushObject(L_, object);
+    } else {
+      BindingRegistry::PushObject(L_, object, BindingRegistry::kHandlesSlot);
+    }
+    ++arguments_;
+    return *this;
+  }
   InvocationContext& Push(const char* value) {
     Reserve();
     ScriptValue<const char*>::Push(L_, value);
@@ -57,7 +72,7 @@ class InvocationContext {
     lua_State* previous = budget_->Enter(L_);
     int status = lua_pcall(L_, arguments_, results, ownHandler_ ? base_ + 1 : kHandlerSlot);
     budget_->Leave(L_, previous);
-    if (status != LUA_OK) ThrowError(status);
+    if (status != LUA_OK) ThrowError(L_, status);
     // Nothing kept and no handler of its own: the stack is back at the base already.
     settled_ = results == 0 && !ownHandler_;
   }
@@ -102,7 +117,6 @@ class InvocationContext {
   }
   // Where the function sits, and its results after the call.
   int Function() const { return base_ + 1 + ownHandler_; }
-  [[noreturn]] void ThrowError(int status);
   [[noreturn]] static void ThrowUnusable(bool closed);
 
   lua_State* L_;

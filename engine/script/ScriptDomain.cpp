@@ -71,6 +71,8 @@ ScriptDomain::ScriptDomain() : budget_(std::make_unique<ScriptBudget>()), life_(
     lua_newtable(L);
     typesRef_ = luaL_ref(L, LUA_REGISTRYINDEX);
     bindings_ = std::make_unique<BindingRegistry>(L);
+    // Above it the handles of engine objects, so a push from C++ finds one in one lookup.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, bindings_->HandlesRef());  // [handler, handles]
     delegates_ = std::make_unique<DelegateRegistry>();
     // The callback without arguments is always there.
     delegates_->AddMethodAdapter<>();

@@ -26,7 +26,8 @@ struct ScriptLife {
 // One Lua state with a sandboxed standard library, the types of the code images loaded into
 // it, its bindings of engine members and its registry of callback shapes. Its memory and the
 // time of each call into it are limited by its budget (ScriptBudget::Defaults at creation).
-// The bottom of its stack holds the message handler of calls from C++ (InvocationContext).
+// The bottom of its stack holds the message handler of calls from C++ (InvocationContext) and
+// the table of object handles (BindingRegistry::kHandlesSlot).
 class ScriptDomain {
  public:
   ScriptDomain();

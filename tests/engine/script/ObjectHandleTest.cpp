@@ -22,7 +22,10 @@ class Part : public Object {
 class ObjectHandleTest : public testing::Test {
  protected:
   void SetUp() override {
-    ClassBuilder<Part>(domain, "Test.Part");
+    // Hand(f, part) calls f(part) from inside a bound call.
+    ClassBuilder<Part>(domain, "Test.Part").StaticMethod("Hand", [](const LuaFunction& f, Part* part) {
+      f.Call(part);
+    });
     keep = domain.Run(R"(
       held = {}
       return function(h) held[#held + 1] = h end)",
@@ -51,6 +54,37 @@ TEST_F(ObjectHandleTest, ALiveObjectIsTheSameHandleEachTime) {
   // Back into C++ as the same object.
   EXPECT_EQ(Eval<Part*>(domain, "held[1]"), part.get());
   EXPECT_EQ(Eval<Ref<Object>>(domain, "held[1]").Get(), part.get());
+}
+
+// From C++ outside any script call a handle is found in the table the domain keeps on its stack;
+// from inside a bound call, whose frame holds its own arguments there, through the registry.
+// Either way, in any order, an object is one handle, and one the script dropped is made anew.
+TEST_F(ObjectHandleTest, AnObjectIsOneHandleWhereverItIsPushedFrom) {
+  LuaFunction hand =
+      domain.Run("return function(keep, part) Test.Part.Hand(keep, part) end", "hand.lua").As<LuaFunction>();
+  struct Case {
+    const char* name;
+    void (*push)(const LuaFunction& keep, const LuaFunction& hand, Part* part);
+  } cases[] = {
+      {"pointer from C++", [](const LuaFunction& k, const LuaFunction&, Part* p) { k.Call(p); }},
+      {"weak handle from C++", [](const LuaFunction& k, const LuaFunction&, Part* p) { k.Call(Ref<Part>(p)); }},
+      {"from inside a bound call", [](const LuaFunction& k, const LuaFunction& h, Part* p) { h.Call(k, p); }},
+  };
+  lua_State* L = domain.State();
+  const int top = lua_gettop(L);
+  for (const auto& first : cases) {
+    for (const auto& second : cases) {
+      auto part = std::make_unique<Part>("wheel");
+      domain.Run("held = {} collectgarbage()", "reset.lua");
+      first.push(keep, hand, part.get());
+      second.push(keep, hand, part.get());
+      EXPECT_TRUE(Eval<bool>(domain, "#held == 2 and rawequal(held[1], held[2])")) << first.name << ", " << second.name;
+      EXPECT_EQ(Eval<std::string>(domain, "held[2].name"), "wheel") << first.name << ", " << second.name;
+      part.reset();
+      EXPECT_TRUE(Eval<bool>(domain, "IsNull(held[1])")) << first.name << ", " << second.name;
+      EXPECT_EQ(lua_gettop(L), top) << first.name << ", " << second.name;
+    }
+  }
 }
 
 TEST_F(ObjectHandleTest, ADestroyedObjectCrossesAsNil) {
