@@ -122,7 +122,8 @@ BENCHMARK(ReadSmallPayload)->Arg(0)->Arg(1);
 // file handle (ReadSmallPayload/0 in the same run is the anchor).
 void ReadSmallPayloadFromOpenBundle(benchmark::State& state) {
   BundleWriter writer("app/reads");
-  for (int i = 0; i < 200; ++i) writer.Add("assets/app/reads/p" + std::to_string(i) + ".bytes", AssetKind::Text, std::string(64, 'r'));
+  for (int i = 0; i < 200; ++i)
+    writer.Add("assets/app/reads/p" + std::to_string(i) + ".bytes", AssetKind::Text, std::string(64, 'r'));
   auto path = TempPath("bundle-reads.bin");
   uint64_t offset = WritePack(path, 1 << 20, writer);
   auto bundle = AssetBundle::LoadFromFile(path, offset);

@@ -120,8 +120,8 @@ size_t ResidentBytes() {
 
 // Seconds per key, comparable across the sizes.
 void PerKey(benchmark::State& state, int64_t keys) {
-  state.counters["per_key"] = benchmark::Counter(static_cast<double>(keys),
-                                                 benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_key"] = benchmark::Counter(
+      static_cast<double>(keys), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The floor: every description file read whole, unscrambled in place and parsed as JSON.
@@ -204,7 +204,6 @@ void BM_ManifestLoad(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(AssetBundleLoader::Instance().LoadAssetBundleManifest());
 }
 BENCHMARK(BM_ManifestLoad)->Unit(benchmark::kMillisecond);
-
 
 // The engine's own load of an asset that was loaded before, for comparison with Loader.Load.
 void BM_BundleLoadAssetDirect(benchmark::State& state) {

@@ -29,7 +29,6 @@ struct Empty : Behaviour {
   void Update() override { benchmark::ClobberMemory(); }
 };
 
-
 void PlainVirtualLoop(benchmark::State& state) {
   std::vector<std::unique_ptr<PlainBase>> items;
   for (int i = 0; i < kCount; ++i) items.push_back(std::make_unique<Plain>());

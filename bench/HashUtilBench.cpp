@@ -30,7 +30,8 @@ struct Fixture {
     }
     std::filesystem::create_directories(folder);
     file = folder / "data.bin";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     expected = HashUtil::MD5Hash(bytes);
   }
   ~Fixture() {

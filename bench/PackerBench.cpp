@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -93,8 +93,7 @@ void Compare(benchmark::State& state, const fs::path& dir, const std::vector<std
   state.counters["anchor_ms"] = 1000 * base / static_cast<double>(state.iterations());
   state.counters["peak_MiB"] = peak;
   state.counters["anchor_peak_MiB"] = basePeak;
-  state.counters[std::string("us_per_") + unitName] =
-      1e6 * packer / static_cast<double>(state.iterations()) / units;
+  state.counters[std::string("us_per_") + unitName] = 1e6 * packer / static_cast<double>(state.iterations()) / units;
 }
 
 // A content folder of one file of `mib` MiB in one bundle; returns the file.
@@ -122,11 +121,16 @@ void BM_PackOneLargeFile_VsCp(benchmark::State& state) {
   const uint64_t mib = static_cast<uint64_t>(state.range(0));
   fs::path dir = TempFolder("large");
   fs::path big = MakeLargeContent(dir, mib);
-  Compare(state, dir, {"cp", big.string(), (dir / "copy.bytes").string()}, dir / "copy.bytes",
-          static_cast<double>(mib), "MiB");
+  Compare(state, dir, {"cp", big.string(), (dir / "copy.bytes").string()}, dir / "copy.bytes", static_cast<double>(mib),
+          "MiB");
   fs::remove_all(dir);
 }
-BENCHMARK(BM_PackOneLargeFile_VsCp)->Arg(1024)->Iterations(3)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackOneLargeFile_VsCp)
+    ->Arg(1024)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The same pack next to its floor: the manifest carries the pack's SHA-256, so every byte is
 // hashed once; openssl's digest of the same file reads and hashes it, nothing more.
@@ -137,7 +141,12 @@ void BM_PackOneLargeFile_VsSha256(benchmark::State& state) {
   Compare(state, dir, {"openssl", "dgst", "-sha256", big.string()}, dir / "none", static_cast<double>(mib), "MiB");
   fs::remove_all(dir);
 }
-BENCHMARK(BM_PackOneLargeFile_VsSha256)->Arg(1024)->Iterations(3)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackOneLargeFile_VsSha256)
+    ->Arg(1024)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // range(0) files of 1 KiB in one bundle, next to tar cf of the same folder.
 void BM_PackSmallFiles_VsTar(benchmark::State& state) {
@@ -156,7 +165,13 @@ void BM_PackSmallFiles_VsTar(benchmark::State& state) {
           dir / "all.tar", static_cast<double>(count), "file");
   fs::remove_all(dir);
 }
-BENCHMARK(BM_PackSmallFiles_VsTar)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(5)->Repetitions(3)->UseManualTime()
+BENCHMARK(BM_PackSmallFiles_VsTar)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

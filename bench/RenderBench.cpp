@@ -74,13 +74,15 @@ void BuildFrame() {
   Transform* root = canvasObject->GetTransform();
   UIRect* images = Place("Images", root, Rect(0, 0, kWidth, kHeight));
   for (int i = 0; i < 500; ++i) {
-    UIRect* r = Place("Image", images, Rect(static_cast<float>((i % 20) * 36), static_cast<float>((i / 20) * 24), 32, 20));
+    UIRect* r =
+        Place("Image", images, Rect(static_cast<float>((i % 20) * 36), static_cast<float>((i / 20) * 24), 32, 20));
     r->GetSceneObject()->AddComponent<Image>()->SetSprite(
         Sprite::Create(imageSheet, Rect(static_cast<float>((i % 2) * 16), 0, 16, 16)));
   }
   UIRect* labels = Place("Labels", root, Rect(0, 640, kWidth, 640));
   for (int i = 0; i < 200; ++i) {
-    UIRect* r = Place("Label", labels, Rect(static_cast<float>((i % 4) * 180), static_cast<float>((i / 4) * 12), 180, 16));
+    UIRect* r =
+        Place("Label", labels, Rect(static_cast<float>((i % 4) * 180), static_cast<float>((i / 4) * 12), 180, 16));
     auto* text = r->GetSceneObject()->AddComponent<Text>();
     text->SetText("Label " + std::to_string(i));
     text->SetFontSize(11);
@@ -97,7 +99,8 @@ void BM_EngineFrame(benchmark::State& state) {
   World::Current().Step();
   uint64_t glyphsBefore = TextDrawer::Atlas().glyphsRasterized();
   World::Current().Step();
-  state.counters["glyphs_rasterised_2nd_frame"] = static_cast<double>(TextDrawer::Atlas().glyphsRasterized() - glyphsBefore);
+  state.counters["glyphs_rasterised_2nd_frame"] =
+      static_cast<double>(TextDrawer::Atlas().glyphsRasterized() - glyphsBefore);
   Finish();
   for (auto _ : state) {
     World::Current().Step();
@@ -144,7 +147,8 @@ void BM_RawGlesAnchor(benchmark::State& state) {
   World::Current().Step();
   std::vector<Recorded> calls;
   GlDraw::SetObserver([&](const DrawCall& call, unsigned texture) {
-    calls.push_back({{call.vertices.begin(), call.vertices.end()}, {call.indices.begin(), call.indices.end()}, call.mvp, texture});
+    calls.push_back(
+        {{call.vertices.begin(), call.vertices.end()}, {call.indices.begin(), call.indices.end()}, call.mvp, texture});
   });
   World::Current().Step();
   GlDraw::SetObserver(nullptr);

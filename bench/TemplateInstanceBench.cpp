@@ -71,7 +71,8 @@ std::string TemplateText(int objects) {
   for (int b = 0; b < kBranches; ++b) {
     nlohmann::json branch = ObjectJson(BranchName(b), 1 + b);
     branch["children"] = nlohmann::json::array();
-    for (int i = b; i < leaves; i += kBranches) branch["children"].push_back(ObjectJson(LeafName(i), 1 + kBranches + i));
+    for (int i = b; i < leaves; i += kBranches)
+      branch["children"].push_back(ObjectJson(LeafName(i), 1 + kBranches + i));
     root["children"].push_back(branch);
   }
   return nlohmann::json{{"objects", {root}}}.dump();
@@ -117,7 +118,8 @@ struct Content {
     fs::create_directories(dir / "content/Assets/App/Prefabs");
     for (int n : kSizes)
       std::ofstream(dir / ("content/Assets/App/Prefabs/big" + std::to_string(n) + ".prefab")) << TemplateText(n);
-    std::ofstream(dir / "content/pack.json") << R"({"platform": "Android", "version": "1.0.0", "bundles": ["App/Prefabs"],
+    std::ofstream(dir / "content/pack.json")
+        << R"({"platform": "Android", "version": "1.0.0", "bundles": ["App/Prefabs"],
         "packs": [{"file": "base.pack", "ver": "1.0.0", "bundles": ["*"]}]})";
     Engine::Log::SetConsoleEnabled(false);
     Vestan::Pack::PackOptions options;
@@ -182,7 +184,12 @@ void BM_TemplateInstanceCached(benchmark::State& state) {
   if (!Loader::LoadPrefab(name)) state.SkipWithError("no template");
   RunInstances(state, objects, [&] { return Loader::LoadGameObject(Loader::LoadPrefab(name), name, nullptr); });
 }
-BENCHMARK(BM_TemplateInstanceCached)->Arg(20)->Arg(200)->Arg(2000)->Iterations(1000)->Repetitions(5)
+BENCHMARK(BM_TemplateInstanceCached)
+    ->Arg(20)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Iterations(1000)
+    ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_SameHierarchyByCode(benchmark::State& state) {
@@ -190,7 +197,12 @@ void BM_SameHierarchyByCode(benchmark::State& state) {
   const int objects = static_cast<int>(state.range(0));
   RunInstances(state, objects, [&] { return BuildByCode(objects); });
 }
-BENCHMARK(BM_SameHierarchyByCode)->Arg(20)->Arg(200)->Arg(2000)->Iterations(1000)->Repetitions(5)
+BENCHMARK(BM_SameHierarchyByCode)
+    ->Arg(20)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Iterations(1000)
+    ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

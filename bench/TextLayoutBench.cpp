@@ -26,7 +26,8 @@ struct Labels {
     std::string error;
     face = FontFace::Default(error);
     if (!face) throw std::runtime_error(error);
-    const char* words[] = {"Score", "Level", "Gold", "Settings", "Continue", "\xE5\xBC\x80\xE5\xA7\x8B\xE6\xB8\xB8\xE6\x88\x8F"};
+    const char* words[] = {"Score",    "Level",    "Gold",
+                           "Settings", "Continue", "\xE5\xBC\x80\xE5\xA7\x8B\xE6\xB8\xB8\xE6\x88\x8F"};
     for (int i = 0; i < kLabels; ++i)
       texts.push_back(std::string(words[i % 6]) + " " + std::to_string(i * 7919 % 100000) + " office waffle");
     for (int i = 0; i < kLabels; ++i) {
@@ -69,7 +70,8 @@ void BM_TextSecondFrame(benchmark::State& state) {
   labels.LayOut(atlas);
   const uint64_t before = atlas.glyphsRasterized(), version = atlas.version();
   for (auto _ : state) benchmark::DoNotOptimize(labels.LayOut(atlas));
-  state.counters["glyphsRasterized"] = benchmark::Counter(double(atlas.glyphsRasterized() - before) / state.iterations());
+  state.counters["glyphsRasterized"] =
+      benchmark::Counter(double(atlas.glyphsRasterized() - before) / state.iterations());
   state.counters["atlasUploads"] = double(atlas.version() - version);
   state.counters["atlasBytes"] = double(atlas.pixels().size());
   state.counters["labels"] = kLabels;

@@ -52,10 +52,10 @@ struct Fixture {
     clip = folder / "clip.mp4";
     bool h264 = std::system("ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libx264") == 0;
     codec = h264 ? "libx264" : "mpeg4";
-    std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=" +
-                          std::to_string(kWidth) + "x" + std::to_string(kHeight) + ":rate=" + std::to_string(kFps) +
-                          " -t " + std::to_string(kSeconds) + " -c:v " + codec +
-                          (h264 ? " -preset veryfast" : " -q:v 4") + " -pix_fmt yuv420p '" + clip.string() + "'";
+    std::string command =
+        "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=" + std::to_string(kWidth) + "x" +
+        std::to_string(kHeight) + ":rate=" + std::to_string(kFps) + " -t " + std::to_string(kSeconds) + " -c:v " +
+        codec + (h264 ? " -preset veryfast" : " -q:v 4") + " -pix_fmt yuv420p '" + clip.string() + "'";
     if (std::system(command.c_str()) != 0) {
       std::fprintf(stderr, "cannot make the clip: %s\n", command.c_str());
       std::exit(1);

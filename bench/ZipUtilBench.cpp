@@ -36,7 +36,8 @@ struct Fixture {
         content.reserve(size);
         while (content.size() < size) {
           seed = seed * 1664525u + 1013904223u;
-          content += "{\"id\":" + std::to_string(seed % 100000) + ",\"name\":\"item" + std::to_string(seed >> 20) + "\"}\n";
+          content +=
+              "{\"id\":" + std::to_string(seed % 100000) + ",\"name\":\"item" + std::to_string(seed >> 20) + "\"}\n";
         }
         content.resize(size);
         contents.push_back(std::move(content));

@@ -25,7 +25,8 @@ namespace {
 class Writer {
  public:
   explicit Writer(Engine::BindingRegistry& registry) : registry_(registry) {
-    for (const auto& cls : registry.Classes()) cppNames_.emplace_back(Engine::ScriptTypeName::Demangle(cls->type.name()), cls->name);
+    for (const auto& cls : registry.Classes())
+      cppNames_.emplace_back(Engine::ScriptTypeName::Demangle(cls->type.name()), cls->name);
     // Longer C++ names first, so "Vestan::UI::Button" is not half-replaced by a shorter one.
     std::sort(cppNames_.begin(), cppNames_.end(), [](auto& a, auto& b) { return a.first.size() > b.first.size(); });
   }
@@ -37,8 +38,8 @@ class Writer {
     for (const auto& [cpp, script] : cppNames_) {
       for (size_t at = name.find(cpp); at != std::string::npos; at = name.find(cpp, at + script.size())) {
         bool whole = (at == 0 || !std::isalnum(static_cast<unsigned char>(name[at - 1])) && name[at - 1] != ':') &&
-                     (at + cpp.size() == name.size() || !std::isalnum(static_cast<unsigned char>(name[at + cpp.size()])) &&
-                                                            name[at + cpp.size()] != ':');
+                     (at + cpp.size() == name.size() ||
+                      !std::isalnum(static_cast<unsigned char>(name[at + cpp.size()])) && name[at + cpp.size()] != ':');
         if (whole) name.replace(at, cpp.size(), script);
       }
     }
@@ -60,25 +61,29 @@ class Writer {
     auto access = [](bool writable) { return writable ? "read-write" : "read-only"; };
     switch (m.kind) {
       case MemberDoc::Kind::Constructor:
-        return "| constructor | `" + cls.name + ".new(" + Params(m.params) + ")` | `" + cls.name + "` | also `" + cls.name +
-               "(...)` |";
+        return "| constructor | `" + cls.name + ".new(" + Params(m.params) + ")` | `" + cls.name + "` | also `" +
+               cls.name + "(...)` |";
       case MemberDoc::Kind::Method:
-        return "| method | `" + Lower(short_) + ":" + m.name + "(" + Params(m.params) + ")` | " + Result(m.result) + " | |";
+        return "| method | `" + Lower(short_) + ":" + m.name + "(" + Params(m.params) + ")` | " + Result(m.result) +
+               " | |";
       case MemberDoc::Kind::Property:
-        return "| property | `" + Lower(short_) + "." + m.name + "` | `" + Type(m.result) + "` | " + access(m.writable) + " |";
+        return "| property | `" + Lower(short_) + "." + m.name + "` | `" + Type(m.result) + "` | " +
+               access(m.writable) + " |";
       case MemberDoc::Kind::Field:
-        return "| field | `" + Lower(short_) + "." + m.name + "` | `" + Type(m.result) + "` | read-write; also in documents |";
+        return "| field | `" + Lower(short_) + "." + m.name + "` | `" + Type(m.result) +
+               "` | read-write; also in documents |";
       case MemberDoc::Kind::Event:
-        return "| event | `" + Lower(short_) + "." + m.name + ":Add(f)` / `:Remove(f)` | `function(" + Params(m.params) +
-               ")` | |";
+        return "| event | `" + Lower(short_) + "." + m.name + ":Add(f)` / `:Remove(f)` | `function(" +
+               Params(m.params) + ")` | |";
       case MemberDoc::Kind::Function:
-        return "| function | `" + cls.name + "." + m.name + "(" + Params(m.params) + ")` | " + Result(m.result) + " | |";
+        return "| function | `" + cls.name + "." + m.name + "(" + Params(m.params) + ")` | " + Result(m.result) +
+               " | |";
       case MemberDoc::Kind::Setting:
-        return "| setting | `" + cls.name + "." + m.name + "` | `" + Type(m.result) + "` | class-wide, " + access(m.writable) +
-               " |";
+        return "| setting | `" + cls.name + "." + m.name + "` | `" + Type(m.result) + "` | class-wide, " +
+               access(m.writable) + " |";
       case MemberDoc::Kind::ClassEvent:
-        return "| class event | `" + cls.name + "." + m.name + ":Add(f)` / `:Remove(f)` | `function(" + Params(m.params) +
-               ")` | |";
+        return "| class event | `" + cls.name + "." + m.name + ":Add(f)` / `:Remove(f)` | `function(" +
+               Params(m.params) + ")` | |";
     }
     return "";
   }
@@ -90,7 +95,8 @@ class Writer {
   static std::string Anchor(const std::string& name) {
     std::string out;
     for (char c : name)
-      if (std::isalnum(static_cast<unsigned char>(c))) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (std::isalnum(static_cast<unsigned char>(c)))
+        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
   }
 
@@ -113,11 +119,16 @@ std::string ApiReference::Markdown(Engine::ScriptDomain& domain) {
       "What the game script can call, read from the binding registry by `vestan api`. Do not edit: regenerate with\n"
       "`build/host/vestan api > docs/script-api.md`. How a script is written, loaded and run is in\n"
       "[scripting.md](scripting.md).\n\n"
-      "A class `A.B.C` is the global `A.B.C`. Engine objects cross as weak handles (`IsNull(x)` is true once the object is\n"
-      "destroyed); other classes are values, copied. Members of a base class are members of its derived classes. Types are\n"
-      "the script names of bound classes, or `int32`, `float`, `double`, `bool`, `string`, `bytes` (a string of bytes),\n"
-      "`optional<T>` (nil or a T), `LuaValue` (any value), `LuaFunction` and callback shapes such as `void(string)` (a Lua\n"
-      "function called with those arguments), `list<T>` (a Lua sequence). A C++ name (`Engine::AudioClip`) is a type the script\n"
+      "A class `A.B.C` is the global `A.B.C`. Engine objects cross as weak handles (`IsNull(x)` is true once the "
+      "object is\n"
+      "destroyed); other classes are values, copied. Members of a base class are members of its derived classes. Types "
+      "are\n"
+      "the script names of bound classes, or `int32`, `float`, `double`, `bool`, `string`, `bytes` (a string of "
+      "bytes),\n"
+      "`optional<T>` (nil or a T), `LuaValue` (any value), `LuaFunction` and callback shapes such as `void(string)` (a "
+      "Lua\n"
+      "function called with those arguments), `list<T>` (a Lua sequence). A C++ name (`Engine::AudioClip`) is a type "
+      "the script\n"
       "holds and passes on but has no members of. Overloads are told apart by their number of arguments.\n\n"
       "## Classes\n\n";
   for (const ClassBinding* cls : classes) out += "- [" + cls->name + "](#" + Writer::Anchor(cls->name) + ")\n";

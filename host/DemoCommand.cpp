@@ -32,7 +32,8 @@ void DemoCommand::Add(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<DemoRoad::Options>();
   options->content = VESTAN_DEMO_DIR "/out";
   options->key = VESTAN_DEMO_DIR "/keys/demo.pem";
-  auto* cmd = app.add_subcommand("demo", "Run the bundled demo: its own update server, the update, the game and a scripted tour");
+  auto* cmd = app.add_subcommand(
+      "demo", "Run the bundled demo: its own update server, the update, the game and a scripted tour");
   cmd->add_flag("--window", options->window, "Play it in a window with the mouse instead of the scripted tour");
   cmd->add_option("--out", options->out, "Folder for the pictures, one per tour step")->capture_default_str();
   cmd->add_option("--home", options->home, "The app home to use and keep (default: a fresh one, removed at the end)");

@@ -65,7 +65,8 @@ class WorkFolder {
  public:
   WorkFolder() {
     std::string pattern = (fs::temp_directory_path() / "vestan-demo.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a work folder under " + fs::temp_directory_path().string());
+    if (!mkdtemp(pattern.data()))
+      throw std::runtime_error("cannot make a work folder under " + fs::temp_directory_path().string());
     path_ = pattern;
   }
   ~WorkFolder() {
@@ -112,7 +113,8 @@ class ServerTally {
 SceneObject* Ui(const std::string& path) {
   size_t slash = path.find('/');
   SceneObject* root = SceneObject::Find(path.substr(0, slash));
-  Engine::Transform* t = root && slash != std::string::npos ? root->GetTransform()->Find(path.substr(slash + 1)) : nullptr;
+  Engine::Transform* t =
+      root && slash != std::string::npos ? root->GetTransform()->Find(path.substr(slash + 1)) : nullptr;
   if (!t) throw std::runtime_error("no UI object " + path);
   return t->GetSceneObject();
 }
@@ -180,7 +182,9 @@ DemoRoad::Summary DemoRoad::Run() {
   const fs::path shipped = options_.content / "shipped", remote = options_.content / "remote";
   const fs::path& key = options_.key;
   for (const fs::path& p : {shipped / "update.txt", remote / "update.txt", key}) {
-    if (!fs::exists(p)) throw std::runtime_error("no demo content at " + options_.content.string() + " (missing " + p.string() + "); build it first");
+    if (!fs::exists(p))
+      throw std::runtime_error("no demo content at " + options_.content.string() + " (missing " + p.string() +
+                               "); build it first");
   }
 
   // The demo's addresses are known only once the server has its port: the copies here get
@@ -204,8 +208,7 @@ DemoRoad::Summary DemoRoad::Run() {
   if (fs::exists(home / "data/update.txt")) {
     try {
       WriteFile(home / "data/update.txt", Rewritten(home / "data/update.txt", base, &signer));
-    } catch (const App::UpdateDataError&) {
-    }
+    } catch (const App::UpdateDataError&) {}
   }
   std::error_code ec;
   fs::create_directories(options_.out, ec);
@@ -253,7 +256,8 @@ DemoRoad::Summary DemoRoad::Run() {
   World& world = World::Current();
   world.SetClock(std::make_unique<Engine::ManualClock>(1.0 / 60));
   world.SetSceneSource(Engine::Document::SceneFolder(work.path() / "shipped/scenes"));
-  auto pause = Engine::Application::AddPauseListener([](bool paused) { World::Current().SetApplicationPaused(paused); });
+  auto pause =
+      Engine::Application::AddPauseListener([](bool paused) { World::Current().SetApplicationPaused(paused); });
   Engine::Application::SetPlaying(true);
   struct Ending {
     decltype(pause) listener;
@@ -276,7 +280,8 @@ DemoRoad::Summary DemoRoad::Run() {
         if (auto* t = label->GetComponent<Engine::Text>()) progress.insert(t->GetText());
       }
     }
-    return Vestan::Game::sharedGame && SceneObject::Find("Canvas/MainView/Title") && !TextOf("Canvas/MainView/Title").empty();
+    return Vestan::Game::sharedGame && SceneObject::Find("Canvas/MainView/Title") &&
+           !TextOf("Canvas/MainView/Title").empty();
   };
   auto step = [&](const std::string& name, const std::function<std::string()>& act) {
     Step s;
@@ -303,7 +308,8 @@ DemoRoad::Summary DemoRoad::Run() {
         if (!RunUntil(booted, 30)) throw std::runtime_error("the game did not boot within 30 s");
         summary.secondsToFirstGameFrame = std::chrono::duration<double>(Clock::now() - started).count();
         RunUntil([] { return TextOf("Canvas/MainView/News").starts_with("News from"); }, 5);
-        std::string seen = "title \"" + TextOf("Canvas/MainView/Title") + "\", news \"" + TextOf("Canvas/MainView/News") + "\"";
+        std::string seen =
+            "title \"" + TextOf("Canvas/MainView/Title") + "\", news \"" + TextOf("Canvas/MainView/News") + "\"";
         if (!progress.empty()) seen += ", progress \"" + *progress.rbegin() + "\"";
         return seen;
       })) {
@@ -338,7 +344,8 @@ DemoRoad::Summary DemoRoad::Run() {
     if (!Ui("Overlay/PopupPanel")->IsActiveInHierarchy()) throw std::runtime_error("the popup did not open");
     SceneObject* camera = SceneObject::Find("UICamera");
     auto* blur = camera ? camera->GetComponent<Vestan::Support::CameraBlur>() : nullptr;
-    if (!blur || !blur->IsActiveAndEnabled() || blur->GetBlur() <= 0) throw std::runtime_error("the main view is not blurred behind the popup");
+    if (!blur || !blur->IsActiveAndEnabled() || blur->GetBlur() <= 0)
+      throw std::runtime_error("the main view is not blurred behind the popup");
     auto* window = Ui("Overlay/PopupPanel/Window")->GetComponent<Vestan::Support::Window>();
     SceneObject* target = window ? window->targetObject.Get() : nullptr;
     if (!target || !target->IsActiveInHierarchy() || !window->GetTextureCopy())
@@ -358,7 +365,8 @@ DemoRoad::Summary DemoRoad::Run() {
     finger.Tap(CenterOf("Canvas/MainView/Music"));
     Frames(90);  // the cross-fade: out, then in
     std::string after = source && source->clip ? source->clip->GetName() : "";
-    if (after == before || !source->isPlaying()) throw std::runtime_error("the music did not change from \"" + before + "\"");
+    if (after == before || !source->isPlaying())
+      throw std::runtime_error("the music did not change from \"" + before + "\"");
     return "\"" + before + "\" -> \"" + after + "\"";
   });
   if (step("play", [&] {
@@ -368,12 +376,16 @@ DemoRoad::Summary DemoRoad::Run() {
         finger.Tap(CenterOf("Canvas/MainView/Video"));
         // The decoder has a thread of its own and the frame clock does not wait for it: wait
         // here, so the picture shows the clip part-way through, as a person would see it.
-        bool shown = RunUntil([&] {
-          player->WaitForDecoder();
-          return player->frame() >= 30 || !player->isPlaying();
-        }, 20);
-        if (!shown || player->frame() < 30) throw std::runtime_error("the video showed no frame 30 (at frame " + std::to_string(player->frame()) + ")");
-        if (!Ui("Canvas/MainView/VideoPanel")->IsActiveInHierarchy()) throw std::runtime_error("the video's screen did not open");
+        bool shown = RunUntil(
+            [&] {
+              player->WaitForDecoder();
+              return player->frame() >= 30 || !player->isPlaying();
+            },
+            20);
+        if (!shown || player->frame() < 30)
+          throw std::runtime_error("the video showed no frame 30 (at frame " + std::to_string(player->frame()) + ")");
+        if (!Ui("Canvas/MainView/VideoPanel")->IsActiveInHierarchy())
+          throw std::runtime_error("the video's screen did not open");
         return "frame " + std::to_string(player->frame()) + " of " + std::to_string(player->frameCount()) + ", " +
                std::to_string(player->width()) + "x" + std::to_string(player->height());
       })) {

@@ -16,22 +16,22 @@ class DemoRoad {
     std::filesystem::path content;  // the packer's output for the demo: shipped/ and remote/
     std::filesystem::path key;      // the private key that signed it
     std::filesystem::path out = "demo-out";
-    std::filesystem::path home;     // empty: a fresh one, removed at the end
+    std::filesystem::path home;  // empty: a fresh one, removed at the end
     bool window = false;
   };
   struct Step {
     std::string name;
     bool done = false;
-    std::string detail;            // what was seen, or why the step failed
+    std::string detail;             // what was seen, or why the step failed
     std::filesystem::path picture;  // empty while this build cannot draw
   };
   struct Summary {
     std::string shippedVersion, version;  // the content version before and after the road
     long long packBytes = 0;              // bytes of pack and description files downloaded
     int packFiles = 0;
-    double secondsToFirstGameFrame = 0;   // wall clock, from the Start scene's load
+    double secondsToFirstGameFrame = 0;  // wall clock, from the Start scene's load
     std::vector<Step> steps;
-    std::string motd;                     // the update's text as the game shows it
+    std::string motd;  // the update's text as the game shows it
     bool Ok() const;
   };
 

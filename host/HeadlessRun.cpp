@@ -69,7 +69,8 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   size_t x = text.find_first_of("xX");
   if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
   auto side = [](const std::string& digits, int& out) {
-    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+      return false;
     out = std::stoi(digits);
     return out >= 1 && out <= 8192;
   };
@@ -136,7 +137,8 @@ int RunHeadless(const RunOptions& options) {
     if (options.window) WindowEvents::Pump(options.width, options.height);
     if (Application::quitRequested()) break;
     const double frameTime = frame / options.framesPerSecond;
-    if (options.realtime && !options.window) std::this_thread::sleep_until(start + std::chrono::duration<double>(frameTime));
+    if (options.realtime && !options.window)
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(frameTime));
     if (!options.window) taps.BeforeFrame(frameTime);
     world.Step();
     double now = world.GetClock().Realtime();
@@ -147,7 +149,8 @@ int RunHeadless(const RunOptions& options) {
       nextCapture += options.captureEvery;
     }
   }
-  if (!options.window) Log::InfoFormat("Ran {0} frames ({1:.2f} s of frame time)", frame, frame / options.framesPerSecond);
+  if (!options.window)
+    Log::InfoFormat("Ran {0} frames ({1:.2f} s of frame time)", frame, frame / options.framesPerSecond);
   if (!options.screenshot.empty()) {
     written = WritePicture(options.screenshot) && written;
     if (written) Log::InfoFormat("Wrote the last frame to {0}", options.screenshot.string());

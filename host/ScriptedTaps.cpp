@@ -6,8 +6,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/input/InputSimulator.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/platform/Screen.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIRect.h"
 

@@ -21,9 +21,12 @@ struct ServeOptions {
 
 void ServeCommand::Add(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<ServeOptions>();
-  auto* cmd = app.add_subcommand("serve", "Serve a folder (a packer's remote/ folder) over HTTP, one log line per request");
+  auto* cmd =
+      app.add_subcommand("serve", "Serve a folder (a packer's remote/ folder) over HTTP, one log line per request");
   cmd->add_option("DIR", options->folder, "The folder to serve")->required()->check(CLI::ExistingDirectory);
-  cmd->add_option("--port", options->port, "The port (0: a free one)")->check(CLI::Range(0, 65535))->capture_default_str();
+  cmd->add_option("--port", options->port, "The port (0: a free one)")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
   cmd->add_option("--address", options->address, "The address to listen on (0.0.0.0: every interface)")
       ->capture_default_str();
   cmd->callback([options, &exitCode] {

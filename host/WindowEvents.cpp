@@ -17,9 +17,12 @@ Vector2 FromWindow(float x, float y, int height) { return {x, static_cast<float>
 
 int ButtonOf(uint8_t sdlButton) {
   switch (sdlButton) {
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return 0;
   }
 }
 }  // namespace
@@ -29,7 +32,9 @@ void WindowEvents::Pump(int width, int height) {
   while (SDL_PollEvent(&e)) {
     InputEvent event;
     switch (e.type) {
-      case SDL_QUIT: Application::Quit(); break;
+      case SDL_QUIT:
+        Application::Quit();
+        break;
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         event.kind = InputEvent::Kind::MouseMove;
@@ -52,9 +57,9 @@ void WindowEvents::Pump(int width, int height) {
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP:
-        event.kind = e.type == SDL_FINGERDOWN   ? InputEvent::Kind::TouchDown
-                     : e.type == SDL_FINGERUP   ? InputEvent::Kind::TouchUp
-                                                : InputEvent::Kind::TouchMove;
+        event.kind = e.type == SDL_FINGERDOWN ? InputEvent::Kind::TouchDown
+                     : e.type == SDL_FINGERUP ? InputEvent::Kind::TouchUp
+                                              : InputEvent::Kind::TouchMove;
         event.id = static_cast<int>(e.tfinger.fingerId);
         // Touch positions arrive as fractions of the window.
         event.position = FromWindow(e.tfinger.x * width, e.tfinger.y * height, height);
@@ -69,7 +74,8 @@ void WindowEvents::Pump(int width, int height) {
           if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) field->DeactivateInputField();
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }

@@ -21,11 +21,13 @@ int main(int argc, char** argv) {
   double seconds = 0;
   std::string javaClassPath;
   std::vector<std::string> taps;
-  auto* runCmd = app.add_subcommand("run", "Start the app on a shipped folder and an app home, headless or in a window");
+  auto* runCmd =
+      app.add_subcommand("run", "Start the app on a shipped folder and an app home, headless or in a window");
   runCmd->add_option("--shipped", run.shipped, "The shipped folder (update.txt, packs, scenes/)")->required();
   runCmd->add_option("--home", run.home, "The app home (data/ and prefs.json); made when missing")->required();
   runCmd->add_option("--scene", run.scene, "The first scene, from the shipped folder's scenes/")->capture_default_str();
-  auto* framesOpt = runCmd->add_option("--frames", run.frames, "Frames to run")->check(CLI::PositiveNumber)->capture_default_str();
+  auto* framesOpt =
+      runCmd->add_option("--frames", run.frames, "Frames to run")->check(CLI::PositiveNumber)->capture_default_str();
   runCmd->add_option("--seconds", seconds, "Seconds of frame time to run, instead of --frames")
       ->check(CLI::PositiveNumber)
       ->excludes(framesOpt);
@@ -44,7 +46,9 @@ int main(int argc, char** argv) {
       ->excludes(framesOpt);
   double scriptTimeLimit = Engine::ScriptBudget::Defaults().timeSeconds;
   double scriptMemoryLimit = static_cast<double>(Engine::ScriptBudget::Defaults().memoryBytes >> 20);
-  runCmd->add_option("--script-time-limit", scriptTimeLimit, "Seconds one call into the game script may run (0: no limit)")
+  runCmd
+      ->add_option("--script-time-limit", scriptTimeLimit,
+                   "Seconds one call into the game script may run (0: no limit)")
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str();
   runCmd->add_option("--script-memory-limit", scriptMemoryLimit, "Megabytes the game script may hold (0: no limit)")
@@ -59,8 +63,9 @@ int main(int argc, char** argv) {
                      "Tap the centre of the named scene object's rectangle at that many seconds of frame time, "
                      "as NAME@SECONDS (repeatable)");
   auto* sceneOpt = runCmd->get_option("--scene");
-  runCmd->add_flag("--no-update", run.noUpdate,
-                   "Mount the installed (else shipped) packs and load the scene directly, default Game, without the update server");
+  runCmd->add_flag(
+      "--no-update", run.noUpdate,
+      "Mount the installed (else shipped) packs and load the scene directly, default Game, without the update server");
 
   int exitCode = 0;
   Host::ServeCommand::Add(app, exitCode);

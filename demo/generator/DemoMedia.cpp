@@ -99,7 +99,8 @@ std::vector<float> Tune(const std::vector<float>& notes, float tempo, int rate) 
       float t = static_cast<float>(i) / rate;
       float env = std::exp(-3.0f * t);
       float f = notes[n];
-      out[start + i] += 0.25f * env * (std::sin(2 * 3.14159265f * f * t) + 0.4f * std::sin(2 * 3.14159265f * f * 1.5f * t));
+      out[start + i] +=
+          0.25f * env * (std::sin(2 * 3.14159265f * f * t) + 0.4f * std::sin(2 * 3.14159265f * f * 1.5f * t));
     }
   }
   return out;
@@ -114,7 +115,8 @@ void WriteWav(const fs::path& file, const std::vector<float>& samples, int rate)
   std::string out = "RIFF";
   put(out, static_cast<uint32_t>(36 + data.size()), 4);
   out += "WAVEfmt ";
-  put(out, 16, 4), put(out, 1, 2), put(out, 1, 2), put(out, rate, 4), put(out, rate * 2, 4), put(out, 2, 2), put(out, 16, 2);
+  put(out, 16, 4), put(out, 1, 2), put(out, 1, 2), put(out, rate, 4), put(out, rate * 2, 4), put(out, 2, 2),
+      put(out, 16, 2);
   out += "data";
   put(out, static_cast<uint32_t>(data.size()), 4);
   fs::create_directories(file.parent_path());
@@ -133,7 +135,8 @@ int main(int argc, char** argv) {
   bool ok = true;
   // One banner per language: the default (Chinese) has no suffix.
   ok &= Picture(arts / "banner.png", 512, 128, Banner({200, 30, 40, 255}, {250, 190, 40, 255}, {255, 230, 120, 255}));
-  ok &= Picture(arts / "banner@en.png", 512, 128, Banner({20, 60, 160, 255}, {40, 170, 220, 255}, {200, 230, 255, 255}));
+  ok &=
+      Picture(arts / "banner@en.png", 512, 128, Banner({20, 60, 160, 255}, {40, 170, 220, 255}, {200, 230, 255, 255}));
   ok &= Picture(arts / "banner@de.png", 512, 128, Banner({30, 30, 30, 255}, {220, 40, 30, 255}, {250, 200, 0, 255}));
   ok &= Picture(arts / "button.png", 128, 48, Panel({60, 90, 150, 255}, {230, 230, 240, 255}));
   ok &= Picture(arts / "item.png", 128, 32, Panel({245, 245, 250, 255}, {150, 160, 190, 255}));

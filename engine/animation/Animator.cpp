@@ -82,8 +82,10 @@ void Animator::Build() const {
         for (size_t i = 0; i < layer.states.size(); ++i)
           if (layer.states[i].name == t.to) target = static_cast<int>(i);
         if (target < 0)
-          Log::WarningFormat("Animator on '{0}': state '{1}' of layer '{2}' has a transition to unknown state '{3}'; it is never taken",
-                             ObjectName(*this), sr.state->name, layer.name, t.to);
+          Log::WarningFormat(
+              "Animator on '{0}': state '{1}' of layer '{2}' has a transition to unknown state '{3}'; it is never "
+              "taken",
+              ObjectName(*this), sr.state->name, layer.name, t.to);
         sr.transitionTargets.push_back(target);
       }
     layers_.push_back(std::move(lr));
@@ -121,7 +123,8 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
 void Animator::Play(int stateHash, int layer, float normalizedTime) {
   EnsureBuilt();
   if (!IsActiveAndEnabled()) {
-    Log::WarningFormat("Animator on '{0}' is not active and enabled; Play of state {1} is ignored", ObjectName(*this), stateHash);
+    Log::WarningFormat("Animator on '{0}' is not active and enabled; Play of state {1} is ignored", ObjectName(*this),
+                       stateHash);
     return;
   }
   if (layer < -1 || layer >= static_cast<int>(layers_.size())) {

@@ -88,7 +88,7 @@ class Animator : public Behaviour {
     const AnimatorController::Layer* layer = nullptr;
     std::vector<StateRuntime> states;
     int current = -1;
-    float time = 0;       // seconds into the current state
+    float time = 0;         // seconds into the current state
     unsigned switches = 0;  // counts state changes, so a change made from a behaviour wins
   };
 

@@ -13,14 +13,14 @@ class AnimatorController : public Asset {
  public:
   static constexpr AssetKind kKind = AssetKind::AnimatorController;
   struct Transition {
-    std::string to;        // state name in the same layer
-    float exitTime = 1;    // normalised time of the source state at which it is taken
+    std::string to;      // state name in the same layer
+    float exitTime = 1;  // normalised time of the source state at which it is taken
   };
   struct State {
     std::string name;
-    float length = 0;                      // seconds
-    std::vector<std::string> behaviours;   // type names of the state behaviours
-    std::vector<Transition> transitions;   // exit transitions, in order
+    float length = 0;                     // seconds
+    std::vector<std::string> behaviours;  // type names of the state behaviours
+    std::vector<Transition> transitions;  // exit transitions, in order
   };
   struct Layer {
     std::string name;

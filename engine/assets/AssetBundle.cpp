@@ -114,8 +114,7 @@ Ref<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path, ui
     if (!index.emplace(entries[i].name, i).second)
       return fail(Log::Format("asset '{0}' appears twice in the table", entries[i].name));
 
-  if (Find(bundleName))
-    return fail(Log::Format("another open bundle is already named '{0}'", bundleName));
+  if (Find(bundleName)) return fail(Log::Format("another open bundle is already named '{0}'", bundleName));
   auto& open = OpenBundles();
   open.push_back(std::unique_ptr<AssetBundle>(
       new AssetBundle(std::move(bundleName), path, offset, std::move(file), std::move(entries), std::move(index))));
@@ -226,7 +225,8 @@ std::shared_ptr<Asset> AssetBundle::WholePictureSprite(const std::string& lowerN
     if (auto sprite = it->second.lock()) return sprite;
   auto texture = std::static_pointer_cast<Texture2D>(LoadAsset(lowerName, AssetKind::Texture2D));
   if (!texture) return nullptr;
-  auto sprite = Sprite::Create(texture, Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())));
+  auto sprite =
+      Sprite::Create(texture, Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())));
   sprite->SetName(texture->GetName());
   Resources::Track(sprite);
   wholeSprites_[lowerName] = sprite;

@@ -28,7 +28,9 @@ struct BadMember {
   std::string message;
 };
 
-std::string Path(const std::string& parent, const std::string& key) { return parent.empty() ? key : parent + "." + key; }
+std::string Path(const std::string& parent, const std::string& key) {
+  return parent.empty() ? key : parent + "." + key;
+}
 
 const Json* Member(const Json& object, const std::string& parent, const char* key, bool required) {
   auto it = object.find(key);
@@ -102,8 +104,8 @@ const Json& Element(const Json& list, size_t i, const std::string& path) {
 }
 
 template <class E>
-E Choice(const Json& o, const std::string& parent, const char* key, std::initializer_list<std::pair<const char*, E>> choices,
-         E fallback) {
+E Choice(const Json& o, const std::string& parent, const char* key,
+         std::initializer_list<std::pair<const char*, E>> choices, E fallback) {
   const Json* v = Member(o, parent, key, false);
   if (!v) return fallback;
   if (v->is_string())
@@ -189,7 +191,8 @@ class JsonDecoder {
     if (const Json* textures = OptionalObject(o, "", "textures"))
       for (const auto& [key, value] : textures->items()) {
         if (!value.is_string()) throw BadMember{Log::Format("'textures.{0}' must be an asset name", key)};
-        m->SetTexture(key, std::static_pointer_cast<Texture2D>(resolve_(value.get<std::string>(), AssetKind::Texture2D)));
+        m->SetTexture(key,
+                      std::static_pointer_cast<Texture2D>(resolve_(value.get<std::string>(), AssetKind::Texture2D)));
       }
     return m;
   }
@@ -212,9 +215,9 @@ class JsonDecoder {
         o, "", "filter",
         {{"Point", FilterMode::Point}, {"Bilinear", FilterMode::Bilinear}, {"Trilinear", FilterMode::Trilinear}},
         FilterMode::Bilinear);
-    d->wrapMode = Choice<TextureWrapMode>(o, "", "wrap",
-                                          {{"Repeat", TextureWrapMode::Repeat}, {"Clamp", TextureWrapMode::Clamp}},
-                                          TextureWrapMode::Clamp);
+    d->wrapMode =
+        Choice<TextureWrapMode>(o, "", "wrap", {{"Repeat", TextureWrapMode::Repeat}, {"Clamp", TextureWrapMode::Clamp}},
+                                TextureWrapMode::Clamp);
     d->samples = Integer(o, "", "samples", false, 1);
     if (d->samples != 1 && d->samples != 2 && d->samples != 4 && d->samples != 8)
       throw BadMember{"'samples' must be 1, 2, 4 or 8"};
@@ -310,15 +313,24 @@ std::shared_ptr<Asset> AssetDecoder::Decode(AssetKind kind, const std::string& n
   JsonDecoder decoder(name, resolve);
   try {
     switch (kind) {
-      case AssetKind::Sprite: return decoder.DecodeSprite(json);
-      case AssetKind::SpriteAtlas: return decoder.DecodeAtlas(json);
-      case AssetKind::Material: return decoder.DecodeMaterial(json);
-      case AssetKind::Shader: return std::make_shared<Shader>(String(json, "", "name", true));
-      case AssetKind::RenderTexture: return decoder.DecodeRenderTexture(json);
-      case AssetKind::ObjectTemplate: return std::make_shared<ObjectTemplate>(name, std::move(json));
-      case AssetKind::AnimatorController: return decoder.DecodeAnimator(json);
-      case AssetKind::SkeletonData: return decoder.DecodeSkeleton(json);
-      default: break;
+      case AssetKind::Sprite:
+        return decoder.DecodeSprite(json);
+      case AssetKind::SpriteAtlas:
+        return decoder.DecodeAtlas(json);
+      case AssetKind::Material:
+        return decoder.DecodeMaterial(json);
+      case AssetKind::Shader:
+        return std::make_shared<Shader>(String(json, "", "name", true));
+      case AssetKind::RenderTexture:
+        return decoder.DecodeRenderTexture(json);
+      case AssetKind::ObjectTemplate:
+        return std::make_shared<ObjectTemplate>(name, std::move(json));
+      case AssetKind::AnimatorController:
+        return decoder.DecodeAnimator(json);
+      case AssetKind::SkeletonData:
+        return decoder.DecodeSkeleton(json);
+      default:
+        break;
     }
   } catch (const BadMember& bad) {
     error = bad.message;

@@ -8,19 +8,19 @@ namespace Engine {
 
 // What an entry of a bundle holds. The numbers are stored in bundle files: never renumber.
 enum class AssetKind : uint8_t {
-  Text = 1,                // text and raw bytes (also script images, language tables)
-  Texture2D = 2,           // a PNG or JPEG picture
-  RenderTexture = 3,       // a render target description (JSON)
-  Sprite = 4,              // JSON
-  SpriteAtlas = 5,         // JSON
-  Font = 6,                // TrueType bytes
-  AudioClip = 7,           // WAV or Ogg Vorbis bytes
-  Material = 8,            // JSON
-  Shader = 9,              // JSON
-  ObjectTemplate = 10,     // the template document (JSON)
-  AnimatorController = 11, // JSON
-  SkeletonData = 12,       // JSON
-  BundleManifest = 13,     // JSON
+  Text = 1,                 // text and raw bytes (also script images, language tables)
+  Texture2D = 2,            // a PNG or JPEG picture
+  RenderTexture = 3,        // a render target description (JSON)
+  Sprite = 4,               // JSON
+  SpriteAtlas = 5,          // JSON
+  Font = 6,                 // TrueType bytes
+  AudioClip = 7,            // WAV or Ogg Vorbis bytes
+  Material = 8,             // JSON
+  Shader = 9,               // JSON
+  ObjectTemplate = 10,      // the template document (JSON)
+  AnimatorController = 11,  // JSON
+  SkeletonData = 12,        // JSON
+  BundleManifest = 13,      // JSON
 };
 
 // The lower-case word for a kind ("text", "texture2d", ...), for logs and configuration files.

@@ -122,7 +122,8 @@ std::shared_ptr<AudioClip> DecodeOgg(std::string name, std::span<const uint8_t> 
   std::unique_ptr<OggVorbis_File, int (*)(OggVorbis_File*)> open(&file, ov_clear);
   const vorbis_info* info = ov_info(&file, -1);
   if (!info || info->channels < 1 || info->channels > kMaxChannels || info->rate <= 0 || info->rate > 1000000) {
-    error = Log::Format("unsupported Ogg layout ({0} channels at {1} Hz)", info ? info->channels : 0, info ? info->rate : 0);
+    error = Log::Format("unsupported Ogg layout ({0} channels at {1} Hz)", info ? info->channels : 0,
+                        info ? info->rate : 0);
     return nullptr;
   }
   int channels = info->channels;

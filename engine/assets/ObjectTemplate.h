@@ -12,8 +12,7 @@ namespace Engine {
 class ObjectTemplate : public Asset {
  public:
   static constexpr AssetKind kKind = AssetKind::ObjectTemplate;
-  ObjectTemplate(std::string name, nlohmann::json document)
-      : Asset(std::move(name)), document_(std::move(document)) {}
+  ObjectTemplate(std::string name, nlohmann::json document) : Asset(std::move(name)), document_(std::move(document)) {}
   AssetKind Kind() const override { return kKind; }
 
   const nlohmann::json& document() const { return document_; }

@@ -60,22 +60,31 @@ bool RunPng(png_structp png, png_infop info, PngJob& job) {
   int64_t raw = static_cast<int64_t>(height) * (static_cast<int64_t>(png_get_rowbytes(png, info)) + 1);
   int64_t pixels = static_cast<int64_t>(width) * height;
   if (pixels > PictureDecoder::kMaxPixels) {
-    job.limitError = Log::Format("picture size {0}x{1} is more than {2} pixels", width, height, PictureDecoder::kMaxPixels);
+    job.limitError =
+        Log::Format("picture size {0}x{1} is more than {2} pixels", width, height, PictureDecoder::kMaxPixels);
     return false;
   }
   if (raw > PictureDecoder::kMaxPngExpansion * static_cast<int64_t>(job.bytes.size())) {
-    job.limitError = Log::Format("picture size {0}x{1} needs more data than the {2} bytes of the file hold", width, height,
-                                 job.bytes.size());
+    job.limitError = Log::Format("picture size {0}x{1} needs more data than the {2} bytes of the file hold", width,
+                                 height, job.bytes.size());
     return false;
   }
 
   int channels = 4;
   switch (type) {
-    case PNG_COLOR_TYPE_GRAY: channels = transparent ? 2 : 1; break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
+    case PNG_COLOR_TYPE_GRAY:
+      channels = transparent ? 2 : 1;
+      break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      channels = 2;
+      break;
     case PNG_COLOR_TYPE_RGB:
-    case PNG_COLOR_TYPE_PALETTE: channels = transparent ? 4 : 3; break;
-    default: channels = 4; break;
+    case PNG_COLOR_TYPE_PALETTE:
+      channels = transparent ? 4 : 3;
+      break;
+    default:
+      channels = 4;
+      break;
   }
   png_set_expand(png);
   png_set_strip_16(png);
@@ -168,7 +177,8 @@ bool PictureDecoder::Decode(std::span<const uint8_t> bytes, Picture& out, std::s
   }
   if (bytes.size() >= sizeof kPngSignature && std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) == 0)
     return DecodePng(bytes, out, error);
-  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return DecodeJpeg(bytes, out, error);
+  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+    return DecodeJpeg(bytes, out, error);
   error = "not a PNG or JPEG picture (neither signature)";
   return false;
 }

@@ -20,8 +20,8 @@ class Sprite : public Asset {
   Sprite(std::string name, std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot = {0.5f, 0.5f},
          float pixelsPerUnit = 100);
   // A sprite of a texture region; the pivot is normalised to the rectangle (0.5, 0.5 = centre).
-  static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture, Rect rect,
-                                        Vector2 pivot = {0.5f, 0.5f}, float pixelsPerUnit = 100);
+  static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot = {0.5f, 0.5f},
+                                        float pixelsPerUnit = 100);
   AssetKind Kind() const override { return kKind; }
 
   // None for a sprite of an atlas that has not arrived yet.

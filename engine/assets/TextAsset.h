@@ -18,9 +18,7 @@ class TextAsset : public Asset {
 
   // The bytes as UTF-8 text.
   const std::string& text() const { return bytes_; }
-  std::span<const uint8_t> bytes() const {
-    return {reinterpret_cast<const uint8_t*>(bytes_.data()), bytes_.size()};
-  }
+  std::span<const uint8_t> bytes() const { return {reinterpret_cast<const uint8_t*>(bytes_.data()), bytes_.size()}; }
 
  protected:
   void ReleaseData() override {

@@ -39,8 +39,7 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain,
   width = std::max(width, 0);
   height = std::max(height, 0);
   ChargeFor(width, height, format);
-  Reset(width, height, format,
-        std::vector<uint8_t>(static_cast<size_t>(width) * height * BytesPerPixel(format), 0));
+  Reset(width, height, format, std::vector<uint8_t>(static_cast<size_t>(width) * height * BytesPerPixel(format), 0));
 }
 
 void Texture2D::ChargeFor(int width, int height, TextureFormat format) {
@@ -122,9 +121,12 @@ Color Texture2D::GetPixel(int x, int y) const {
   int bpp = BytesPerPixel(format_);
   const uint8_t* p = &data_[(static_cast<size_t>(WrapY(y)) * width_ + WrapX(x)) * bpp];
   switch (format_) {
-    case TextureFormat::RGBA32: return Color::FromBytes(p[0], p[1], p[2], p[3]);
-    case TextureFormat::RGB24: return Color::FromBytes(p[0], p[1], p[2]);
-    case TextureFormat::R8: return Color::FromBytes(p[0], 0, 0);
+    case TextureFormat::RGBA32:
+      return Color::FromBytes(p[0], p[1], p[2], p[3]);
+    case TextureFormat::RGB24:
+      return Color::FromBytes(p[0], p[1], p[2]);
+    case TextureFormat::R8:
+      return Color::FromBytes(p[0], 0, 0);
   }
   return Color::clear();
 }

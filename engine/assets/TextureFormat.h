@@ -10,9 +10,12 @@ enum class TextureWrapMode : uint8_t { Repeat, Clamp };
 
 inline int BytesPerPixel(TextureFormat format) {
   switch (format) {
-    case TextureFormat::RGBA32: return 4;
-    case TextureFormat::RGB24: return 3;
-    case TextureFormat::R8: return 1;
+    case TextureFormat::RGBA32:
+      return 4;
+    case TextureFormat::RGB24:
+      return 3;
+    case TextureFormat::R8:
+      return 1;
   }
   return 4;
 }

@@ -62,7 +62,8 @@ void AudioMixer::AddStream(const std::shared_ptr<AudioStream>& stream) {
 }
 
 size_t AudioMixer::StreamCount() const {
-  return std::count_if(streams_.begin(), streams_.end(), [](const std::weak_ptr<AudioStream>& s) { return !s.expired(); });
+  return std::count_if(streams_.begin(), streams_.end(),
+                       [](const std::weak_ptr<AudioStream>& s) { return !s.expired(); });
 }
 
 void AudioMixer::Add(AudioSource& source) {
@@ -75,4 +76,3 @@ size_t AudioMixer::SoundingCount() const {
 }
 
 }  // namespace Engine
-

@@ -51,9 +51,8 @@ void AudioSource::SetTime(float seconds) {
 void AudioSource::MixInto(std::span<float> out, int channels, int sampleRate) {
   float gain = volume > 0 ? std::min(volume, 1.0f) : 0.0f;  // NaN too gives silence
   if (main_ && !main_->MixInto(out, channels, sampleRate, gain, loop)) main_.reset();
-  std::erase_if(oneShots_, [&](AudioVoice& v) {
-    return !v.MixInto(out, channels, sampleRate, gain * v.volumeScale(), false);
-  });
+  std::erase_if(oneShots_,
+                [&](AudioVoice& v) { return !v.MixInto(out, channels, sampleRate, gain * v.volumeScale(), false); });
 }
 
 }  // namespace Engine

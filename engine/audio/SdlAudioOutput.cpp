@@ -27,8 +27,8 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::Open(int sampleRate, int channel
   want.samples = 1024;
   want.callback = nullptr;  // queued from the main thread
   SDL_AudioSpec have{};
-  SDL_AudioDeviceID device = SDL_OpenAudioDevice(
-      nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  SDL_AudioDeviceID device =
+      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (device == 0) {
     std::string reason = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -52,9 +52,7 @@ SdlAudioOutput::~SdlAudioOutput() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-int64_t SdlAudioOutput::QueuedFrames() const {
-  return SDL_GetQueuedAudioSize(device_) / (sizeof(float) * channels_);
-}
+int64_t SdlAudioOutput::QueuedFrames() const { return SDL_GetQueuedAudioSize(device_) / (sizeof(float) * channels_); }
 
 void SdlAudioOutput::Update(AudioMixer& mixer, double /*unscaledDeltaTime*/) {
   int64_t missing = targetFrames_ - QueuedFrames();

@@ -35,9 +35,8 @@ bool CaptureLogSink::Contains(std::string_view text) const {
 }
 
 bool CaptureLogSink::Contains(LogLevel level, std::string_view text) const {
-  return std::any_of(entries.begin(), entries.end(), [&](const LogEntry& e) {
-    return e.level == level && e.text.find(text) != std::string::npos;
-  });
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const LogEntry& e) { return e.level == level && e.text.find(text) != std::string::npos; });
 }
 
 size_t CaptureLogSink::Count(LogLevel level) const {

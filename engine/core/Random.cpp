@@ -9,8 +9,7 @@ namespace Engine {
 namespace {
 std::mt19937& Generator() {
   static std::mt19937 generator{std::random_device{}()};
-  static bool registered =
-      ResetRegistry::Add("Random", [] { generator.seed(std::random_device{}()); });
+  static bool registered = ResetRegistry::Add("Random", [] { generator.seed(std::random_device{}()); });
   (void)registered;
   return generator;
 }

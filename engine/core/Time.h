@@ -7,7 +7,7 @@ namespace Engine {
 // The frame clock, as seen by everything that runs during a frame. Written only by the world.
 class Time {
  public:
-  static double time() { return state().time; }              // scaled, at the start of the frame
+  static double time() { return state().time; }  // scaled, at the start of the frame
   static float deltaTime() { return static_cast<float>(state().deltaTime); }
   static float unscaledDeltaTime() { return static_cast<float>(state().unscaledDeltaTime); }
   static double realtimeSinceStartup() { return state().realtime; }

@@ -71,7 +71,8 @@ class Reader {
     if (!o.is_object()) Fail(path, "expected an object");
     static const char* known[] = {"name", "active", "layer", "id", "transform", "components", "children"};
     for (auto it = o.begin(); it != o.end(); ++it)
-      if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return it.key() == k; }) == std::end(known))
+      if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return it.key() == k; }) ==
+          std::end(known))
         Fail(path + "." + it.key(), "unknown member");
     auto name = o.find("name");
     if (name == o.end() || !name->is_string()) Fail(path + ".name", "expected the object's name as a text");
@@ -88,7 +89,8 @@ class Reader {
         typeName = ty->get<std::string>();
         transformCopy.erase("type");
       }
-      const ComponentType* type = typeName == "Transform" ? &ComponentType::Of<Transform>() : ComponentRegistry::Find(typeName);
+      const ComponentType* type =
+          typeName == "Transform" ? &ComponentType::Of<Transform>() : ComponentRegistry::Find(typeName);
       if (!type || !type->create) Fail(path + ".transform.type", "unknown transform type '" + typeName + "'");
       auto made = type->create();
       transform.reset(dynamic_cast<Transform*>(made.get()));
@@ -104,7 +106,8 @@ class Reader {
       raw->SetActive(a->get<bool>());
     }
     if (auto l = o.find("layer"); l != o.end()) {
-      if (!l->is_number_integer() || l->get<int>() < 0 || l->get<int>() > 31) Fail(path + ".layer", "expected a layer from 0 to 31");
+      if (!l->is_number_integer() || l->get<int>() < 0 || l->get<int>() > 31)
+        Fail(path + ".layer", "expected a layer from 0 to 31");
       raw->SetLayer(l->get<int>());
     }
     if (transformFields) {
@@ -113,7 +116,8 @@ class Reader {
     }
     if (auto cs = o.find("components"); cs != o.end()) {
       if (!cs->is_array()) Fail(path + ".components", "expected an array");
-      for (size_t i = 0; i < cs->size(); ++i) ReadComponent((*cs)[i], path + ".components[" + std::to_string(i) + "]", *raw);
+      for (size_t i = 0; i < cs->size(); ++i)
+        ReadComponent((*cs)[i], path + ".components[" + std::to_string(i) + "]", *raw);
     }
     if (parent) World::Current().Adopt(std::move(object), parent);
     if (auto ch = o.find("children"); ch != o.end()) {
@@ -176,7 +180,8 @@ class Reader {
 
 }  // namespace
 
-std::vector<std::unique_ptr<SceneObject>> Document::ReadObjects(const nlohmann::json& document, const std::string& documentName,
+std::vector<std::unique_ptr<SceneObject>> Document::ReadObjects(const nlohmann::json& document,
+                                                                const std::string& documentName,
                                                                 const AssetResolver& assets) {
   try {
     return Reader(documentName, assets).Read(document);
@@ -208,9 +213,11 @@ std::unique_ptr<SceneObject> Document::ReadTemplate(const nlohmann::json& docume
 }
 
 SceneSource Document::SceneFolder(std::filesystem::path folder, AssetResolver assets) {
-  return [folder = std::move(folder), assets = std::move(assets)](const std::string& name) -> std::vector<std::unique_ptr<SceneObject>> {
+  return [folder = std::move(folder),
+          assets = std::move(assets)](const std::string& name) -> std::vector<std::unique_ptr<SceneObject>> {
     // Scene names are plain names: nothing that climbs out of the folder.
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." || name == "..")
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." ||
+        name == "..")
       throw Error("'" + name + "' is not a scene name");
     auto path = folder / (name + ".json");
     std::ifstream in(path, std::ios::binary);

@@ -18,9 +18,9 @@ namespace Engine {
 // Scenes and object templates as JSON documents:
 //   {"objects": [ {
 //      "name": "Main", "active": true, "layer": 0, "id": "main",
-//      "transform": {"type": "Transform", "localPosition": [0, 0, 0], "localRotation": [0, 0, 0], "localScale": [1, 1, 1]},
-//      "components": [ {"type": "Trigger", "id": "t", "enabled": true, "fields": {"target": {"ref": "main"}, "icon": {"asset": "..."}}} ],
-//      "children": [ ... ] } ]}
+//      "transform": {"type": "Transform", "localPosition": [0, 0, 0], "localRotation": [0, 0, 0], "localScale": [1, 1,
+//      1]}, "components": [ {"type": "Trigger", "id": "t", "enabled": true, "fields": {"target": {"ref": "main"},
+//      "icon": {"asset": "..."}}} ], "children": [ ... ] } ]}
 // Only "name" is required. {"ref": id} names an object or component of the same document by its
 // "id"; {"asset": name} an asset, none when missing. A template holds exactly one object.
 class Document {
@@ -29,7 +29,8 @@ class Document {
   using AssetResolver = std::function<std::shared_ptr<Object>(const std::string& name, std::type_index wanted)>;
 
   // Detached root objects; a bad document throws DocumentError naming it and the place inside it.
-  static std::vector<std::unique_ptr<SceneObject>> ReadObjects(const nlohmann::json& document, const std::string& documentName,
+  static std::vector<std::unique_ptr<SceneObject>> ReadObjects(const nlohmann::json& document,
+                                                               const std::string& documentName,
                                                                const AssetResolver& assets = {});
   static std::vector<std::unique_ptr<SceneObject>> ParseObjects(std::string_view text, const std::string& documentName,
                                                                 const AssetResolver& assets = {});

@@ -73,7 +73,8 @@ bool Apply(InputState& s, const InputEvent& e, std::vector<int>& endedThisFrame)
     case Kind::TouchCancel: {
       Touch* t = FindTouch(s, e.id);
       if (!t) return true;
-      if (t->phase == TouchPhase::Began || t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled) return false;
+      if (t->phase == TouchPhase::Began || t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled)
+        return false;
       t->phase = e.kind == Kind::TouchUp ? TouchPhase::Ended : TouchPhase::Canceled;
       endedThisFrame.push_back(e.id);
       return true;
@@ -114,7 +115,8 @@ int Input::touchCount() { return static_cast<int>(State().touches.size()); }
 Touch Input::GetTouch(int index) {
   auto& touches = State().touches;
   if (index < 0 || index >= static_cast<int>(touches.size()))
-    throw Error(Log::Format("Input.GetTouch: index {0} is outside the {1} touches of this frame", index, touches.size()));
+    throw Error(
+        Log::Format("Input.GetTouch: index {0} is outside the {1} touches of this frame", index, touches.size()));
   return touches[index];
 }
 
@@ -132,7 +134,8 @@ float Input::GetAxis(std::string_view axisName) {
   Vector2 delta = s.touches.empty() ? s.mouseDelta : s.touches.front().deltaPosition;
   if (axisName == "Mouse X") return delta.x * kMouseAxisSensitivity;
   if (axisName == "Mouse Y") return delta.y * kMouseAxisSensitivity;
-  throw Error("Input.GetAxis: there is no axis named '" + std::string(axisName) + "' (there are \"Mouse X\" and \"Mouse Y\")");
+  throw Error("Input.GetAxis: there is no axis named '" + std::string(axisName) +
+              "' (there are \"Mouse X\" and \"Mouse Y\")");
 }
 
 Gyroscope& Input::gyro() { return State().gyro; }
@@ -141,7 +144,8 @@ void Input::Post(const InputEvent& event) {
   EnsureSampling();
   auto& s = State();
   using Kind = InputEvent::Kind;
-  if (event.kind == Kind::MouseMove || event.kind == Kind::MouseDown || event.kind == Kind::MouseUp || event.kind == Kind::Scroll)
+  if (event.kind == Kind::MouseMove || event.kind == Kind::MouseDown || event.kind == Kind::MouseUp ||
+      event.kind == Kind::Scroll)
     s.mouseSeen = true;
   s.queue.push_back(event);
 }
@@ -162,7 +166,8 @@ void Input::EnsureSampling() {
 void Input::Sample() {
   auto& s = State();
   // What ended last frame is gone; what stays is still until an event moves it.
-  std::erase_if(s.touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+  std::erase_if(s.touches,
+                [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
   for (auto& t : s.touches) {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = {};

@@ -9,9 +9,9 @@ namespace Engine {
 struct InputEvent {
   enum class Kind { TouchDown, TouchMove, TouchUp, TouchCancel, MouseMove, MouseDown, MouseUp, Scroll };
   Kind kind = Kind::MouseMove;
-  int id = 0;          // finger id for touches, button (0 left, 1 right, 2 middle) for the mouse
-  Vector2 position;    // screen pixels from the bottom-left corner (touch and mouse moves, touch down)
-  Vector2 delta;       // scroll amount
+  int id = 0;        // finger id for touches, button (0 left, 1 right, 2 middle) for the mouse
+  Vector2 position;  // screen pixels from the bottom-left corner (touch and mouse moves, touch down)
+  Vector2 delta;     // scroll amount
 };
 
 }  // namespace Engine

@@ -7,8 +7,8 @@ namespace Engine {
 
 // Drives input as a person would, for tests and the host's scripted taps: one simulated finger
 // or mouse button presses, moves and releases at screen points (pixels from the bottom-left
-// corner) and runs world frames in between (so never from inside a frame), so the frame's input sample and the UI's pointer
-// module see each step exactly as they would see a device.
+// corner) and runs world frames in between (so never from inside a frame), so the frame's input sample and the UI's
+// pointer module see each step exactly as they would see a device.
 //
 //   InputSimulator finger = InputSimulator::Finger(0);
 //   finger.Press({100, 200});          // one frame

@@ -59,8 +59,7 @@ Quaternion Quaternion::Slerp(const Quaternion& a, const Quaternion& b0, float t)
     cosTheta = -cosTheta;
   }
   if (cosTheta > 0.9995f) {
-    return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
-                      a.w + (b.w - a.w) * t}
+    return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t}
         .Normalized();
   }
   float theta = std::acos(cosTheta);

@@ -22,9 +22,7 @@ struct Quaternion {
   // as the right axis.
   static Quaternion LookRotation(Vector3 forward, Vector3 up = Vector3::up());
   static Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
-  static float Dot(const Quaternion& a, const Quaternion& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-  }
+  static float Dot(const Quaternion& a, const Quaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
   // Each angle in [0, 360).
   Vector3 eulerAngles() const;
   Quaternion Normalized() const;

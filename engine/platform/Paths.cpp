@@ -42,8 +42,8 @@ void Paths::SetHome(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(data, ec);
     if (ec || !std::filesystem::is_directory(data))
-      throw IOError(Log::Format("cannot make the data folder {0}: {1}", data.string(),
-                                ec ? ec.message() : "not a folder"));
+      throw IOError(
+          Log::Format("cannot make the data folder {0}: {1}", data.string(), ec ? ec.message() : "not a folder"));
   }
   auto& state = State();
   state.home = std::move(home);

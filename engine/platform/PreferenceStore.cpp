@@ -38,7 +38,9 @@ void KeepBadCopy(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return;
   std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) Log::ErrorFormat("PreferenceStore: cannot keep a copy of {0} as {1}: {2}", file.string(), copy.string(), ec.message());
+  if (ec)
+    Log::ErrorFormat("PreferenceStore: cannot keep a copy of {0} as {1}: {2}", file.string(), copy.string(),
+                     ec.message());
 }
 
 Json ReadEntries(const std::filesystem::path& file) {
@@ -158,7 +160,8 @@ void PreferenceStore::SetInt(std::string_view key, int value) {
 void PreferenceStore::SetFloat(std::string_view key, float value) {
   RequireText("key", key);
   // JSON has no infinities or NaN; they would come back as null.
-  if (!std::isfinite(value)) throw Error(Log::Format("PreferenceStore: the value of \"{0}\" is not a finite number", key));
+  if (!std::isfinite(value))
+    throw Error(Log::Format("PreferenceStore: the value of \"{0}\" is not a finite number", key));
   Change(key, Json(static_cast<double>(value)));
 }
 

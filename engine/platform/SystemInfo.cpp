@@ -22,8 +22,8 @@ struct SystemInfoState {
   std::optional<SystemLanguage> language;
   std::string model = "Desktop";
   std::string identifier;
-  bool identifierSet = false;               // by the host or a test: wins over the file
-  std::filesystem::path identifierHome;     // the home the identifier was read from
+  bool identifierSet = false;            // by the host or a test: wins over the file
+  std::filesystem::path identifierHome;  // the home the identifier was read from
   bool identifierRead = false;
 };
 SystemInfoState& State() {
@@ -43,8 +43,8 @@ SystemLanguage LanguageFromEnvironment() {
 
 bool IsValidIdentifier(const std::string& id) {
   return !id.empty() && id.size() <= 128 && std::all_of(id.begin(), id.end(), [](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
-         });
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+  });
 }
 
 std::string NewIdentifier() {

@@ -43,8 +43,8 @@ void DrawInBatches(const std::vector<Prepared*>& items, const Matrix4x4& viewPro
     size_t j = i;
     for (; j < items.size(); ++j) {
       const Prepared& p = *items[j];
-      if (j > i && (p.shader != first.shader || p.item.material != first.item.material ||
-                    p.item.texture != first.item.texture))
+      if (j > i &&
+          (p.shader != first.shader || p.item.material != first.item.material || p.item.texture != first.item.texture))
         break;
       auto base = static_cast<uint32_t>(vertices.size());
       vertices.insert(vertices.end(), p.item.vertices.begin(), p.item.vertices.end());
@@ -117,8 +117,8 @@ void DrawScene(Camera& camera, RenderTarget& target, Rect pixels) {
     Prepared p;
     if (!r->Build(p.item)) continue;
     std::string_view shaderName = !replacement.empty() ? std::string_view(replacement)
-                                  : p.item.material   ? std::string_view(p.item.material->shaderName())
-                                                      : r->DefaultShader();
+                                  : p.item.material    ? std::string_view(p.item.material->shaderName())
+                                                       : r->DefaultShader();
     p.shader = &ShaderLibrary::Find(shaderName, r->DefaultShader());
     p.layer = o->GetLayer();
     p.depth = -view.MultiplyPoint3x4(r->GetTransform()->GetPosition()).z;
@@ -173,7 +173,8 @@ void CameraRenderer::Render(Camera& camera) {
   DrawScene(camera, RenderTarget::Of(*source), pixels);
   for (size_t i = 0; i < effects.size(); ++i) {
     bool last = i + 1 == effects.size();
-    std::shared_ptr<RenderTexture> next = last ? nullptr : RenderTexture::GetTemporary(target.width(), target.height(), 24);
+    std::shared_ptr<RenderTexture> next =
+        last ? nullptr : RenderTexture::GetTemporary(target.width(), target.height(), 24);
     std::shared_ptr<RenderTextureDescription> into = last ? destination : next;
     effects[i]->OnRenderImage(source, into);
     RenderTexture::ReleaseTemporary(source);

@@ -42,9 +42,9 @@ void FrameRenderer::RenderFrame() {
   if (!cameras.empty()) {
     Camera& first = *cameras.front();
     Rect r = first.GetRect();
-    coveredByFirst = !first.GetTargetTexture() && r.x <= 0 && r.y <= 0 && r.xMax() >= 1 && r.yMax() >= 1 &&
-                     (first.GetClearFlags() == CameraClearFlags::SolidColor ||
-                      first.GetClearFlags() == CameraClearFlags::Skybox);
+    coveredByFirst =
+        !first.GetTargetTexture() && r.x <= 0 && r.y <= 0 && r.xMax() >= 1 && r.yMax() >= 1 &&
+        (first.GetClearFlags() == CameraClearFlags::SolidColor || first.GetClearFlags() == CameraClearFlags::Skybox);
   }
   if (!coveredByFirst) {
     screen.BindForDrawing();

@@ -70,8 +70,8 @@ void CreateHeadless() {
     throw Error(Log::Format("No OpenGL ES context: EGL cannot create an OpenGL ES 3.0 context (EGL error 0x{0:x})",
                             eglGetError()));
   if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
-    throw Error(Log::Format("No OpenGL ES context: EGL cannot make the context current (EGL error 0x{0:x})",
-                            eglGetError()));
+    throw Error(
+        Log::Format("No OpenGL ES context: EGL cannot make the context current (EGL error 0x{0:x})", eglGetError()));
   s.context = context;
   s.created = true;
 }

@@ -59,8 +59,10 @@ Vector4 TexelSize(const Material* m, const DrawCall& call, const std::string& te
   const Asset* a = texture == "_MainTex" && call.mainTexture ? call.mainTexture : nullptr;
   std::shared_ptr<Asset> held;
   if (!a && m) {
-    if (auto t = m->GetTexture(texture)) held = t;
-    else if (auto r = m->GetRenderTexture(texture)) held = r;
+    if (auto t = m->GetTexture(texture))
+      held = t;
+    else if (auto r = m->GetRenderTexture(texture))
+      held = r;
     a = held.get();
   }
   if (auto* t = dynamic_cast<const Texture2D*>(a)) w = t->width(), h = t->height();
@@ -78,9 +80,9 @@ void SetUniforms(const ShaderProgram& program, const DrawCall& call) {
       glUniformMatrix4fv(u.location, 1, GL_FALSE, call.mvp.m.data());
     } else if (name == "_MainTex") {
       glActiveTexture(GL_TEXTURE0);
-      unsigned t = call.mainTextureName        ? call.mainTextureName
-                   : call.mainTexture          ? TextureCache::Get(call.mainTexture)
-                                               : TextureOf(m, name);
+      unsigned t = call.mainTextureName ? call.mainTextureName
+                   : call.mainTexture   ? TextureCache::Get(call.mainTexture)
+                                        : TextureOf(m, name);
       glBindTexture(GL_TEXTURE_2D, t);
       glUniform1i(u.location, 0);
       State().lastMainTexture = t;
@@ -144,7 +146,9 @@ void SetState(const ShaderPassDefinition& pass, const DrawCall& call) {
   GLboolean c = call.colorWrite ? GL_TRUE : GL_FALSE;
   glColorMask(c, c, c, c);
   switch (call.stencil) {
-    case StencilMode::Off: glDisable(GL_STENCIL_TEST); break;
+    case StencilMode::Off:
+      glDisable(GL_STENCIL_TEST);
+      break;
     case StencilMode::Test:
       glEnable(GL_STENCIL_TEST);
       glStencilFunc(GL_EQUAL, call.stencilRef, 0xff);

@@ -16,7 +16,8 @@ void DrawFullQuad(const Asset* source, const Material* material, const ShaderDef
   static const uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
   DrawVertex v[4];
   const Vector2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  for (int i = 0; i < 4; ++i) v[i] = DrawVertex::Make({corners[i].x * 2 - 1, corners[i].y * 2 - 1, 0}, Color::white(), corners[i]);
+  for (int i = 0; i < 4; ++i)
+    v[i] = DrawVertex::Make({corners[i].x * 2 - 1, corners[i].y * 2 - 1, 0}, Color::white(), corners[i]);
   DrawCall call;
   call.shader = &shader;
   call.pass = pass;
@@ -42,8 +43,8 @@ void Graphics::Blit(const Asset* source, const std::shared_ptr<RenderTextureDesc
   if (source == destination.get() && source) return;
   // Make the source's target before binding the destination (making one binds frame buffers).
   if (auto* d = dynamic_cast<const RenderTextureDescription*>(source)) RenderTarget::Of(*d).Resolve();
-  const ShaderDefinition& shader =
-      material ? ShaderLibrary::Find(material->shaderName(), "Hidden/BlitCopy") : ShaderLibrary::Find("Hidden/BlitCopy", "Hidden/BlitCopy");
+  const ShaderDefinition& shader = material ? ShaderLibrary::Find(material->shaderName(), "Hidden/BlitCopy")
+                                            : ShaderLibrary::Find("Hidden/BlitCopy", "Hidden/BlitCopy");
   RenderTarget& target = TargetOf(destination.get());
   // Black for a missing source, as a copy of nothing.
   std::shared_ptr<Texture2D> black;

@@ -11,7 +11,8 @@ bool MeshRenderer::Build(RenderItem& item) {
   auto mesh = filter ? filter->GetMesh() : nullptr;
   if (!mesh || mesh->triangles.empty()) return false;
   if (!mesh->IsValid()) {
-    Log::WarningFormat("The mesh of '{0}' has a triangle outside its vertices; it is not drawn", GetSceneObject()->GetName());
+    Log::WarningFormat("The mesh of '{0}' has a triangle outside its vertices; it is not drawn",
+                       GetSceneObject()->GetName());
     return false;
   }
   Matrix4x4 toWorld = GetTransform()->GetLocalToWorldMatrix();

@@ -22,10 +22,10 @@ Matrix4x4 Projector::GetTextureMatrix() const {
   Matrix4x4 flip = Matrix4x4::identity();
   flip(2, 2) = -1;
   Matrix4x4 view = flip * Matrix4x4::TRS(t->GetPosition(), t->GetRotation(), {1, 1, 1}).Inverse();
-  Matrix4x4 projection =
-      orthographic_ ? Matrix4x4::Ortho(-orthographicSize_ * aspectRatio_, orthographicSize_ * aspectRatio_,
-                                       -orthographicSize_, orthographicSize_, nearClipPlane_, farClipPlane_)
-                    : Matrix4x4::Perspective(fieldOfView_, aspectRatio_, nearClipPlane_, farClipPlane_);
+  Matrix4x4 projection = orthographic_
+                             ? Matrix4x4::Ortho(-orthographicSize_ * aspectRatio_, orthographicSize_ * aspectRatio_,
+                                                -orthographicSize_, orthographicSize_, nearClipPlane_, farClipPlane_)
+                             : Matrix4x4::Perspective(fieldOfView_, aspectRatio_, nearClipPlane_, farClipPlane_);
   // Clip space (-1..1) to texture space (0..1).
   Matrix4x4 bias = Matrix4x4::TRS({0.5f, 0.5f, 0.5f}, Quaternion::identity(), {0.5f, 0.5f, 0.5f});
   return bias * projection * view;

@@ -37,10 +37,14 @@ struct ColorFormat {
 };
 ColorFormat FormatOf(RenderTextureFormat f) {
   switch (f) {
-    case RenderTextureFormat::ARGB32: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
-    case RenderTextureFormat::RGB565: return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
-    case RenderTextureFormat::R8: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
-    case RenderTextureFormat::ARGBHalf: return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
+    case RenderTextureFormat::ARGB32:
+      return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+    case RenderTextureFormat::RGB565:
+      return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+    case RenderTextureFormat::R8:
+      return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+    case RenderTextureFormat::ARGBHalf:
+      return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
   }
   return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
 }
@@ -197,8 +201,7 @@ std::vector<uint8_t> RenderTarget::ReadRGBA(int x, int y, int width, int height)
     // Float targets read back as floats only.
     std::vector<float> f(out.size());
     glReadPixels(x0, y0, w, h, GL_RGBA, GL_FLOAT, f.data());
-    for (size_t i = 0; i < f.size(); ++i)
-      out[i] = static_cast<uint8_t>(std::clamp(f[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+    for (size_t i = 0; i < f.size(); ++i) out[i] = static_cast<uint8_t>(std::clamp(f[i], 0.0f, 1.0f) * 255.0f + 0.5f);
   } else {
     glReadPixels(x0, y0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
   }

@@ -43,8 +43,8 @@ class RenderTarget {
   std::vector<uint8_t> ReadRGBA(int x, int y, int width, int height);
 
  private:
-  void Create(int width, int height, RenderTextureFormat format, int depthBits, FilterMode filter,
-              TextureWrapMode wrap, int samples);
+  void Create(int width, int height, RenderTextureFormat format, int depthBits, FilterMode filter, TextureWrapMode wrap,
+              int samples);
   void Destroy();
   bool Matches(const RenderTextureDescription& d) const;
 

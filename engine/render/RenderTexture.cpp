@@ -30,10 +30,14 @@ constexpr int kPoolFrames = 3;
 
 size_t ColorBytes(RenderTextureFormat format) {
   switch (format) {
-    case RenderTextureFormat::ARGB32: return 4;
-    case RenderTextureFormat::RGB565: return 2;
-    case RenderTextureFormat::R8: return 1;
-    case RenderTextureFormat::ARGBHalf: return 8;
+    case RenderTextureFormat::ARGB32:
+      return 4;
+    case RenderTextureFormat::RGB565:
+      return 2;
+    case RenderTextureFormat::R8:
+      return 1;
+    case RenderTextureFormat::ARGBHalf:
+      return 8;
   }
   return 4;
 }

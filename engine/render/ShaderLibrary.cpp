@@ -58,11 +58,10 @@ ShaderDefinition Simple(std::string name, std::string fragment, bool transparent
 std::vector<ShaderDefinition> BuiltIns() {
   std::vector<ShaderDefinition> list;
   list.push_back(Simple("Unlit/Texture", Fragment("", "  fragColor = texture(_MainTex, v_uv) * _Color;\n"), false));
-  list.push_back(
-      Simple("Unlit/Transparent", Fragment("", "  fragColor = texture(_MainTex, v_uv) * _Color;\n"), true));
+  list.push_back(Simple("Unlit/Transparent", Fragment("", "  fragColor = texture(_MainTex, v_uv) * _Color;\n"), true));
   list.push_back(Simple("Unlit/Color", Fragment("", "  fragColor = _Color;\n"), false));
-  list.push_back(Simple("Sprites/Default",
-                        Fragment("", "  fragColor = texture(_MainTex, v_uv) * v_color * _Color;\n"), true));
+  list.push_back(
+      Simple("Sprites/Default", Fragment("", "  fragColor = texture(_MainTex, v_uv) * v_color * _Color;\n"), true));
   // Clipped to _ClipRect (in the canvas's space) when _UseClipRect is set.
   ShaderDefinition ui = Simple("UI/Default",
                                Fragment("uniform vec4 _ClipRect;\nuniform float _UseClipRect;\n",
@@ -92,7 +91,9 @@ void main() {
   fragColor = mix(vec4(1.0), vec4(t.rgb, 1.0), t.a);
 }
 )";
-  list.push_back({"Projector/Multiply", {{ShaderLibrary::ProjectorVertex(), projectorFragment, BlendMode::Multiply, false, true}}, true});
+  list.push_back({"Projector/Multiply",
+                  {{ShaderLibrary::ProjectorVertex(), projectorFragment, BlendMode::Multiply, false, true}},
+                  true});
   ShaderDefinition blur{"Hidden/GaussianBlur", {}, false};
   for (const char* axis : {"vec2(1.0, 0.0)", "vec2(0.0, 1.0)"})
     blur.passes.push_back({kVertex, BlurPass(axis), BlendMode::Opaque, false, false});

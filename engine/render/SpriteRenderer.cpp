@@ -20,8 +20,7 @@ bool SpriteRenderer::Build(RenderItem& item) {
   const Vector2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   for (Vector2 c : corners) {
     Vector3 local{origin.x + c.x * size.x, origin.y + c.y * size.y, 0};
-    item.vertices.push_back(DrawVertex::Make(toWorld.MultiplyPoint3x4(local), color_,
-                                             {c.x ? u1 : u0, c.y ? v1 : v0}));
+    item.vertices.push_back(DrawVertex::Make(toWorld.MultiplyPoint3x4(local), color_, {c.x ? u1 : u0, c.y ? v1 : v0}));
   }
   item.indices = {0, 1, 2, 2, 3, 0};
   item.material = GetMaterial();

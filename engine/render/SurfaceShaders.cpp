@@ -47,9 +47,12 @@ void main() {
 
 void SurfaceShaders::Register() {
   if (!ShaderLibrary::Has(kProjectorShadow))
-    ShaderLibrary::Register({std::string(kProjectorShadow), {{ShaderLibrary::ProjectorVertex(), kShadowFragment, BlendMode::Multiply, false, true}}, true});
+    ShaderLibrary::Register({std::string(kProjectorShadow),
+                             {{ShaderLibrary::ProjectorVertex(), kShadowFragment, BlendMode::Multiply, false, true}},
+                             true});
   if (!ShaderLibrary::Has(kMirrorReflection))
-    ShaderLibrary::Register({std::string(kMirrorReflection), {{kMirrorVertex, kMirrorFragment, BlendMode::Opaque, true, true}}, false});
+    ShaderLibrary::Register(
+        {std::string(kMirrorReflection), {{kMirrorVertex, kMirrorFragment, BlendMode::Opaque, true, true}}, false});
 }
 
 }  // namespace Engine

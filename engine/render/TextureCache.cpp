@@ -43,9 +43,14 @@ void Upload(Entry& e, const Texture2D& t, bool alpha) {
   glBindTexture(GL_TEXTURE_2D, e.name);
   GLenum internal = GL_RGBA8, format = GL_RGBA;
   switch (t.format()) {
-    case TextureFormat::RGBA32: break;
-    case TextureFormat::RGB24: internal = GL_RGB8, format = GL_RGB; break;
-    case TextureFormat::R8: internal = GL_R8, format = GL_RED; break;
+    case TextureFormat::RGBA32:
+      break;
+    case TextureFormat::RGB24:
+      internal = GL_RGB8, format = GL_RGB;
+      break;
+    case TextureFormat::R8:
+      internal = GL_R8, format = GL_RED;
+      break;
   }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   auto data = t.GetRawTextureData();

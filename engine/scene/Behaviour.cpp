@@ -14,7 +14,8 @@ void Behaviour::SetEnabled(bool enabled) {
 
 RoutineHandle Behaviour::StartRoutine(Routine routine) {
   if (!IsActiveAndEnabled()) {
-    Log::WarningFormat("Routine not started: '{0}' is inactive or disabled", GetSceneObject() ? GetSceneObject()->GetName() : GetName());
+    Log::WarningFormat("Routine not started: '{0}' is inactive or disabled",
+                       GetSceneObject() ? GetSceneObject()->GetName() : GetName());
     return {};
   }
   return World::Current().Routines().Start(this, std::move(routine));

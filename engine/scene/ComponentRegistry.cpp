@@ -17,8 +17,7 @@ std::map<std::string, const ComponentType*, std::less<>>& Types() {
 
 void ComponentRegistry::Add(const ComponentType& type) {
   auto [it, inserted] = Types().emplace(type.name, &type);
-  if (!inserted && it->second != &type)
-    throw Error("two component types are named '" + type.name + "'");
+  if (!inserted && it->second != &type) throw Error("two component types are named '" + type.name + "'");
 }
 
 const ComponentType* ComponentRegistry::Find(std::string_view name) {

@@ -87,7 +87,10 @@ struct NameVisitor {
 };
 
 template <class T, class V>
-constexpr bool kHasFields = requires(V& v) { T::Fields(v); } || requires(V& v) { T::PrivateFields(v); };
+constexpr bool kHasFields = requires(V& v) {
+  T::Fields(v);
+}
+|| requires(V& v) { T::PrivateFields(v); };
 
 // Every field of the type: Fields, then PrivateFields.
 template <class T, class V>

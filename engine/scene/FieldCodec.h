@@ -191,8 +191,9 @@ struct FieldCodec<Ref<T>> {
     if (!j.is_object() || !j.contains("ref") || !(j["ref"].is_string() || j["ref"].is_number_integer()))
       ctx.Fail("expected a reference {\"ref\": id} or null");
     std::string id = j["ref"].is_string() ? j["ref"].get<std::string>() : std::to_string(j["ref"].get<long long>());
-    Object* target =
-        ctx.resolveReference ? ctx.resolveReference(id, [](Object* o) { return dynamic_cast<T*>(o) != nullptr; }) : nullptr;
+    Object* target = ctx.resolveReference
+                         ? ctx.resolveReference(id, [](Object* o) { return dynamic_cast<T*>(o) != nullptr; })
+                         : nullptr;
     if (!target) ctx.Fail("reference to '" + id + "', which is not in the document");
     T* typed = dynamic_cast<T*>(target);
     if (!typed) ctx.Fail("reference to '" + id + "', which is of another type");
@@ -274,34 +275,36 @@ struct RecordProbe {
 // is an object of those fields in a document: {"type": 1, "target": {"ref": 4}}. Fields left out
 // keep their defaults; an unknown one is an error.
 template <class T>
-struct FieldCodec<T, std::enable_if_t<std::is_class_v<T> && !std::is_base_of_v<Object, T> &&
-                                      requires(FieldDetail::RecordProbe& p) { T::Fields(p); }>> {
-  static void Read(const nlohmann::json& j, T& v, const FieldReadContext& ctx) {
-    if (!j.is_object()) ctx.Fail("expected an object of fields");
-    size_t matched = 0;
-    auto read = [&](std::string_view name, auto T::*member) {
-      auto it = j.find(std::string(name));
-      if (it == j.end()) return;
-      ++matched;
-      FieldReadContext inner = ctx;
-      inner.path = ctx.path + "." + std::string(name);
-      FieldCodec<std::remove_cvref_t<decltype(v.*member)>>::Read(*it, v.*member, inner);
-    };
-    T::Fields(read);
-    if (matched == j.size()) return;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      bool known = false;
-      auto find = [&](std::string_view name, auto) { known = known || name == it.key(); };
-      T::Fields(find);
-      if (!known) ctx.Fail("no field '" + it.key() + "' here");
-    }
-  }
-  static void Copy(const T& s, T& d, const FieldCopyContext& ctx) {
-    auto copy = [&](std::string_view, auto T::*member) {
-      FieldCodec<std::remove_cvref_t<decltype(d.*member)>>::Copy(s.*member, d.*member, ctx);
-    };
-    T::Fields(copy);
-  }
+    struct FieldCodec < T,
+    std::enable_if_t < std::is_class_v<T> && !std::is_base_of_v<Object, T> && requires(FieldDetail::RecordProbe & p) {
+  T::Fields(p);
+} >> {static void Read(const nlohmann::json& j, T& v,
+                       const FieldReadContext& ctx){if (!j.is_object()) ctx.Fail("expected an object of fields");
+size_t matched = 0;
+auto read = [&](std::string_view name, auto T::*member) {
+  auto it = j.find(std::string(name));
+  if (it == j.end()) return;
+  ++matched;
+  FieldReadContext inner = ctx;
+  inner.path = ctx.path + "." + std::string(name);
+  FieldCodec<std::remove_cvref_t<decltype(v.*member)>>::Read(*it, v.*member, inner);
 };
+T::Fields(read);
+if (matched == j.size()) return;
+for (auto it = j.begin(); it != j.end(); ++it) {
+  bool known = false;
+  auto find = [&](std::string_view name, auto) { known = known || name == it.key(); };
+  T::Fields(find);
+  if (!known) ctx.Fail("no field '" + it.key() + "' here");
+}
+}  // namespace Engine
+static void Copy(const T& s, T& d, const FieldCopyContext& ctx) {
+  auto copy = [&](std::string_view, auto T::*member) {
+    FieldCodec<std::remove_cvref_t<decltype(d.*member)>>::Copy(s.*member, d.*member, ctx);
+  };
+  T::Fields(copy);
+}
+}
+;
 
 }  // namespace Engine

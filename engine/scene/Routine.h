@@ -88,13 +88,11 @@ struct OperationAwaiter {
 
 inline OperationAwaiter operator co_await(const AsyncOperation& op) { return {&op}; }
 template <class T>
-  requires std::is_base_of_v<AsyncOperation, T>
-OperationAwaiter operator co_await(const std::shared_ptr<T>& op) {
+requires std::is_base_of_v<AsyncOperation, T> OperationAwaiter operator co_await(const std::shared_ptr<T>& op) {
   return {op.get()};
 }
 template <class T>
-  requires std::is_base_of_v<AsyncOperation, T>
-OperationAwaiter operator co_await(const std::unique_ptr<T>& op) {
+requires std::is_base_of_v<AsyncOperation, T> OperationAwaiter operator co_await(const std::unique_ptr<T>& op) {
   return {op.get()};
 }
 

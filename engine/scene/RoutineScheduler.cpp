@@ -71,10 +71,17 @@ void RoutineScheduler::ResumeFramePhase() {
     if (s->finished || s->frame >= frame) continue;
     bool ready = false;
     switch (s->wait) {
-      case RoutineWait::NextFrame: ready = true; break;
-      case RoutineWait::Seconds: ready = now >= s->until; break;
-      case RoutineWait::Operation: ready = !s->operation || s->operation->IsDone(); break;
-      default: break;
+      case RoutineWait::NextFrame:
+        ready = true;
+        break;
+      case RoutineWait::Seconds:
+        ready = now >= s->until;
+        break;
+      case RoutineWait::Operation:
+        ready = !s->operation || s->operation->IsDone();
+        break;
+      default:
+        break;
     }
     if (ready) {
       auto keep = routines_[i];

@@ -44,9 +44,9 @@ void TimerScheduler::FirePhase() {
     }
     s->callback();
   }
-  timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                               [](const std::shared_ptr<TimerState>& s) { return s->cancelled; }),
-                timers_.end());
+  timers_.erase(
+      std::remove_if(timers_.begin(), timers_.end(), [](const std::shared_ptr<TimerState>& s) { return s->cancelled; }),
+      timers_.end());
 }
 
 void TimerScheduler::CancelAll(const Behaviour* owner) {

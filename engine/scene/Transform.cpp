@@ -81,9 +81,7 @@ void Transform::SetPosition(Vector3 p) {
   SetLocalPosition(parent_ ? parent_->GetWorldToLocalMatrix().MultiplyPoint3x4(p) : p);
 }
 
-Quaternion Transform::GetRotation() const {
-  return parent_ ? parent_->GetRotation() * localRotation_ : localRotation_;
-}
+Quaternion Transform::GetRotation() const { return parent_ ? parent_->GetRotation() * localRotation_ : localRotation_; }
 
 void Transform::SetRotation(Quaternion r) {
   SetLocalRotation(parent_ ? Quaternion::Inverse(parent_->GetRotation()) * r : r);

@@ -402,7 +402,8 @@ void World::Reparent(SceneObject& o, Transform* parent, bool worldPositionStays)
   Transform& t = *o.transform_;
   if (parent == t.parent_) return;
   if (parent && parent->IsChildOf(&t)) {
-    Log::ErrorFormat("Cannot put '{0}' under '{1}', which is inside it", o.GetName(), parent->GetSceneObject()->GetName());
+    Log::ErrorFormat("Cannot put '{0}' under '{1}', which is inside it", o.GetName(),
+                     parent->GetSceneObject()->GetName());
     return;
   }
   if (!t.parent_ && !o.scene_) {
@@ -436,7 +437,8 @@ void World::Reparent(SceneObject& o, Transform* parent, bool worldPositionStays)
   std::vector<Ref<Component>> notify;
   for (auto& c : o.components_) notify.emplace_back(c.get());
   for (auto& r : notify)
-    if (Component* c = r.Get(); c && c->IsActiveAndEnabled()) Guarded(*c, "OnTransformParentChanged", [&] { c->OnTransformParentChanged(); });
+    if (Component* c = r.Get(); c && c->IsActiveAndEnabled())
+      Guarded(*c, "OnTransformParentChanged", [&] { c->OnTransformParentChanged(); });
   Refresh(o);
 }
 

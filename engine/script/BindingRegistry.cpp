@@ -14,9 +14,8 @@ namespace {
 // Key of a metatable's field that names its bound class; a light userdata nobody else owns.
 const char kBindingKey = 0;
 
-constexpr MemberTable kChained[] = {MemberTable::Members,       MemberTable::Getters,
-                                    MemberTable::Setters,       MemberTable::Statics,
-                                    MemberTable::StaticGetters, MemberTable::StaticSetters};
+constexpr MemberTable kChained[] = {MemberTable::Members, MemberTable::Getters,       MemberTable::Setters,
+                                    MemberTable::Statics, MemberTable::StaticGetters, MemberTable::StaticSetters};
 
 // The functions below run as metamethods. They hold no C++ object while they call Lua, so a
 // Lua error may jump over them.

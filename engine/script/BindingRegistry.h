@@ -43,8 +43,8 @@ class BindingRegistry {
   // Makes lookups on cls fall back on base.
   void SetBase(ClassBinding& cls, const ClassBinding& base);
   // Adds a body to a function of one of the class's tables (an overload when one exists).
-  void AddFunction(ClassBinding& cls, MemberTable table, const std::string& name, NativeFunction::Kind kind,
-                   int arity, NativeFunction::Body body);
+  void AddFunction(ClassBinding& cls, MemberTable table, const std::string& name, NativeFunction::Kind kind, int arity,
+                   NativeFunction::Body body);
   // Replaces a getter or setter.
   void SetAccessor(ClassBinding& cls, MemberTable table, const std::string& name, NativeFunction::Kind kind,
                    NativeFunction::Body body);

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/script/BindingRegistry.h"
 #include "engine/script/DelegateRegistry.h"
-#include "engine/core/Event.h"
 #include "engine/script/LuaFunction.h"
 #include "engine/script/NativeCall.h"
 #include "engine/script/ScriptDomain.h"
@@ -62,7 +62,8 @@ class ClassBuilder {
 
   template <class B>
   ClassBuilder& Base() {
-    static_assert(isObject && std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "an engine object class bases on one of its bases");
+    static_assert(isObject && std::is_base_of_v<B, T> && !std::is_same_v<B, T>,
+                  "an engine object class bases on one of its bases");
     const ClassBinding* base = registry_.Find(typeid(B));
     if (!base) throw ScriptError("bind " + ScriptTypeName::Demangle(typeid(B)) + " before " + binding_->name);
     registry_.SetBase(*binding_, *base);

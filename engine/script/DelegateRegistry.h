@@ -41,9 +41,10 @@ class DelegateRegistry {
   void AddConverter() {
     static_assert(IsStdFunction<Source>::value, "a converter's source is an adapter shape (std::function)");
     auto [it, added] = converters_.insert_or_assign(
-        std::type_index(typeid(Target)),
-        Converter{ScriptTypeName::Of<Target>(), typeid(Source), ScriptTypeName::Of<Source>(),
-                  [](const Delegate& held) -> std::any { return PassThrough<Target>(held, static_cast<Source*>(nullptr)); }});
+        std::type_index(typeid(Target)), Converter{ScriptTypeName::Of<Target>(), typeid(Source),
+                                                   ScriptTypeName::Of<Source>(), [](const Delegate& held) -> std::any {
+                                                     return PassThrough<Target>(held, static_cast<Source*>(nullptr));
+                                                   }});
     if (added) order_.push_back(it->second.target);
   }
 
@@ -77,7 +78,8 @@ class DelegateRegistry {
   template <class Target>
   Target Convert(const Delegate& held) const {
     auto it = converters_.find(typeid(Target));
-    if (it == converters_.end()) throw ScriptError("no converter to '" + ScriptTypeName::Of<Target>() + "' is registered");
+    if (it == converters_.end())
+      throw ScriptError("no converter to '" + ScriptTypeName::Of<Target>() + "' is registered");
     return std::any_cast<Target>(it->second.convert(held));
   }
 
@@ -97,8 +99,9 @@ class DelegateRegistry {
   template <class R, class... A>
   void AddAdapter() {
     using F = std::function<R(A...)>;
-    auto [it, added] = adapters_.insert_or_assign(
-        std::type_index(typeid(F)), Adapter{[](const LuaFunction& f) { return Delegate::Of<F>(IsStdFunction<F>::Adapt(f)); }});
+    auto [it, added] = adapters_.insert_or_assign(std::type_index(typeid(F)), Adapter{[](const LuaFunction& f) {
+                                                    return Delegate::Of<F>(IsStdFunction<F>::Adapt(f));
+                                                  }});
     if (added) order_.push_back(ScriptTypeName::Of<F>());
     (void)it;
   }

@@ -47,8 +47,7 @@ class InvocationContext {
   }
   // An engine object at the domain's base takes its handle from the table kept there.
   template <class T>
-    requires std::is_base_of_v<Object, T>
-  InvocationContext& Push(T* value) {
+  requires std::is_base_of_v<Object, T> InvocationContext& Push(T* value) {
     Reserve();
     auto* object = const_cast<std::remove_const_t<T>*>(value);
     if (ownHandler_) {

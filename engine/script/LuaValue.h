@@ -57,7 +57,11 @@ T LuaValue::As() const {
   lua_State* L = State();
   if (!L) {
     // Only types that take nil can be read from nothing.
-    if constexpr (std::is_same_v<T, LuaValue> || requires { typename T::value_type; T{std::nullopt}; }) return T{};
+    if constexpr (std::is_same_v<T, LuaValue> || requires {
+                    typename T::value_type;
+                    T{std::nullopt};
+                  })
+      return T{};
     throw ScriptTypeError(ScriptTypeName::Of<T>() + " expected, got nil");
   }
   Push(L);

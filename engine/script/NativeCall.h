@@ -88,15 +88,15 @@ class NativeCall {
     if constexpr (std::is_base_of_v<Object, T>) {
       ObjectBox* box = BindingRegistry::ObjectAt(L, index);
       if (!box) {
-        throw ScriptArgumentError(index, BindingRegistry::NameOf(L, typeid(T)) + " expected, got " +
-                                             BindingRegistry::TypeNameAt(L, index));
+        throw ScriptArgumentError(
+            index, BindingRegistry::NameOf(L, typeid(T)) + " expected, got " + BindingRegistry::TypeNameAt(L, index));
       }
       Object* object = box->ref.Get();
       if (!object) throw ScriptError("attempt to use a destroyed " + BindingRegistry::TypeNameAt(L, index));
       T* typed = dynamic_cast<T*>(object);
       if (!typed) {
-        throw ScriptArgumentError(index, BindingRegistry::NameOf(L, typeid(T)) + " expected, got " +
-                                             BindingRegistry::TypeNameAt(L, index));
+        throw ScriptArgumentError(
+            index, BindingRegistry::NameOf(L, typeid(T)) + " expected, got " + BindingRegistry::TypeNameAt(L, index));
       }
       return *typed;
     } else {
@@ -184,7 +184,8 @@ class NativeCall {
     static_assert(std::is_base_of_v<typename Traits<F>::Class, T>, "the method belongs to another class");
     return [f](lua_State* L) -> int {
       T& self = Self<T>(L, 1);
-      return Run<R, A...>(L, 2, [&](auto&&... a) -> decltype(auto) { return (self.*f)(std::forward<decltype(a)>(a)...); });
+      return Run<R, A...>(L, 2,
+                          [&](auto&&... a) -> decltype(auto) { return (self.*f)(std::forward<decltype(a)>(a)...); });
     };
   }
 

@@ -61,7 +61,8 @@ void SceneBindings::Install(ScriptDomain& domain) {
       .Property("localEulerAngles", &Transform::GetLocalEulerAngles, &Transform::SetLocalEulerAngles)
       .Property("eulerAngles", &Transform::GetEulerAngles, &Transform::SetEulerAngles)
       .Method("SetParent", [](Transform& t, Transform* parent) { t.SetParent(parent); })
-      .Method("SetParent", [](Transform& t, Transform* parent, bool worldPositionStays) { t.SetParent(parent, worldPositionStays); })
+      .Method("SetParent",
+              [](Transform& t, Transform* parent, bool worldPositionStays) { t.SetParent(parent, worldPositionStays); })
       .Method("GetChild", &Transform::GetChild)
       .Method("Find", [](Transform& t, const std::string& path) { return t.Find(path); })
       .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
@@ -69,13 +70,15 @@ void SceneBindings::Install(ScriptDomain& domain) {
 
   ClassBuilder<World>(domain, "Engine.World")
       .StaticMethod("Destroy", [](Object* o) { World::Current().Destroy(o); })
-      .StaticMethod("Instantiate", [](SceneObject* original, Transform* parent) -> SceneObject* {
-        if (!original) throw ScriptError("Instantiate needs an object");
-        return World::Current().Instantiate(*original, parent);
-      })
-      .StaticMethod("DontDestroyOnLoad", [](SceneObject* o) {
-        if (o) World::Current().DontDestroyOnLoad(*o);
-      })
+      .StaticMethod("Instantiate",
+                    [](SceneObject* original, Transform* parent) -> SceneObject* {
+                      if (!original) throw ScriptError("Instantiate needs an object");
+                      return World::Current().Instantiate(*original, parent);
+                    })
+      .StaticMethod("DontDestroyOnLoad",
+                    [](SceneObject* o) {
+                      if (o) World::Current().DontDestroyOnLoad(*o);
+                    })
       .StaticMethod("LoadScene", [](const std::string& name) { World::Current().LoadScene(name); });
 
   ClassBuilder<Time>(domain, "Engine.Time")
@@ -83,7 +86,8 @@ void SceneBindings::Install(ScriptDomain& domain) {
       .StaticProperty("deltaTime", [] { return Time::deltaTime(); })
       .StaticProperty("frameCount", [] { return Time::frameCount(); })
       .StaticProperty("realtimeSinceStartup", [] { return Time::realtimeSinceStartup(); })
-      .StaticProperty("timeScale", [] { return Time::timeScale(); }, [](float s) { Time::SetTimeScale(s); });
+      .StaticProperty(
+          "timeScale", [] { return Time::timeScale(); }, [](float s) { Time::SetTimeScale(s); });
 }
 
 }  // namespace Engine

@@ -14,8 +14,7 @@ class ScriptError : public Error {
 
   // Builds the error of a failed protected call: keeps a location the message already starts
   // with, otherwise puts the location of the failing frame in front.
-  static ScriptError FromScript(const std::string& message, const std::string& frameLocation,
-                                std::string traceback);
+  static ScriptError FromScript(const std::string& message, const std::string& frameLocation, std::string traceback);
 
   // "chunkname:line", or empty when the error did not come from a script frame.
   const std::string& Location() const { return location_; }

@@ -221,7 +221,9 @@ struct ScriptValue<Ref<T>> {
 // A pointer argument reads as null for nil and for a destroyed object.
 template <class T>
 struct ScriptValue<T*, std::enable_if_t<std::is_base_of_v<Object, T>>> {
-  static void Push(lua_State* L, T* value) { BindingRegistry::PushObject(L, const_cast<std::remove_const_t<T>*>(value)); }
+  static void Push(lua_State* L, T* value) {
+    BindingRegistry::PushObject(L, const_cast<std::remove_const_t<T>*>(value));
+  }
   static T* Read(lua_State* L, int index) {
     if (lua_isnoneornil(L, index)) return nullptr;
     ObjectBox* box = BindingRegistry::ObjectAt(L, index);

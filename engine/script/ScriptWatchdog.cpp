@@ -121,8 +121,7 @@ ScriptWatchdog::Cell* ScriptWatchdog::Acquire() {
   auto* cell = new Cell;
   cell->taken = true;
   cell->next = cells.load(std::memory_order_relaxed);
-  while (!cells.compare_exchange_weak(cell->next, cell, std::memory_order_release)) {
-  }
+  while (!cells.compare_exchange_weak(cell->next, cell, std::memory_order_release)) {}
   return cell;
 }
 

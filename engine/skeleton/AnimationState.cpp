@@ -12,7 +12,8 @@ namespace Engine {
 AnimationState::EntryHandle AnimationState::SetAnimation(int trackIndex, std::string_view animationName, bool loop) {
   if (trackIndex < 0) throw Error(Log::Format("AnimationState.SetAnimation: track {0} is negative", trackIndex));
   if (!data_)
-    throw Error("AnimationState.SetAnimation: no skeleton data to find animation '" + std::string(animationName) + "' in");
+    throw Error("AnimationState.SetAnimation: no skeleton data to find animation '" + std::string(animationName) +
+                "' in");
   const SkeletonData::Animation* animation = data_->FindAnimation(animationName);
   if (!animation)
     throw Error("AnimationState.SetAnimation: skeleton data '" + data_->GetName() + "' has no animation '" +
@@ -33,7 +34,8 @@ AnimationState::EntryHandle AnimationState::GetCurrent(int trackIndex) const {
 }
 
 void AnimationState::ClearTrack(int trackIndex) {
-  if (trackIndex >= 0 && static_cast<size_t>(trackIndex) < tracks_.size()) tracks_[static_cast<size_t>(trackIndex)] = nullptr;
+  if (trackIndex >= 0 && static_cast<size_t>(trackIndex) < tracks_.size())
+    tracks_[static_cast<size_t>(trackIndex)] = nullptr;
 }
 
 void AnimationState::ClearTracks() { tracks_.clear(); }

@@ -70,8 +70,8 @@ std::shared_ptr<FontFace> FontFace::Load(std::span<const uint8_t> bytes, std::st
     error = "FreeType cannot start";
     return nullptr;
   }
-  FT_Error e = FT_New_Memory_Face(impl->library, impl->bytes.data(), static_cast<FT_Long>(impl->bytes.size()), 0,
-                                  &impl->face);
+  FT_Error e =
+      FT_New_Memory_Face(impl->library, impl->bytes.data(), static_cast<FT_Long>(impl->bytes.size()), 0, &impl->face);
   if (e != 0) {
     impl->face = nullptr;
     error = fmt::format("not a font FreeType can read ({0})", FreeTypeError(e));
@@ -130,7 +130,8 @@ std::shared_ptr<FontFace> DefaultLocked(std::string& error) {
   auto& face = DefaultFace();
   if (!face) {
     face = FontFace::LoadFile(FontFace::kDefaultPath, error);
-    if (!face) error = fmt::format("the default font DejaVu Sans is missing or broken (install fonts-dejavu-core): {0}", error);
+    if (!face)
+      error = fmt::format("the default font DejaVu Sans is missing or broken (install fonts-dejavu-core): {0}", error);
   }
   return face;
 }

@@ -37,13 +37,13 @@ bool IsCjk(uint32_t c) {
 
 // Punctuation that must not start a line, and punctuation that must not end one.
 bool IsCloser(uint32_t c) {
-  constexpr uint32_t closers[] = {'.', ',', '!', '?', ';', ':', ')', ']', '}', 0x3001, 0x3002, 0x3009, 0x300B,
-                                  0x300D, 0x300F, 0x3011, 0x3015, 0x3017, 0x3019, 0x301B, 0x30FC, 0xFF01, 0xFF09,
-                                  0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D};
+  constexpr uint32_t closers[] = {'.',    ',',    '!',    '?',    ';',    ':',    ')',    ']',    '}',    0x3001,
+                                  0x3002, 0x3009, 0x300B, 0x300D, 0x300F, 0x3011, 0x3015, 0x3017, 0x3019, 0x301B,
+                                  0x30FC, 0xFF01, 0xFF09, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D};
   return std::find(std::begin(closers), std::end(closers), c) != std::end(closers);
 }
 bool IsOpener(uint32_t c) {
-  constexpr uint32_t openers[] = {'(', '[', '{', 0x3008, 0x300A, 0x300C, 0x300E, 0x3010,
+  constexpr uint32_t openers[] = {'(',    '[',    '{',    0x3008, 0x300A, 0x300C, 0x300E, 0x3010,
                                   0x3014, 0x3016, 0x3018, 0x301A, 0xFF08, 0xFF3B, 0xFF5B};
   return std::find(std::begin(openers), std::end(openers), c) != std::end(openers);
 }
@@ -252,8 +252,7 @@ TextMesh TextLayout::Layout(const TextSettings& settings, FontFace& face, GlyphA
     mesh.glyphCount = 0;
     for (size_t i = 0; i < shown; ++i) {
       const float baseline = std::round(top - m.ascender - i * pitch);
-      PlaceLine(lines[i], std::round(AlignedX(s.alignment, box, lines[i].width)), baseline, s, size, face, atlas,
-                mesh);
+      PlaceLine(lines[i], std::round(AlignedX(s.alignment, box, lines[i].width)), baseline, s, size, face, atlas, mesh);
     }
     if (atlas.generation() == generation) break;
   }

@@ -25,17 +25,17 @@ TweenHandle Start(std::function<void(float)> apply, float duration) {
 TweenHandle Tween::To(const TweenFloatGetter& getter, TweenFloatSetter setter, float endValue, float duration) {
   Check(getter, setter);
   float start = getter();
-  return Start(
-      [start, endValue, setter = std::move(setter)](float k) { setter(k >= 1 ? endValue : start + (endValue - start) * k); },
-      duration);
+  return Start([start, endValue,
+                setter = std::move(setter)](float k) { setter(k >= 1 ? endValue : start + (endValue - start) * k); },
+               duration);
 }
 
 TweenHandle Tween::To(const TweenColorGetter& getter, TweenColorSetter setter, Color endValue, float duration) {
   Check(getter, setter);
   Color start = getter();
-  return Start(
-      [start, endValue, setter = std::move(setter)](float k) { setter(k >= 1 ? endValue : start + (endValue - start) * k); },
-      duration);
+  return Start([start, endValue,
+                setter = std::move(setter)](float k) { setter(k >= 1 ? endValue : start + (endValue - start) * k); },
+               duration);
 }
 
 }  // namespace Engine

@@ -3,8 +3,8 @@
 #include "engine/animation/AnimationTypes.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/render/RenderTypes.h"
-#include "engine/skeleton/SkeletonTypes.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/skeleton/SkeletonTypes.h"
 #include "engine/ui/UITypes.h"
 #include "engine/video/VideoPlayer.h"
 

@@ -91,7 +91,8 @@ void Canvas::FitToScreen() {
   }
   if (Vector3::Distance(rect->GetPosition(), position) > 1e-4f) rect->SetPosition(position);
   Quaternion now = rect->GetRotation();
-  if (!(now.x == rotation.x && now.y == rotation.y && now.z == rotation.z && now.w == rotation.w)) rect->SetRotation(rotation);
+  if (!(now.x == rotation.x && now.y == rotation.y && now.z == rotation.z && now.w == rotation.w))
+    rect->SetRotation(rotation);
 }
 
 std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {

@@ -61,7 +61,9 @@ void EventSystem::SetSelectedGameObject(SceneObject* selected, BaseEventData* ev
 
 PointerModule* EventSystem::GetPointerModule() const { return GetComponent<PointerModule>(); }
 
-std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPoint) const { return UIRaycaster::RaycastAll(screenPoint); }
+std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPoint) const {
+  return UIRaycaster::RaycastAll(screenPoint);
+}
 
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {
   PointerModule* module = GetPointerModule();

@@ -16,7 +16,9 @@ void Graphic::OnEnable() {
 
 UIRect* Graphic::GetUIRect() const { return dynamic_cast<UIRect*>(GetTransform()); }
 
-Canvas* Graphic::GetCanvas() const { return GetSceneObject() ? GetSceneObject()->GetComponentInParent<Canvas>() : nullptr; }
+Canvas* Graphic::GetCanvas() const {
+  return GetSceneObject() ? GetSceneObject()->GetComponentInParent<Canvas>() : nullptr;
+}
 
 bool Graphic::HitsScreenPoint(Vector2 screenPoint) const {
   UIRect* rect = GetUIRect();

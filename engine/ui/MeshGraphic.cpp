@@ -67,8 +67,9 @@ void MeshGraphic::OnEnable() {
 
 void MeshGraphic::OnDisable() {
   auto& live = Live();
-  live.erase(std::remove_if(live.begin(), live.end(), [this](const Ref<MeshGraphic>& r) { return !r || r.Get() == this; }),
-             live.end());
+  live.erase(
+      std::remove_if(live.begin(), live.end(), [this](const Ref<MeshGraphic>& r) { return !r || r.Get() == this; }),
+      live.end());
 }
 
 void MeshGraphic::RebuildLive() {

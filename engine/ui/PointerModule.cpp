@@ -78,7 +78,8 @@ void PointerModule::ProcessTouches() {
     data.position = touch.position;
     data.button = PointerButton::Left;
     data.scrollDelta = {};
-    data.pointerCurrentRaycast = touch.phase == TouchPhase::Canceled ? RaycastResult{} : UIRaycaster::Raycast(touch.position);
+    data.pointerCurrentRaycast =
+        touch.phase == TouchPhase::Canceled ? RaycastResult{} : UIRaycaster::Raycast(touch.position);
     ProcessPress(data, pressed, released, true);
     if (!released) {
       ProcessMove(data);
@@ -146,8 +147,8 @@ void PointerModule::ProcessPress(PointerEventData& data, bool pressed, bool rele
     if (touch && data.pointerEnter.Get() != over) HandlePointerExitAndEnter(data, over);
     over = data.pointerCurrentRaycast.gameObject.Get();
 
-    SceneObject* newPressed =
-        EventDispatch::ExecuteHierarchy<PointerDownHandler, PointerEventData>(over, data, &PointerDownHandler::OnPointerDown);
+    SceneObject* newPressed = EventDispatch::ExecuteHierarchy<PointerDownHandler, PointerEventData>(
+        over, data, &PointerDownHandler::OnPointerDown);
     if (!newPressed) newPressed = EventDispatch::GetEventHandler<PointerClickHandler>(over);
     double now = Time::realtimeSinceStartup();
     if (newPressed && newPressed == data.lastPress.Get() && now - data.clickTime < kMultiClickInterval)
@@ -163,7 +164,8 @@ void PointerModule::ProcessPress(PointerEventData& data, bool pressed, bool rele
           init, data, &InitializePotentialDragHandler::OnInitializePotentialDrag);
   }
   if (released) {
-    EventDispatch::Execute<PointerUpHandler, PointerEventData>(data.pointerPress.Get(), data, &PointerUpHandler::OnPointerUp);
+    EventDispatch::Execute<PointerUpHandler, PointerEventData>(data.pointerPress.Get(), data,
+                                                               &PointerUpHandler::OnPointerUp);
     SceneObject* clickTaker = EventDispatch::GetEventHandler<PointerClickHandler>(over);
     SceneObject* press = data.pointerPress.Get();
     if (press && press == clickTaker && data.eligibleForClick)
@@ -172,7 +174,8 @@ void PointerModule::ProcessPress(PointerEventData& data, bool pressed, bool rele
     SetPress(data, nullptr);
     data.rawPointerPress = nullptr;
     if (data.pointerDrag.Get() && data.dragging)
-      EventDispatch::Execute<EndDragHandler, PointerEventData>(data.pointerDrag.Get(), data, &EndDragHandler::OnEndDrag);
+      EventDispatch::Execute<EndDragHandler, PointerEventData>(data.pointerDrag.Get(), data,
+                                                               &EndDragHandler::OnEndDrag);
     data.dragging = false;
     data.pointerDrag = nullptr;
     if (touch) {
@@ -196,7 +199,8 @@ void PointerModule::ProcessDrag(PointerEventData& data) {
     float threshold = es ? static_cast<float>(es->GetPixelDragThreshold()) : 10.0f;
     Vector2 moved = data.position - data.pressPosition;
     if (!data.useDragThreshold || Vector2::Dot(moved, moved) >= threshold * threshold) {
-      EventDispatch::Execute<BeginDragHandler, PointerEventData>(data.pointerDrag.Get(), data, &BeginDragHandler::OnBeginDrag);
+      EventDispatch::Execute<BeginDragHandler, PointerEventData>(data.pointerDrag.Get(), data,
+                                                                 &BeginDragHandler::OnBeginDrag);
       data.dragging = true;
     }
   }
@@ -233,7 +237,8 @@ void PointerModule::HandlePointerExitAndEnter(PointerEventData& data, SceneObjec
   }
   data.pointerEnter = newEnter;
   for (auto& entered : Chain(newEnter, common)) {
-    EventDispatch::Execute<PointerEnterHandler, PointerEventData>(entered.Get(), data, &PointerEnterHandler::OnPointerEnter);
+    EventDispatch::Execute<PointerEnterHandler, PointerEventData>(entered.Get(), data,
+                                                                  &PointerEnterHandler::OnPointerEnter);
     data.hovered.push_back(entered);
   }
 }
@@ -243,9 +248,11 @@ void PointerModule::OnDisable() {
   auto pointers = std::move(pointers_);
   pointers_.clear();
   for (auto& [id, data] : pointers) {
-    EventDispatch::Execute<PointerUpHandler, PointerEventData>(data->pointerPress.Get(), *data, &PointerUpHandler::OnPointerUp);
+    EventDispatch::Execute<PointerUpHandler, PointerEventData>(data->pointerPress.Get(), *data,
+                                                               &PointerUpHandler::OnPointerUp);
     if (data->dragging)
-      EventDispatch::Execute<EndDragHandler, PointerEventData>(data->pointerDrag.Get(), *data, &EndDragHandler::OnEndDrag);
+      EventDispatch::Execute<EndDragHandler, PointerEventData>(data->pointerDrag.Get(), *data,
+                                                               &EndDragHandler::OnEndDrag);
     HandlePointerExitAndEnter(*data, nullptr);
   }
 }

@@ -35,7 +35,8 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
 // How far content pulled overStretching past its edge moves: less and less the further it goes.
 float RubberDelta(float overStretching, float viewSize) {
   if (viewSize <= 0) return 0;
-  return (1 - (1 / ((std::fabs(overStretching) * 0.55f / viewSize) + 1))) * viewSize * (overStretching < 0 ? -1.0f : 1.0f);
+  return (1 - (1 / ((std::fabs(overStretching) * 0.55f / viewSize) + 1))) * viewSize *
+         (overStretching < 0 ? -1.0f : 1.0f);
 }
 }  // namespace
 
@@ -252,7 +253,8 @@ void ScrollRect::LateUpdate() {
     velocity_ = Vector2::Lerp(velocity_, newVelocity, deltaTime * 10);
   }
   scrolling_ = false;
-  if (!(viewBounds_ == prevViewBounds_) || !(contentBounds_ == prevContentBounds_) || !(c->GetAnchoredPosition() == prevPosition_)) {
+  if (!(viewBounds_ == prevViewBounds_) || !(contentBounds_ == prevContentBounds_) ||
+      !(c->GetAnchoredPosition() == prevPosition_)) {
     UpdatePrevData();
     onValueChanged.Invoke(GetNormalizedPosition());
   }

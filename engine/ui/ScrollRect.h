@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Vector2.h"
-#include "engine/core/Event.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/ui/PointerHandlers.h"
 #include "engine/ui/UIRect.h"

@@ -6,7 +6,8 @@
 namespace Engine {
 
 void Selectable::Select() {
-  if (EventSystem* es = EventSystem::current(); es && !es->IsAlreadySelecting()) es->SetSelectedGameObject(GetSceneObject());
+  if (EventSystem* es = EventSystem::current(); es && !es->IsAlreadySelecting())
+    es->SetSelectedGameObject(GetSceneObject());
 }
 
 void Selectable::OnPointerDown(PointerEventData& eventData) {

@@ -24,7 +24,9 @@ float Slider::GetNormalizedValue() const {
   return Mathf::Clamp01((GetValue() - minValue_) / (maxValue_ - minValue_));
 }
 
-void Slider::SetNormalizedValue(float value) { SetValue(Mathf::LerpUnclamped(minValue_, maxValue_, Mathf::Clamp01(value))); }
+void Slider::SetNormalizedValue(float value) {
+  SetValue(Mathf::LerpUnclamped(minValue_, maxValue_, Mathf::Clamp01(value)));
+}
 
 void Slider::Set(float value, bool notify) {
   float v = ClampValue(value);

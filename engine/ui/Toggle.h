@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "engine/core/Ref.h"
 #include "engine/core/Event.h"
+#include "engine/core/Ref.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/ToggleGroup.h"
 

@@ -24,7 +24,8 @@ constexpr float kReferencePixelsPerUnit = 100;
 
 const ShaderDefinition& ShaderOf(const Graphic& g) {
   const auto& m = g.GetMaterial();
-  return ShaderLibrary::Find(m ? std::string_view(m->shaderName()) : ShaderLibrary::kUIDefault, ShaderLibrary::kUIDefault);
+  return ShaderLibrary::Find(m ? std::string_view(m->shaderName()) : ShaderLibrary::kUIDefault,
+                             ShaderLibrary::kUIDefault);
 }
 
 unsigned MaterialTexture(const Graphic& g) {
@@ -108,8 +109,8 @@ void UIBatcher::Emit(Graphic* graphic, UIRect& rect, const Scope& scope, Stencil
     Rect sr = sprite->rect();
     Rect uv(sr.x / tw, sr.y / th, sr.width / tw, sr.height / th);
     Vector4 border = sprite->border();
-    bool sliced = image->GetImageType() == Image::Type::Sliced &&
-                  (border.x > 0 || border.y > 0 || border.z > 0 || border.w > 0);
+    bool sliced =
+        image->GetImageType() == Image::Type::Sliced && (border.x > 0 || border.y > 0 || border.z > 0 || border.w > 0);
     UIBatch& b = Open(state);
     if (!sliced) {
       Quad(b, m, r, uv, color);

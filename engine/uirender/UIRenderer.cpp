@@ -32,7 +32,8 @@ void DrawCameraCanvases(Camera& camera, const Matrix4x4& viewProjection) {
     if (canvas->IsOverlay()) continue;
     if (canvas->GetRenderMode() == Canvas::RenderMode::WorldSpace) {
       int layer = canvas->GetSceneObject()->GetLayer();
-      if ((static_cast<unsigned>(camera.GetCullingMask()) >> layer) & 1u) UIRenderer::DrawCanvas(*canvas, viewProjection);
+      if ((static_cast<unsigned>(camera.GetCullingMask()) >> layer) & 1u)
+        UIRenderer::DrawCanvas(*canvas, viewProjection);
     } else if (canvas->GetWorldCamera() == &camera) {
       UIRenderer::DrawCanvas(*canvas, UIRenderer::ScreenMatrix(*canvas));
     }

@@ -54,8 +54,8 @@ void VideoDecoder::Run(std::string path, std::set<int> mutedAudioTracks) {
   }
   {
     std::lock_guard lock(mutex_);
-    info_ = Info{stream.width(), stream.height(), stream.frameRate(), stream.frameCount(), stream.audioTrackCount(),
-                 stream.playedAudioTrack()};
+    info_ = Info{stream.width(),      stream.height(),          stream.frameRate(),
+                 stream.frameCount(), stream.audioTrackCount(), stream.playedAudioTrack()};
   }
   for (int64_t index = 0;; ++index) {
     std::vector<uint8_t> buffer;

@@ -137,9 +137,7 @@ void VideoPlayer::Advance() {
   ShowDue();
 }
 
-float VideoPlayer::Speed() const {
-  return std::isfinite(playbackSpeed) && playbackSpeed > 0 ? playbackSpeed : 0.0f;
-}
+float VideoPlayer::Speed() const { return std::isfinite(playbackSpeed) && playbackSpeed > 0 ? playbackSpeed : 0.0f; }
 
 void VideoPlayer::Open(const VideoDecoder::Info& info) {
   opened_ = true;

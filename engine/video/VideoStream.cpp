@@ -104,10 +104,17 @@ int64_t VideoStream::SeekMemory(void* opaque, int64_t offset, int whence) {
   if (whence & AVSEEK_SIZE) return size;
   int64_t base = 0;
   switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = m->position; break;
-    case SEEK_END: base = size; break;
-    default: return AVERROR(EINVAL);
+    case SEEK_SET:
+      base = 0;
+      break;
+    case SEEK_CUR:
+      base = m->position;
+      break;
+    case SEEK_END:
+      base = size;
+      break;
+    default:
+      return AVERROR(EINVAL);
   }
   if (offset > size || offset < -size) return AVERROR(EINVAL);
   int64_t to = base + offset;
@@ -121,7 +128,8 @@ bool VideoStream::OpenMemory(std::span<const uint8_t> bytes, std::string& error)
   name_ = "memory";
   memory_ = std::make_unique<Memory>(Memory{bytes, 0});
   auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
-  io_ = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, memory_.get(), &ReadMemory, nullptr, &SeekMemory) : nullptr;
+  io_ =
+      buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, memory_.get(), &ReadMemory, nullptr, &SeekMemory) : nullptr;
   if (!io_) {
     av_free(buffer);
     error = "out of memory opening a video";
@@ -199,17 +207,17 @@ bool VideoStream::Setup(std::string& error) {
     error = Log::Format("'{0}': the picture decoder does not start: {1}", name_, Reason(r));
     return false;
   }
-  AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ? stream->avg_frame_rate
-                                                                                     : stream->r_frame_rate;
+  AVRational rate =
+      stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
   frameRate_ = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30.0;
   if (!std::isfinite(frameRate_) || frameRate_ <= 0 || frameRate_ > 1000) frameRate_ = 30.0;
   countFromContainer_ = stream->nb_frames > 0;
   if (countFromContainer_) {
     frameCount_ = stream->nb_frames;
   } else {
-    double seconds = stream->duration != AV_NOPTS_VALUE ? stream->duration * av_q2d(stream->time_base)
+    double seconds = stream->duration != AV_NOPTS_VALUE    ? stream->duration * av_q2d(stream->time_base)
                      : format_->duration != AV_NOPTS_VALUE ? format_->duration / static_cast<double>(AV_TIME_BASE)
-                                                            : 0.0;
+                                                           : 0.0;
     frameCount_ = std::isfinite(seconds) && seconds > 0 ? static_cast<int64_t>(std::llround(seconds * frameRate_)) : 0;
   }
   OpenAudio();
@@ -242,12 +250,18 @@ float Sample(const AVFrame& frame, AVSampleFormat format, int channel, int index
   const uint8_t* plane = frame.extended_data[planar ? channel : 0];
   size_t at = planar ? static_cast<size_t>(index) : static_cast<size_t>(index) * channels + channel;
   switch (av_get_packed_sample_fmt(format)) {
-    case AV_SAMPLE_FMT_U8: return (plane[at] - 128) / 128.0f;
-    case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(plane)[at] / 32768.0f;
-    case AV_SAMPLE_FMT_S32: return static_cast<float>(reinterpret_cast<const int32_t*>(plane)[at] / 2147483648.0);
-    case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(plane)[at];
-    case AV_SAMPLE_FMT_DBL: return static_cast<float>(reinterpret_cast<const double*>(plane)[at]);
-    default: return 0;
+    case AV_SAMPLE_FMT_U8:
+      return (plane[at] - 128) / 128.0f;
+    case AV_SAMPLE_FMT_S16:
+      return reinterpret_cast<const int16_t*>(plane)[at] / 32768.0f;
+    case AV_SAMPLE_FMT_S32:
+      return static_cast<float>(reinterpret_cast<const int32_t*>(plane)[at] / 2147483648.0);
+    case AV_SAMPLE_FMT_FLT:
+      return reinterpret_cast<const float*>(plane)[at];
+    case AV_SAMPLE_FMT_DBL:
+      return static_cast<float>(reinterpret_cast<const double*>(plane)[at]);
+    default:
+      return 0;
   }
 }
 }  // namespace
@@ -270,7 +284,8 @@ void VideoStream::DecodeAudio(const AVPacket* packet) {
         av_get_packed_sample_fmt(format) != AV_SAMPLE_FMT_S64) {
       pcm_.resize(static_cast<size_t>(frames) * channels);
       for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c) pcm_[static_cast<size_t>(i) * channels + c] = Sample(*audioFrame_, format, c, i, channels);
+        for (int c = 0; c < channels; ++c)
+          pcm_[static_cast<size_t>(i) * channels + c] = Sample(*audioFrame_, format, c, i, channels);
       audioSink(pcm_, channels, rate);
     }
     av_frame_unref(audioFrame_);

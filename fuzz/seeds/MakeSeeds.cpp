@@ -42,7 +42,8 @@ std::string Str(const std::vector<uint8_t>& bytes) { return {bytes.begin(), byte
 std::string Png(int width, int height, Engine::TextureFormat format) {
   Engine::Texture2D texture(width, height, format);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) texture.SetPixel(x, y, Engine::Color{x / float(width), y / float(height), 0.5f, 0.75f});
+    for (int x = 0; x < width; ++x)
+      texture.SetPixel(x, y, Engine::Color{x / float(width), y / float(height), 0.5f, 0.75f});
   return Str(texture.EncodeToPNG());
 }
 
@@ -52,8 +53,8 @@ std::string Jpeg(int width, int height, bool grey) {
   tjhandle tj = tjInitCompress();
   unsigned char* out = nullptr;
   unsigned long size = 0;
-  int ok = tjCompress2(tj, pixels.data(), width, width * 3, height, TJPF_RGB, &out, &size, grey ? TJSAMP_GRAY : TJSAMP_420,
-                       75, 0);
+  int ok = tjCompress2(tj, pixels.data(), width, width * 3, height, TJPF_RGB, &out, &size,
+                       grey ? TJSAMP_GRAY : TJSAMP_420, 75, 0);
   std::string bytes = ok == 0 ? std::string(reinterpret_cast<char*>(out), size) : std::string();
   tjFree(out);
   tjDestroy(tj);
@@ -92,13 +93,19 @@ std::string Ogg(int channels, int frequency, int frames) {
 // The small JSON payloads, one per kind.
 const std::vector<std::pair<AssetKind, std::string>>& JsonPayloads() {
   static const std::vector<std::pair<AssetKind, std::string>> payloads = {
-      {AssetKind::Sprite, R"({"name": "s", "texture": "assets/a.png", "rect": [0, 0, 4, 4], "pivot": [0.5, 0.5], "pixelsPerUnit": 100})"},
-      {AssetKind::SpriteAtlas, R"({"tag": "ui", "texture": "assets/a.png", "sprites": [{"name": "one", "rect": [0, 0, 2, 2]}, {"name": "two", "rect": [2, 2, 2, 2]}]})"},
-      {AssetKind::Material, R"({"name": "m", "shader": "UI/Default", "color": [1, 1, 1, 1], "floats": {"_Alpha": 0.5}, "colors": {"_Tint": [1, 0, 0, 1]}, "textures": {"_MainTex": "assets/a.png"}})"},
+      {AssetKind::Sprite,
+       R"({"name": "s", "texture": "assets/a.png", "rect": [0, 0, 4, 4], "pivot": [0.5, 0.5], "pixelsPerUnit": 100})"},
+      {AssetKind::SpriteAtlas,
+       R"({"tag": "ui", "texture": "assets/a.png", "sprites": [{"name": "one", "rect": [0, 0, 2, 2]}, {"name": "two", "rect": [2, 2, 2, 2]}]})"},
+      {AssetKind::Material,
+       R"({"name": "m", "shader": "UI/Default", "color": [1, 1, 1, 1], "floats": {"_Alpha": 0.5}, "colors": {"_Tint": [1, 0, 0, 1]}, "textures": {"_MainTex": "assets/a.png"}})"},
       {AssetKind::Shader, R"({"name": "UI/Default"})"},
-      {AssetKind::RenderTexture, R"({"width": 64, "height": 32, "depth": 16, "format": "ARGB32", "filter": "Point", "wrap": "Clamp", "samples": 2})"},
-      {AssetKind::ObjectTemplate, R"({"objects": [{"name": "Button", "transform": {"type": "UIRect"}, "components": [{"type": "Image"}]}]})"},
-      {AssetKind::AnimatorController, R"({"layers": [{"name": "Base", "defaultState": "Idle", "states": [{"name": "Idle", "length": 1, "transitions": [{"to": "Run", "exitTime": 0.5}]}, {"name": "Run", "length": 2}]}]})"},
+      {AssetKind::RenderTexture,
+       R"({"width": 64, "height": 32, "depth": 16, "format": "ARGB32", "filter": "Point", "wrap": "Clamp", "samples": 2})"},
+      {AssetKind::ObjectTemplate,
+       R"({"objects": [{"name": "Button", "transform": {"type": "UIRect"}, "components": [{"type": "Image"}]}]})"},
+      {AssetKind::AnimatorController,
+       R"({"layers": [{"name": "Base", "defaultState": "Idle", "states": [{"name": "Idle", "length": 1, "transitions": [{"to": "Run", "exitTime": 0.5}]}, {"name": "Run", "length": 2}]}]})"},
       {AssetKind::SkeletonData, R"({"animations": [{"name": "walk", "length": 1.5}]})"},
       {AssetKind::BundleManifest, "app/ui\tapp/common\napp/common\n"},
       {AssetKind::Text, "plain text\nwith lines\n"},
@@ -117,7 +124,8 @@ void AssetSeeds() {
       {"wav-8", {AssetKind::AudioClip, Wav(1, 8, 16)}},
       {"ogg", {AssetKind::AudioClip, Ogg(1, 8000, 2000)}},
   };
-  for (const auto& [name, payload] : binary) Seed("asset", name, std::string(1, static_cast<char>(payload.first)) + payload.second);
+  for (const auto& [name, payload] : binary)
+    Seed("asset", name, std::string(1, static_cast<char>(payload.first)) + payload.second);
   for (const auto& [kind, json] : JsonPayloads())
     Seed("asset", std::string(Engine::AssetKindName(kind)), std::string(1, static_cast<char>(kind)) + json);
 }
@@ -139,7 +147,8 @@ void BundleSeeds() {
 void DescriptionSeeds() {
   Vestan::Core::DescriptionFileCodec codec;
   Vestan::Core::AssetDescribeList list;
-  list.items = std::vector<Vestan::Core::AssetDescribeItem>{{"app/ui", 0, 120}, {"app/common", 120, 4000}, {std::nullopt, 0, 0}};
+  list.items =
+      std::vector<Vestan::Core::AssetDescribeItem>{{"app/ui", 0, 120}, {"app/common", 120, 4000}, {std::nullopt, 0, 0}};
   std::vector<uint8_t> key = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   Seed("description", "three-items", Str(codec.Encode(key, list.ToJson())));
   Seed("description", "short-key", Str(codec.Encode(std::vector<uint8_t>{7}, R"({"items": []})")));
@@ -158,7 +167,9 @@ void DocumentSeeds() {
       "children": [{"name": "Fill", "id": "fill", "transform": {"type": "UIRect"}}]}
    ]}
 ]})");
-  Seed("document", "plain", R"({"objects": [{"name": "Root", "transform": {"localPosition": [1, 2, 3], "localRotation": [0, 90, 0], "localScale": [1, 1, 1]},
+  Seed(
+      "document", "plain",
+      R"({"objects": [{"name": "Root", "transform": {"localPosition": [1, 2, 3], "localRotation": [0, 90, 0], "localScale": [1, 1, 1]},
   "components": [{"type": "AudioSource"}], "children": [{"name": "Kid", "id": 7}]}, {"name": "Second"}]})");
 }
 
@@ -172,8 +183,8 @@ void ManifestSeeds() {
   manifest.version = "1.2.3";
   manifest.downloadRoot = "http://127.0.0.1/packs/";
   manifest.updateURL = "http://127.0.0.1/[tag]/update.txt";
-  manifest.list = std::vector<App::UpdateDataItem>{
-      {"base.pack", 1000, "1.0.0", std::string(64, 'a')}, {"patch.pack", 20, "1.2.3", std::string(64, '0')}};
+  manifest.list = std::vector<App::UpdateDataItem>{{"base.pack", 1000, "1.0.0", std::string(64, 'a')},
+                                                   {"patch.pack", 20, "1.2.3", std::string(64, '0')}};
   signer.Sign(manifest);
   Seed("manifest", "signed", manifest.ToJson(2));
   App::UpdateData shipped;
@@ -219,12 +230,15 @@ local Game = setmetatable({}, { __index = Base })
 function Game.Awake() return 1 end
 return { ["Project.Game"] = Game, ["Project.Base"] = Base })");
   Seed("code_image", "empty", "return {}");
-  Seed("script_json", "mixed", R"({"name": "x", "list": [1, 2.5, "three", null, true], "nested": {"a": {"b": []}}, "n": -7})");
+  Seed("script_json", "mixed",
+       R"({"name": "x", "list": [1, 2.5, "three", null, true], "nested": {"a": {"b": []}}, "n": -7})");
   Seed("script_json", "array", R"([[], {}, "", 0, 1e10, false])");
 }
 
 void LanguageSeeds() {
-  Seed("language", "table", R"({"~": {"title": "Title", "hello": "Hello {0}, {1,5} {0:d} {{x}}"}, "shop": {"buy": "Buy {0}", "gap": null}, "empty": null})");
+  Seed(
+      "language", "table",
+      R"({"~": {"title": "Title", "hello": "Hello {0}, {1,5} {0:d} {{x}}"}, "shop": {"buy": "Buy {0}", "gap": null}, "empty": null})");
 }
 
 void PreferenceSeeds() {
@@ -248,7 +262,8 @@ void VideoSeeds() {
     std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=16x16:rate=5";
     if (c.sound) command += " -f lavfi -i sine=frequency=440:sample_rate=8000";
     command += std::string(" -t 0.6 ") + c.codecs + " '" + (root / "video" / c.name).string() + "'";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error(std::string("ffmpeg cannot write the seed video/") + c.name);
+    if (std::system(command.c_str()) != 0)
+      throw std::runtime_error(std::string("ffmpeg cannot write the seed video/") + c.name);
   }
 }
 
@@ -257,7 +272,8 @@ std::vector<uint8_t> Collection(std::vector<uint8_t> font) {
   const size_t tables = (size_t{font[4]} << 8) | font[5];
   for (size_t i = 0; i < tables; ++i) {
     uint8_t* offset = font.data() + 12 + 16 * i + 8;
-    uint32_t value = (uint32_t{offset[0]} << 24 | uint32_t{offset[1]} << 16 | uint32_t{offset[2]} << 8 | offset[3]) + 16;
+    uint32_t value =
+        (uint32_t{offset[0]} << 24 | uint32_t{offset[1]} << 16 | uint32_t{offset[2]} << 8 | offset[3]) + 16;
     for (int k = 0; k < 4; ++k) offset[k] = static_cast<uint8_t>(value >> (24 - 8 * k));
   }
   std::vector<uint8_t> out = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 16};

@@ -224,9 +224,9 @@ Bytes Os2(const TrueTypeFont& font, unsigned firstChar, unsigned lastChar, unsig
   U16(b, 0);    // embedding allowed
   const int em = font.unitsPerEm;
   for (int v : {em / 2, em / 2, 0, em / 10, em / 2, em / 2, 0, em / 3, em / 20, em / 4}) I16(b, v);
-  I16(b, 0);                             // family class
+  I16(b, 0);                              // family class
   for (int i = 0; i < 10; ++i) U8(b, 0);  // PANOSE
-  U32(b, 1);                             // Basic Latin
+  U32(b, 1);                              // Basic Latin
   U32(b, 0);
   U32(b, 0);
   U32(b, 0);
@@ -455,8 +455,18 @@ TrueTypeFont SeedFont(bool compositeLigature, bool fullUnicodeMap) {
   font.fullUnicodeMap = fullUnicodeMap;
   TrueTypeGlyph missing{{Rectangle(50, 0, 450, 700), Rectangle(100, 50, 400, 650, false)}, {}, 500};
   TrueTypeGlyph space{{}, {}, 250};
-  TrueTypeGlyph f{{{{100, 0}, {100, 600}, {150, 720, false}, {350, 720}, {350, 660}, {220, 660}, {170, 650, false},
-                    {170, 520}, {320, 520}, {320, 460}, {170, 460}, {170, 0}}},
+  TrueTypeGlyph f{{{{100, 0},
+                    {100, 600},
+                    {150, 720, false},
+                    {350, 720},
+                    {350, 660},
+                    {220, 660},
+                    {170, 650, false},
+                    {170, 520},
+                    {320, 520},
+                    {320, 460},
+                    {170, 460},
+                    {170, 0}}},
                   {},
                   360};
   TrueTypeGlyph i{{Rectangle(80, 0, 150, 500), Rectangle(80, 600, 150, 680)}, {}, 230};
@@ -464,9 +474,8 @@ TrueTypeFont SeedFont(bool compositeLigature, bool fullUnicodeMap) {
   TrueTypeGlyph acute{{{{-150, 560}, {-60, 720}, {0, 720}, {-110, 560}}}, {}, 0};
   TrueTypeGlyph cjk{
       {Rectangle(60, -80, 940, 760), Rectangle(140, 0, 860, 680, false), Rectangle(300, 200, 700, 500)}, {}, 1000};
-  TrueTypeGlyph ligature = compositeLigature
-                               ? TrueTypeGlyph{{}, {{2, 0, 0, 1}, {3, 300, 0, 1}, {4, 600, 0, 0.5f}}, 620}
-                               : TrueTypeGlyph{{f.contours[0], Rectangle(370, 0, 440, 500)}, {}, 520};
+  TrueTypeGlyph ligature = compositeLigature ? TrueTypeGlyph{{}, {{2, 0, 0, 1}, {3, 300, 0, 1}, {4, 600, 0, 0.5f}}, 620}
+                                             : TrueTypeGlyph{{f.contours[0], Rectangle(370, 0, 440, 500)}, {}, 520};
   // 0 missing, 1 space, 2 f, 3 i, 4 o, 5 acute, 6 CJK box, 7 the fi ligature.
   font.glyphs = {missing, space, f, i, o, acute, cjk, ligature};
   font.characters = {{' ', 1}, {'f', 2}, {'i', 3}, {'o', 4}, {0x0301, 5}, {0x6F22, 6}, {0x5B57, 6}};

@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       domain.LoadImage(Fuzz::Text(data, size), "fuzz.dll");
       for (const auto& name : domain.TypeNames()) domain.GetType(name);
-    } catch (const ScriptError&) {
-    }
+    } catch (const ScriptError&) {}
     lua_sethook(L, nullptr, 0, 0);
   }
   return 0;

@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto roots = Document::ParseObjects(Fuzz::Text(data, size), "fuzz.json");
     for (auto& root : roots) World::Current().Adopt(std::move(root));
     World::Current().Run(3);
-  } catch (const DocumentError&) {
-  }
+  } catch (const DocumentError&) {}
   ResetRegistry::ResetAll();
   return 0;
 }

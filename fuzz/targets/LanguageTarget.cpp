@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [key, text] : texts) {
       try {
         I18NLoader::Format(text, args);
-      } catch (const Engine::Error&) {
-      }
+      } catch (const Engine::Error&) {}
     }
   return 0;
 }

@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     // Inputs of even size are opened with a password, so encrypted entries are read too.
     Utils::ZipUtil::UnzipFile(archive.string(), output.string(), size % 2 == 0 ? "fuzz" : "", &written);
-  } catch (const Engine::IOError&) {
-  }
+  } catch (const Engine::IOError&) {}
   // The root holds only the archive and the output folder.
   for (const auto& entry : fs::directory_iterator(root))
     if (entry.path() != archive && entry.path() != output) std::abort();

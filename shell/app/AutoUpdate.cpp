@@ -258,8 +258,9 @@ void AutoUpdate::_CheckFilesInStreamingAssets() {
   for (const auto& item : *_baseData->list) {
     const std::string name = item.file.value_or("");
     if (!Vestan::Support::AssetUpdate::IsInsideFolder(name)) {
-      Log::ErrorFormat("{0}: refused the shipped file name \"{1}\": it must be a relative path inside the shipped folder",
-                       _baseDataPath, name);
+      Log::ErrorFormat(
+          "{0}: refused the shipped file name \"{1}\": it must be a relative path inside the shipped folder",
+          _baseDataPath, name);
       return;
     }
     std::error_code ec;
@@ -320,9 +321,10 @@ void AutoUpdate::_CheckRemote() {
   _remoteURL = installedAddress ? _lastData->updateURL : _baseData->updateURL;
   if (installedAddress && !Engine::Url::IsHttp(*_remoteURL)) {
     // An address a server once sent must not stop every later start: the shipped one still works.
-    Log::WarningFormat("[AssetUpdate] the installed update address {0} is not http or https: the shipped update "
-                       "address is used",
-                       *_remoteURL);
+    Log::WarningFormat(
+        "[AssetUpdate] the installed update address {0} is not http or https: the shipped update "
+        "address is used",
+        *_remoteURL);
     _remoteURL = _baseData->updateURL;
   }
 
@@ -434,7 +436,10 @@ bool AutoUpdate::_VerifyRemote(const UpdateData& remote) const {
   // A signed list must also pin each pack's bytes and its index, or either could be swapped
   // under its name (an index redirects the bundle keys).
   for (const auto& item : remote.list.value_or(std::vector<UpdateDataItem>{})) {
-    const char* missing = !item.sha256 ? "sha256" : !item.desSha256 ? "desSha256" : item.desSize < 1 ? "desSize" : nullptr;
+    const char* missing = !item.sha256       ? "sha256"
+                          : !item.desSha256  ? "desSha256"
+                          : item.desSize < 1 ? "desSize"
+                                             : nullptr;
     if (missing) {
       Log::ErrorFormat("[AssetUpdate] remote update.txt: the entry \"{0}\" has no \"{1}\"", item.file.value_or(""),
                        missing);
@@ -476,7 +481,8 @@ void AutoUpdate::_DownloadNextFile(const UpdateDataItem& item) {
   _remoteFile = item.file;
   _remoteFileSize = item.size;
   DownloadAndSave(_remoteData->downloadRoot.value_or("") + item.file.value_or(""), item.file,
-                  FileChecks{item.size, std::nullopt, item.sha256}, FileChecks{item.desSize, std::nullopt, item.desSha256});
+                  FileChecks{item.size, std::nullopt, item.sha256},
+                  FileChecks{item.desSize, std::nullopt, item.desSha256});
 }
 
 void AutoUpdate::OnDownloaded(const std::string& filename) {

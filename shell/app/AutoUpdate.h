@@ -44,8 +44,8 @@ class AutoUpdate : public Vestan::Support::AssetUpdate {
   Engine::Ref<Engine::Slider> loadingBar;         // progress of the request in flight
   Engine::Ref<Engine::SceneObject> errPanel;      // failure text and the retry control
   Engine::Ref<Engine::Text> errLabel;
-  std::string nextScene;                          // empty: the first scene stays
-  bool useInEditor = false;                       // kept for scenes that set it; nothing reads it
+  std::string nextScene;     // empty: the first scene stays
+  bool useInEditor = false;  // kept for scenes that set it; nothing reads it
 
   // Shown for every failure when the device speaks Chinese.
   static constexpr const char* kChineseFailText = "网络出现错误，请重试";

@@ -38,20 +38,18 @@ void NetBindings::Install(Engine::ScriptDomain& domain) {
       // Addresses from the script are checked by the rule for script file names: a request
       // reads files only inside the content folders and sends data to web addresses only.
       // Their answers count against the script's memory cap while held.
-      .StaticMethod("Get",
-                    [memory](const std::string& url) {
-                      return Charged(WebRequest::Get(ContentFiles::ReadAddress(url)), memory);
-                    })
-      .StaticMethod("Post",
-                    [memory](const std::string& url) {
-                      return Charged(WebRequest::Post(ContentFiles::WebAddress(url)), memory);
-                    })
+      .StaticMethod(
+          "Get",
+          [memory](const std::string& url) { return Charged(WebRequest::Get(ContentFiles::ReadAddress(url)), memory); })
+      .StaticMethod(
+          "Post",
+          [memory](const std::string& url) { return Charged(WebRequest::Post(ContentFiles::WebAddress(url)), memory); })
       .StaticMethod("Post",
                     [memory](const std::string& url, const std::vector<uint8_t>& body, const std::string& contentType) {
                       return Charged(WebRequest::Post(ContentFiles::WebAddress(url), body, contentType), memory);
                     })
-      .Method("SetRequestHeader",
-              [](RequestHandle& r, const std::string& name, const std::string& value) { r->SetRequestHeader(name, value); })
+      .Method("SetRequestHeader", [](RequestHandle& r, const std::string& name,
+                                     const std::string& value) { r->SetRequestHeader(name, value); })
       .Method("SetTimeout", [](RequestHandle& r, int seconds) { r->SetTimeout(seconds); })
       .Property("timeout", [](const RequestHandle& r) { return r->GetTimeout(); })
       .Property("isDone", [](const RequestHandle& r) { return r->IsDone(); })

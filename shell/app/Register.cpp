@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "engine/assets/Texture2D.h"
+#include "engine/core/Event.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 #include "engine/net/WebSocket.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/script/DelegateRegistry.h"
-#include "engine/core/Event.h"
 #include "engine/script/ScriptDomain.h"
 #include "engine/tween/TweenCallbacks.h"
 #include "shell/app/ScriptComparison.h"

@@ -26,7 +26,6 @@ using Engine::RenderTextureDescription;
 using Engine::Texture2D;
 using Vestan::Core::ScriptAssets;
 
-
 std::shared_ptr<RenderTextureDescription> TargetOf(const RenderTextureDescription* t) {
   if (!t) return nullptr;
   auto held = ScriptAssets::Take(t);
@@ -63,7 +62,8 @@ void RenderBindings::Install(Engine::ScriptDomain& domain) {
       .Method("GetPixel", &Texture2D::GetPixel)
       .Method("SetPixel", &Texture2D::SetPixel)
       .Method("Apply", &Texture2D::Apply)
-      .Method("ReadPixels", [](Texture2D& t, Rect source, int x, int y) { Engine::Graphics::ReadPixels(t, source, x, y); })
+      .Method("ReadPixels",
+              [](Texture2D& t, Rect source, int x, int y) { Engine::Graphics::ReadPixels(t, source, x, y); })
       .Method("EncodeToPNG", &Texture2D::EncodeToPNG);
 
   ClassBuilder<RenderTextureDescription>(domain, "Engine.RenderTexture")
@@ -78,17 +78,20 @@ void RenderBindings::Install(Engine::ScriptDomain& domain) {
       })
       .Property("width", [](const RenderTextureDescription& t) { return t.width; })
       .Property("height", [](const RenderTextureDescription& t) { return t.height; })
-      .StaticProperty("active", [] { return ScriptAssets::Give(RenderTexture::active()); },
-                      [](RenderTextureDescription* t) { RenderTexture::SetActive(TargetOf(t)); });
+      .StaticProperty(
+          "active", [] { return ScriptAssets::Give(RenderTexture::active()); },
+          [](RenderTextureDescription* t) { RenderTexture::SetActive(TargetOf(t)); });
 
   ClassBuilder<Material>(domain, "Engine.Material")
       .Base<Engine::Object>()
       .Constructor([](const std::string& shader) {
         return ScriptAssets::Give(std::make_shared<Material>(shader, shader), ScriptAssets::HeldBy::Engine);
       })
-      .Property("shader", [](const Material& m) { return m.shaderName(); },
-                [](Material& m, const std::string& shader) { m.SetShaderName(shader); })
-      .Property("color", [](const Material& m) { return m.color(); }, [](Material& m, Color c) { m.SetColor(c); })
+      .Property(
+          "shader", [](const Material& m) { return m.shaderName(); },
+          [](Material& m, const std::string& shader) { m.SetShaderName(shader); })
+      .Property(
+          "color", [](const Material& m) { return m.color(); }, [](Material& m, Color c) { m.SetColor(c); })
       .Method("GetFloat", [](const Material& m, const std::string& name) { return m.GetFloat(name); })
       .Method("SetFloat", [](Material& m, const std::string& name, float value) { m.SetFloat(name, value); })
       .Method("GetColor", [](const Material& m, const std::string& name) { return m.GetColor(name); })
@@ -109,8 +112,9 @@ void RenderBindings::Install(Engine::ScriptDomain& domain) {
       .Property("nearClipPlane", &Camera::GetNearClipPlane, &Camera::SetNearClipPlane)
       .Property("farClipPlane", &Camera::GetFarClipPlane, &Camera::SetFarClipPlane)
       .Property("rect", &Camera::GetRect, &Camera::SetRect)
-      .Property("targetTexture", [](const Camera& c) { return ScriptAssets::Give(c.GetTargetTexture()); },
-                [](Camera& c, RenderTextureDescription* t) { c.SetTargetTexture(TargetOf(t)); })
+      .Property(
+          "targetTexture", [](const Camera& c) { return ScriptAssets::Give(c.GetTargetTexture()); },
+          [](Camera& c, RenderTextureDescription* t) { c.SetTargetTexture(TargetOf(t)); })
       .Method("Render", &Camera::Render)
       .Method("SetReplacementShader", [](Camera& c, const std::string& shader) { c.SetReplacementShader(shader); })
       .Method("ResetReplacementShader", &Camera::ResetReplacementShader)
@@ -119,12 +123,12 @@ void RenderBindings::Install(Engine::ScriptDomain& domain) {
       .StaticMethod("Find", [](const std::string& name) { return Camera::Find(name); });
 
   ClassBuilder<Engine::Graphics>(domain, "Engine.Graphics")
-      .StaticMethod("Blit", [](Asset* source, RenderTextureDescription* destination) {
-        Engine::Graphics::Blit(source, TargetOf(destination));
-      })
-      .StaticMethod("Blit", [](Asset* source, RenderTextureDescription* destination, Material* material) {
-        Engine::Graphics::Blit(source, TargetOf(destination), material);
-      })
+      .StaticMethod("Blit",
+                    [](Asset* source, RenderTextureDescription* destination) {
+                      Engine::Graphics::Blit(source, TargetOf(destination));
+                    })
+      .StaticMethod("Blit", [](Asset* source, RenderTextureDescription* destination,
+                               Material* material) { Engine::Graphics::Blit(source, TargetOf(destination), material); })
       .StaticMethod("Blit", [](Asset* source, RenderTextureDescription* destination, Material* material, int pass) {
         Engine::Graphics::Blit(source, TargetOf(destination), material, pass);
       });

@@ -66,9 +66,10 @@ AssetBundleLoader& AssetBundleLoader::Instance() {
 
 std::optional<std::string> AssetBundleLoader::SearchFile(const std::string& filename) const {
   if (!StaysInside(filename)) {
-    Log::ErrorFormat("[AssetBundleLoader] refused the file name \"{0}\": it must be a relative path inside the "
-                     "content folders",
-                     filename);
+    Log::ErrorFormat(
+        "[AssetBundleLoader] refused the file name \"{0}\": it must be a relative path inside the "
+        "content folders",
+        filename);
     return std::nullopt;
   }
   for (const std::string* folder : {&downloadDir, &dir}) {

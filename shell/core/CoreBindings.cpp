@@ -19,7 +19,9 @@ using Engine::Transform;
 using TextCallback = std::function<void(std::string)>;
 
 // The folders the store reads from, for the rule on script file names.
-std::vector<std::filesystem::path> StoreFolders(const AssetBundleLoader& store) { return {store.downloadDir, store.dir}; }
+std::vector<std::filesystem::path> StoreFolders(const AssetBundleLoader& store) {
+  return {store.downloadDir, store.dir};
+}
 
 // A web-cache address from the script: a web address, or a local one that maps to a cache file
 // (a path after its first eight characters) and stays inside the content folders.
@@ -65,18 +67,22 @@ void CoreBindings::Install(Engine::ScriptDomain& domain) {
       .StaticMethod("ToPath", &Loader::ToPath)
       .StaticMethod("Free", &Loader::Free)
       .StaticMethod("LoadPrefab", [](const std::string& name) { return ScriptAssets::Give(Loader::LoadPrefab(name)); })
-      .StaticMethod("LoadFont", [](const std::string& name, const std::string& extension) {
-        return ScriptAssets::Give(Loader::LoadFont(name, extension));
-      })
-      .StaticMethod("LoadAudio", [](const std::string& name, const std::string& extension) {
-        return ScriptAssets::Give(Loader::LoadAudio(name, extension));
-      })
-      .StaticMethod("LoadMaterial", [](const std::string& name) { return ScriptAssets::Give(Loader::LoadMaterial(name)); })
+      .StaticMethod("LoadFont",
+                    [](const std::string& name, const std::string& extension) {
+                      return ScriptAssets::Give(Loader::LoadFont(name, extension));
+                    })
+      .StaticMethod("LoadAudio",
+                    [](const std::string& name, const std::string& extension) {
+                      return ScriptAssets::Give(Loader::LoadAudio(name, extension));
+                    })
+      .StaticMethod("LoadMaterial",
+                    [](const std::string& name) { return ScriptAssets::Give(Loader::LoadMaterial(name)); })
       .StaticMethod("LoadSpriteAtlas",
                     [](const std::string& name) { return ScriptAssets::Give(Loader::LoadSpriteAtlas(name)); })
-      .StaticMethod("LoadTexture2D", [](const std::string& name, const std::string& extension) {
-        return ScriptAssets::Give(Loader::LoadTexture2D(name, extension));
-      })
+      .StaticMethod("LoadTexture2D",
+                    [](const std::string& name, const std::string& extension) {
+                      return ScriptAssets::Give(Loader::LoadTexture2D(name, extension));
+                    })
       .StaticMethod("LoadTexture2D",
                     [memory](const std::vector<uint8_t>& bytes) {
                       return ScriptAssets::Give(Loader::LoadTexture2D(bytes, memory), ScriptAssets::HeldBy::Engine);
@@ -92,9 +98,10 @@ void CoreBindings::Install(Engine::ScriptDomain& domain) {
                     [](const std::string& name, Transform* parent, std::function<void(SceneObject*)> onLoaded) {
                       Loader::LoadGameObjectAsync(name, parent, std::move(onLoaded));
                     })
-      .StaticMethod("LoadSprite", [](const std::string& name, const std::string& extension) {
-        return ScriptAssets::Give(Loader::LoadSprite(name, extension));
-      })
+      .StaticMethod("LoadSprite",
+                    [](const std::string& name, const std::string& extension) {
+                      return ScriptAssets::Give(Loader::LoadSprite(name, extension));
+                    })
       .StaticMethod("LoadEmptySprite", [] { return ScriptAssets::Give(Loader::LoadEmptySprite()); })
       .StaticMethod("LoadTexture2DFromWeb",
                     [memory](const std::string& uri, std::function<void(Texture2D*)> success, TextCallback fail) {
@@ -112,8 +119,8 @@ void CoreBindings::Install(Engine::ScriptDomain& domain) {
                              std::function<void(Engine::Object*)> success, TextCallback fail) {
                       Loader::BundleCallback onBundle;
                       if (success) onBundle = [success](Engine::AssetBundle* bundle) { success(bundle); };
-                      return Loader::LoadFromWeb(WebCacheAddress(uri), bundleName, std::move(onBundle),
-                                                 std::move(fail), memory);
+                      return Loader::LoadFromWeb(WebCacheAddress(uri), bundleName, std::move(onBundle), std::move(fail),
+                                                 memory);
                     })
       .StaticMethod("LoadVideoURL",
                     [](const std::string& name, const std::string& extension) {
@@ -140,7 +147,8 @@ void CoreBindings::Install(Engine::ScriptDomain& domain) {
                 s.Startup(packs, onLoaded);
               })
       .Method("Load", [](AssetBundleLoader& s, const std::string& name) { return s.Load(name).Get(); })
-      .Method("Load", [](AssetBundleLoader& s, const std::string& name, bool force) { return s.Load(name, force).Get(); })
+      .Method("Load",
+              [](AssetBundleLoader& s, const std::string& name, bool force) { return s.Load(name, force).Get(); })
       // loads: a table that gets each bundle this call opened under its name (or nil).
       .Method("Load",
               [](AssetBundleLoader& s, const std::string& name, bool force, const Engine::LuaValue& loads) {

@@ -72,8 +72,8 @@ std::string DescriptionFileCodec::BuildMasterKey() { return VESTAN_DESCRIBE_KEY;
 
 void DescriptionFileCodec::CheckMasterKey(std::string_view key) {
   if (key.size() != kMasterKeyLength) {
-    throw DescriptionFileError(fmt::format(
-        "description master key must be exactly {} ASCII characters, got {} bytes", kMasterKeyLength, key.size()));
+    throw DescriptionFileError(fmt::format("description master key must be exactly {} ASCII characters, got {} bytes",
+                                           kMasterKeyLength, key.size()));
   }
   for (char c : key) {
     auto u = static_cast<unsigned char>(c);

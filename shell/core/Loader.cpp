@@ -57,13 +57,13 @@ void SetDefaults() {
 // program starts rather than on first use (the settings, defined inline in the header, are made
 // before this line runs).
 const bool Loader::_registered = (SetDefaults(), Engine::ResetRegistry::Add("Loader", [] {
-  SetDefaults();
-  tempCache.clear();
-  cacheSpriteAtlas.clear();
-  emptySprite.reset();
-  _inst = nullptr;
-  _inited = false;
-}));
+                                    SetDefaults();
+                                    tempCache.clear();
+                                    cacheSpriteAtlas.clear();
+                                    emptySprite.reset();
+                                    _inst = nullptr;
+                                    _inited = false;
+                                  }));
 
 void Loader::Init() {
   if (_inited) return;
@@ -79,7 +79,8 @@ void Loader::Init() {
   }
   std::error_code ec;
   fs::create_directories(data / WebCache, ec);
-  if (ec) Log::ErrorFormat("[Loader] cannot make the web cache folder {0}: {1}", (data / WebCache).string(), ec.message());
+  if (ec)
+    Log::ErrorFormat("[Loader] cannot make the web cache folder {0}: {1}", (data / WebCache).string(), ec.message());
 }
 
 void Loader::AtlasRequested(const std::string& tag, Engine::SpriteAtlasManager::AtlasCallback callback) {
@@ -101,7 +102,8 @@ Engine::Ref<Engine::AssetBundle> Loader::OpenBundleOf(const std::string& path,
   } else {
     size_t dot = path.rfind('.');
     if (dot == std::string::npos)
-      throw LoaderError("cannot derive a bundle from \"" + path + "\": the path has no extension and no bundle is named");
+      throw LoaderError("cannot derive a bundle from \"" + path +
+                        "\": the path has no extension and no bundle is named");
     request.append(path, 0, dot);
     std::replace(request.begin() + static_cast<std::ptrdiff_t>(AssetBundlePrefix.size()), request.end(), '.', '_');
   }
@@ -132,8 +134,8 @@ std::shared_ptr<T> Loader::LoadCached(const std::string& path) {
     const std::shared_ptr<Engine::Asset>& entry = it->second;
     if (!entry || entry->IsDestroyed()) return nullptr;
     if (entry->Kind() != T::kKind)
-      throw LoaderError("\"" + path + "\" is cached as a " + std::string(Engine::AssetKindName(entry->Kind())) + ", not a " +
-                        std::string(Engine::AssetKindName(T::kKind)));
+      throw LoaderError("\"" + path + "\" is cached as a " + std::string(Engine::AssetKindName(entry->Kind())) +
+                        ", not a " + std::string(Engine::AssetKindName(T::kKind)));
     return std::static_pointer_cast<T>(entry);
   }
   std::shared_ptr<T> asset = Load<T>(path);
@@ -172,8 +174,8 @@ Engine::SceneObject* Loader::LoadGameObject(const std::string& name, Engine::Tra
   return LoadGameObject(LoadPrefab(name), name, parent);
 }
 
-Engine::SceneObject* Loader::LoadGameObject(const std::shared_ptr<Engine::ObjectTemplate>& prefab, const std::string& name,
-                                            Engine::Transform* parent) {
+Engine::SceneObject* Loader::LoadGameObject(const std::shared_ptr<Engine::ObjectTemplate>& prefab,
+                                            const std::string& name, Engine::Transform* parent) {
   if (!prefab || prefab->IsDestroyed()) return nullptr;
   const Engine::SceneObject* prototype = nullptr;
   try {
@@ -196,19 +198,20 @@ void Loader::LoadGameObjectAsync(const std::string& name, Engine::Transform* par
   }
   Engine::Ref<Engine::Transform> parentRef(parent);
   bool wantsParent = parent != nullptr;
-  Load<Engine::ObjectTemplate>(
-      path, std::nullopt,
-      [path, name, parentRef, wantsParent, onLoaded = std::move(onLoaded)](std::shared_ptr<Engine::ObjectTemplate> prefab) {
-        tempCache[path] = prefab;
-        Engine::Transform* under = parentRef.Get();
-        if (wantsParent && !under) {
-          // Placing it at the top instead would leave a stray object in the scene.
-          Log::WarningFormat("[Loader] {0} loaded after its parent was destroyed: no instance is made", name);
-          onLoaded(nullptr);
-          return;
-        }
-        onLoaded(LoadGameObject(prefab, name, under));
-      });
+  Load<Engine::ObjectTemplate>(path, std::nullopt,
+                               [path, name, parentRef, wantsParent,
+                                onLoaded = std::move(onLoaded)](std::shared_ptr<Engine::ObjectTemplate> prefab) {
+                                 tempCache[path] = prefab;
+                                 Engine::Transform* under = parentRef.Get();
+                                 if (wantsParent && !under) {
+                                   // Placing it at the top instead would leave a stray object in the scene.
+                                   Log::WarningFormat(
+                                       "[Loader] {0} loaded after its parent was destroyed: no instance is made", name);
+                                   onLoaded(nullptr);
+                                   return;
+                                 }
+                                 onLoaded(LoadGameObject(prefab, name, under));
+                               });
 }
 
 std::shared_ptr<Engine::Object> Loader::ResolveTemplateAsset(const std::string& name, std::type_index wanted) {
@@ -339,9 +342,11 @@ void Loader::Awake() {
 
 void Loader::OnEnable() {
   if (intervalOfUnloadBundle > 0)
-    _unloadBundleTimer = InvokeRepeating([this] { UnloadAssetBundles(); }, intervalOfUnloadBundle, intervalOfUnloadBundle);
+    _unloadBundleTimer =
+        InvokeRepeating([this] { UnloadAssetBundles(); }, intervalOfUnloadBundle, intervalOfUnloadBundle);
   if (intervalOfUnloadAssets > 0)
-    _unloadAssetsTimer = InvokeRepeating([this] { UnloadUnusedAssets(); }, intervalOfUnloadAssets, intervalOfUnloadAssets);
+    _unloadAssetsTimer =
+        InvokeRepeating([this] { UnloadUnusedAssets(); }, intervalOfUnloadAssets, intervalOfUnloadAssets);
 }
 
 void Loader::OnDisable() {

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <typeindex>
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -108,7 +108,8 @@ class Loader : public Engine::Behaviour {
   // bundle cannot be opened). Throws LoaderError when the path has no "." and no bundle name
   // is given, or async is given while no Loader component is alive.
   template <class T>
-  static std::shared_ptr<T> Load(const std::string& path, const std::optional<std::string>& assetBundleName = std::nullopt,
+  static std::shared_ptr<T> Load(const std::string& path,
+                                 const std::optional<std::string>& assetBundleName = std::nullopt,
                                  std::function<void(std::shared_ptr<T>)> async = nullptr) {
     std::string assetName;
     Engine::Ref<Engine::AssetBundle> bundle = OpenBundleOf(path, assetBundleName, async != nullptr, assetName);

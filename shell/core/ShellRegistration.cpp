@@ -14,8 +14,8 @@ void RegisterComponentTypes() {
 }
 
 void RegisterJsonTypes() {
-  Utils::JsonMapper::Register<Core::AssetDescribeList>(&Core::AssetDescribeList::FromJson,
-                                                      [](const Core::AssetDescribeList& list) { return list.ToJson(); });
+  Utils::JsonMapper::Register<Core::AssetDescribeList>(
+      &Core::AssetDescribeList::FromJson, [](const Core::AssetDescribeList& list) { return list.ToJson(); });
 }
 
 }  // namespace Vestan

@@ -98,8 +98,8 @@ bool ManifestSignature::Verify(const UpdateData& manifest, std::string_view publ
     return false;
   }
   std::string text = CanonicalText(manifest);
-  if (EVP_DigestVerify(ctx.get(), signature->data(), signature->size(), reinterpret_cast<const unsigned char*>(text.data()),
-                       text.size()) != 1) {
+  if (EVP_DigestVerify(ctx.get(), signature->data(), signature->size(),
+                       reinterpret_cast<const unsigned char*>(text.data()), text.size()) != 1) {
     reason = "the \"signature\" does not match the manifest";
     return false;
   }

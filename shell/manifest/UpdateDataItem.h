@@ -10,10 +10,10 @@ namespace App {
 
 // One pack file of an update manifest.
 struct UpdateDataItem {
-  std::optional<std::string> file;    // pack file name; its description file is file + ".des"
-  int32_t size = 0;                   // byte length of the pack file; checked when 1 or more
-  std::optional<std::string> ver;     // version of this entry, dotted decimal
-  std::optional<std::string> sha256;  // 64 lower-case hex digits of the pack file, when given
+  std::optional<std::string> file;       // pack file name; its description file is file + ".des"
+  int32_t size = 0;                      // byte length of the pack file; checked when 1 or more
+  std::optional<std::string> ver;        // version of this entry, dotted decimal
+  std::optional<std::string> sha256;     // 64 lower-case hex digits of the pack file, when given
   int32_t desSize = 0;                   // byte length of the description file; checked when 1 or more
   std::optional<std::string> desSha256;  // 64 lower-case hex digits of the description file, when given
 

@@ -35,7 +35,8 @@ std::string Of(const T& value) {
       return fmt::format("{}", value);  // shortest form that reads back: 1.5, not 1.500000
   } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
     return std::string(std::string_view(value));
-  } else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<Engine::Object, std::remove_cv_t<std::remove_pointer_t<T>>>) {
+  } else if constexpr (std::is_pointer_v<T> &&
+                       std::is_base_of_v<Engine::Object, std::remove_cv_t<std::remove_pointer_t<T>>>) {
     return OfObject(value);
   } else if constexpr (std::is_same_v<T, std::nullptr_t>) {
     return "";
@@ -45,9 +46,15 @@ std::string Of(const T& value) {
     return value ? Of(value.get()) : std::string();
   } else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) {
     return std::to_string(value.size()) + " bytes";
-  } else if constexpr (requires { value.size(); value.begin(); }) {  // other lists
+  } else if constexpr (requires {
+                         value.size();
+                         value.begin();
+                       }) {  // other lists
     return std::to_string(value.size()) + " items";
-  } else if constexpr (requires { value.has_value(); *value; }) {  // optionals
+  } else if constexpr (requires {
+                         value.has_value();
+                         *value;
+                       }) {  // optionals
     return value.has_value() ? Of(*value) : std::string();
   } else if constexpr (requires { static_cast<bool>(value); }) {  // callbacks
     return static_cast<bool>(value) ? "callback" : std::string();

@@ -37,7 +37,8 @@ void ExternalInterface::SendMessage(const std::string& json) {
 
 void ExternalInterface::RouteNativeMessages() { Engine::JavaBridge::SetMessageHandler(&HandleNativeMessage); }
 
-void ExternalInterface::HandleNativeMessage(Engine::SceneObject& target, const std::string& method, const std::string& text) {
+void ExternalInterface::HandleNativeMessage(Engine::SceneObject& target, const std::string& method,
+                                            const std::string& text) {
   if (method != "DispatchMessage") {
     Log::WarningFormat("[ExternalInterface] '{0}' takes no native message for method '{1}'; dropped", target.GetName(),
                        method);

@@ -49,7 +49,8 @@ void Game::Awake() {
       };
       for (auto& l : lookups) {
         *l.handle = entry.GetMethod(l.name, l.parameters);
-        if (!*l.handle) Log::ErrorFormat("[Game] '{0}' has no operation {1} with {2} parameters", entryName, l.name, l.parameters);
+        if (!*l.handle)
+          Log::ErrorFormat("[Game] '{0}' has no operation {1} with {2} parameters", entryName, l.name, l.parameters);
       }
     }
   }

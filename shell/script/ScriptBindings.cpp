@@ -12,7 +12,7 @@ namespace Vestan {
 namespace {
 // Weak: a handle the script keeps must not keep its own domain open.
 using DomainHandle = std::weak_ptr<Engine::ScriptDomain>;
-}
+}  // namespace
 
 void ScriptBindings::Install(Engine::ScriptDomain& domain) {
   Engine::ClassBuilder<DomainHandle>(domain, "Engine.ScriptDomain")
@@ -34,7 +34,9 @@ void ScriptBindings::Install(Engine::ScriptDomain& domain) {
       .StaticField("project", &Game::project)
       .StaticProperty("sharedGame", [] { return Game::sharedGame.Get(); })
       // The domain the script runs in, as an opaque handle: present while it is open.
-      .StaticProperty("appdomain", [] { return Game::appdomain ? std::optional<DomainHandle>(DomainHandle(Game::appdomain)) : std::nullopt; })
+      .StaticProperty(
+          "appdomain",
+          [] { return Game::appdomain ? std::optional<DomainHandle>(DomainHandle(Game::appdomain)) : std::nullopt; })
       .StaticMethod("Quit", &Game::Quit);
 
   Engine::ClassBuilder<Engine::TimerHandle>(domain, "Vestan.TimerHandle")
@@ -42,9 +44,11 @@ void ScriptBindings::Install(Engine::ScriptDomain& domain) {
       .Property("active", &Engine::TimerHandle::IsActive);
   using Engine::LuaFunction;
   Engine::ClassBuilder<ScriptTimer>(domain, "Vestan.Timer")
-      .StaticMethod("After", [](double seconds, const LuaFunction& fn) { return ScriptTimer::After(seconds, fn, nullptr); })
+      .StaticMethod("After",
+                    [](double seconds, const LuaFunction& fn) { return ScriptTimer::After(seconds, fn, nullptr); })
       .StaticMethod("After", &ScriptTimer::After)
-      .StaticMethod("Every", [](double period, const LuaFunction& fn) { return ScriptTimer::Every(period, fn, nullptr); })
+      .StaticMethod("Every",
+                    [](double period, const LuaFunction& fn) { return ScriptTimer::Every(period, fn, nullptr); })
       .StaticMethod("Every", &ScriptTimer::Every);
 }
 

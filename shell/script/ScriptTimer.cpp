@@ -22,7 +22,8 @@ Engine::TimerHandle ScriptTimer::Every(double period, const Engine::LuaFunction&
   return Add(period, period, fn, owner);
 }
 
-Engine::TimerHandle ScriptTimer::Add(double delay, double period, const Engine::LuaFunction& fn, Engine::Behaviour* owner) {
+Engine::TimerHandle ScriptTimer::Add(double delay, double period, const Engine::LuaFunction& fn,
+                                     Engine::Behaviour* owner) {
   if (fn.IsNone()) throw Engine::ScriptError("Timer: a function to call is needed");
   if (!owner) owner = Game::sharedGame.Get();
   if (!owner) throw Engine::ScriptError("Timer: no owner (the Game bridge is not there yet)");

@@ -80,7 +80,8 @@ struct Digests {
 class AssetUpdate::BodyDigests {
  public:
   BodyDigests(bool md5, bool sha256)
-      : md5_(md5 ? EVP_MD_CTX_new() : nullptr, EVP_MD_CTX_free), sha_(sha256 ? EVP_MD_CTX_new() : nullptr, EVP_MD_CTX_free) {
+      : md5_(md5 ? EVP_MD_CTX_new() : nullptr, EVP_MD_CTX_free),
+        sha_(sha256 ? EVP_MD_CTX_new() : nullptr, EVP_MD_CTX_free) {
     if ((md5 && (!md5_ || EVP_DigestInit_ex(md5_.get(), EVP_md5(), nullptr) != 1)) ||
         (sha256 && (!sha_ || EVP_DigestInit_ex(sha_.get(), EVP_sha256(), nullptr) != 1))) {
       throw Engine::Error("cannot start a digest");
@@ -223,11 +224,14 @@ int32_t AssetUpdate::DownloadSpeed() {
   auto received = static_cast<float>(static_cast<int32_t>(current->GetDownloadedBytes()));
   float rate = received / elapsed;
   auto sample = rate >= 2147483647.0f ? INT32_MAX : static_cast<int32_t>(rate);
-  downloadSpeed = downloadSpeed >= 1 ? static_cast<int32_t>((static_cast<int64_t>(downloadSpeed) + sample) / 2) : sample;
+  downloadSpeed =
+      downloadSpeed >= 1 ? static_cast<int32_t>((static_cast<int64_t>(downloadSpeed) + sample) / 2) : sample;
   return downloadSpeed;
 }
 
-void AssetUpdate::OnDownloaded(const std::string& filename) { Log::Info("[AssetUpdate] download complete: " + filename); }
+void AssetUpdate::OnDownloaded(const std::string& filename) {
+  Log::Info("[AssetUpdate] download complete: " + filename);
+}
 
 void AssetUpdate::OnFail(const std::string& msg) { Log::Info("[AssetUpdate] " + msg); }
 
@@ -251,7 +255,8 @@ Engine::Routine AssetUpdate::Download(Attempt attempt, std::function<void()> han
         std::shared_ptr<WebRequest> request = WebRequest::Get(attempt.url);
         ConfigureRequest(*request);
         request->SetPartialFile(partial, ReadTag(tag, attempt.url));
-        auto digests = std::make_shared<BodyDigests>(attempt.checks.sign.has_value(), attempt.checks.sha256.has_value());
+        auto digests =
+            std::make_shared<BodyDigests>(attempt.checks.sign.has_value(), attempt.checks.sha256.has_value());
         WebRequest* answer = request.get();
         request->SetBodyObserver([answer, tag, url = attempt.url, first = true](const uint8_t*, size_t) mutable {
           if (!first) return;

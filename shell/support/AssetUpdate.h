@@ -37,9 +37,8 @@ class AssetUpdate : public Engine::Behaviour {
   // Starts the pair `filename` from `url` (the description file from url + ".des"). A `size`
   // of 1 or more must be the pack file's exact length; `sign` (MD5, lower-case hex) and
   // `sha256` (lower-case hex), when given, must match its bytes. Returns at once.
-  void DownloadAndSave(const std::optional<std::string>& url, const std::optional<std::string>& filename,
-                       int32_t size, const std::optional<std::string>& sign,
-                       const std::optional<std::string>& sha256 = std::nullopt);
+  void DownloadAndSave(const std::optional<std::string>& url, const std::optional<std::string>& filename, int32_t size,
+                       const std::optional<std::string>& sign, const std::optional<std::string>& sha256 = std::nullopt);
   // The same with checks for both files of the pair. A description file must also decode (its
   // key and a text that begins with "{"), whatever its checks.
   void DownloadAndSave(const std::optional<std::string>& url, const std::optional<std::string>& filename,
@@ -50,13 +49,13 @@ class AssetUpdate : public Engine::Behaviour {
   // The smoothed speed in bytes per second; each call takes a new sample while a request runs.
   int32_t DownloadSpeed();
 
-  std::optional<std::string> savePath;  // the data folder, set by DownloadAndSave
-  int32_t failCount = 0;                // failed attempts of the current pair, both files
+  std::optional<std::string> savePath;          // the data folder, set by DownloadAndSave
+  int32_t failCount = 0;                        // failed attempts of the current pair, both files
   std::shared_ptr<Engine::WebRequest> current;  // the request in flight, none between requests
-  float currentTime = 0;                // frame time at which `current` was sent
+  float currentTime = 0;                        // frame time at which `current` was sent
   int32_t downloadSpeed = 0;
   int32_t downloadSize = 0;
-  int32_t maxFileCount = 3;             // attempts per pair
+  int32_t maxFileCount = 3;  // attempts per pair
   // Seconds without a byte of an answer before the request fails; connecting is bounded by it too.
   float stallTimeout = 30;
 

@@ -14,7 +14,9 @@ namespace Vestan::Support {
 namespace {
 // The built-in program spreads its taps in texels of what it reads: the strength, a fraction
 // of the picture, becomes that many texels of the blurred texture.
-void SpreadFor(Engine::Material& m, float value, int width) { m.SetFloat("_BlurSize", value * static_cast<float>(width)); }
+void SpreadFor(Engine::Material& m, float value, int width) {
+  m.SetFloat("_BlurSize", value * static_cast<float>(width));
+}
 }  // namespace
 
 void CameraBlur::Start() {
@@ -65,7 +67,8 @@ void CameraBlur::OnRenderImage(const std::shared_ptr<Engine::RenderTexture>& sou
     return;
   }
   // At least one pixel, however large the divisor.
-  auto small = Engine::RenderTexture::GetTemporary(std::max(1, source->width / zoom), std::max(1, source->height / zoom), 0);
+  auto small =
+      Engine::RenderTexture::GetTemporary(std::max(1, source->width / zoom), std::max(1, source->height / zoom), 0);
   SpreadFor(m, Value(), small->width);
   Engine::Graphics::Blit(source.get(), small, &m);
   Engine::Graphics::Blit(small.get(), destination);

@@ -39,7 +39,8 @@ I18NLoader::Table I18NLoader::ReadTable(std::string_view text) {
   return table;
 }
 
-I18NLoader I18NLoader::Get(const std::string& dir, const std::optional<std::string>& lang, const std::string& filename) {
+I18NLoader I18NLoader::Get(const std::string& dir, const std::optional<std::string>& lang,
+                           const std::string& filename) {
   std::string folder = dir;
   if (lang && !lang->empty() && *lang != I18N::defaultLanguage) folder += "@" + *lang;
   return I18NLoader(folder + "/" + filename);

@@ -30,8 +30,8 @@ void MaterialSetter::SetValue(float value) {
 void MaterialSetter::TweenValue(float start, float end, float duration, Engine::TweenCallback onComplate) {
   _value = start;
   UpdateValue();
-  auto tween = Engine::Tween::To([this] { return GetValue(); }, [this](float v) { SetValue(v); }, end, duration)
-                   .SetTarget(this);
+  auto tween =
+      Engine::Tween::To([this] { return GetValue(); }, [this](float v) { SetValue(v); }, end, duration).SetTarget(this);
   if (onComplate) tween.OnComplete(std::move(onComplate));
 }
 

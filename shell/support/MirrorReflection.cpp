@@ -62,13 +62,15 @@ void MirrorReflection::OnEnable() {
 
   auto* renderer = GetComponent<Engine::Renderer>();
   if (!renderer) {
-    Engine::Log::WarningFormat("MirrorReflection {}: no renderer to show the reflection on", GetSceneObject()->GetName());
+    Engine::Log::WarningFormat("MirrorReflection {}: no renderer to show the reflection on",
+                               GetSceneObject()->GetName());
     return;
   }
   if (!ownMaterial_ || renderer->GetMaterial() != ownMaterial_) {
     auto shared = renderer->GetMaterial();
-    ownMaterial_ = shared ? shared->Copy()
-                          : std::make_shared<Engine::Material>("mirror", std::string(Engine::SurfaceShaders::kMirrorReflection));
+    ownMaterial_ =
+        shared ? shared->Copy()
+               : std::make_shared<Engine::Material>("mirror", std::string(Engine::SurfaceShaders::kMirrorReflection));
     renderer->SetMaterial(ownMaterial_);
   }
   ownMaterial_->SetRenderTexture(kReflectionTexture, reflectionTex);

@@ -27,8 +27,8 @@ int32_t MobileAdaptation::Compute(float ratio) {
   if (!(ratio < a)) return 0;
   // Kept inside 32 bits for absurd screens.
   double inset = std::ceil(static_cast<double>((a - ratio) * 720 * 0.5f));
-  int32_t result = inset >= std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                                 : static_cast<int32_t>(inset);
+  int32_t result =
+      inset >= std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(inset);
   if (result > 0) {
     enable = true;
     offsetMin.y = static_cast<float>(result);

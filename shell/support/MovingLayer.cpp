@@ -7,7 +7,8 @@ namespace Vestan::Support {
 
 namespace {
 constexpr const char* kDefaultObjectName = "Main/Focus";
-const bool kResetRegistered = Engine::ResetRegistry::Add("MovingLayer", [] { MovingLayer::defaultObjectName = kDefaultObjectName; });
+const bool kResetRegistered =
+    Engine::ResetRegistry::Add("MovingLayer", [] { MovingLayer::defaultObjectName = kDefaultObjectName; });
 }  // namespace
 
 std::string MovingLayer::defaultObjectName = kDefaultObjectName;

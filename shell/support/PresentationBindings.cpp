@@ -37,10 +37,12 @@ void BindMaterialSetter(Engine::ScriptDomain& domain) {
       .Method("GetValue", &MaterialSetter::GetValue)
       .Method("SetValue", &MaterialSetter::SetValue)
       .Method("UpdateValue", &MaterialSetter::UpdateValue)
-      .Method("TweenValue", [](MaterialSetter& s, float start, float end, float duration) { s.TweenValue(start, end, duration); })
-      .Method("TweenValue", [](MaterialSetter& s, float start, float end, float duration, Engine::TweenCallback onComplate) {
-        s.TweenValue(start, end, duration, std::move(onComplate));
-      });
+      .Method("TweenValue",
+              [](MaterialSetter& s, float start, float end, float duration) { s.TweenValue(start, end, duration); })
+      .Method("TweenValue",
+              [](MaterialSetter& s, float start, float end, float duration, Engine::TweenCallback onComplate) {
+                s.TweenValue(start, end, duration, std::move(onComplate));
+              });
 }
 
 // The tweens stay with the motion: the script has no binding of tween handles, and

@@ -41,8 +41,9 @@ void ProjectorShadow::Start() {
   mCamera = camera;
 
   if (!projector || !projector->GetMaterial()) {
-    Engine::Log::WarningFormat("ProjectorShadow {}: no projector with a material here; the shadow is drawn but not shown",
-                               GetSceneObject()->GetName());
+    Engine::Log::WarningFormat(
+        "ProjectorShadow {}: no projector with a material here; the shadow is drawn but not shown",
+        GetSceneObject()->GetName());
     return;
   }
   projector->GetMaterial()->SetRenderTexture(kShadowTexture, mRenderTex);

@@ -50,8 +50,8 @@ std::shared_ptr<Engine::Texture2D> Screenshot::GetTexture(Engine::Rect rect) {
   if (!HasCameras()) return nullptr;
   int width = static_cast<int>(rect.width), height = static_cast<int>(rect.height);
   if (width <= 0 || height <= 0) {
-    Engine::Log::Error(Engine::Log::Format("[Screenshot] nothing to capture in a {0} x {1} rectangle", rect.width,
-                                           rect.height));
+    Engine::Log::Error(
+        Engine::Log::Format("[Screenshot] nothing to capture in a {0} x {1} rectangle", rect.width, rect.height));
     return nullptr;
   }
   auto target = std::make_shared<Engine::RenderTexture>(width, height, -1);

@@ -2,7 +2,8 @@
 
 namespace Vestan::Core {
 
-// A round red stamp with a "V" on paper.
+// A round red stamp with a "V" on paper. Generated rows of 32 pixels; left as they are.
+// clang-format off
 const std::string_view Stamp::Data =
     "+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk"
     "+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk"
@@ -517,5 +518,7 @@ const std::string_view Stamp::Data =
     "+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk"
     "+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk+vTk"
     ;
+
+// clang-format on
 
 }  // namespace Vestan::Core

@@ -33,16 +33,17 @@ void SupportBindings::Install(Engine::ScriptDomain& domain) {
   Engine::ClassBuilder<AssetUpdate>(domain, "Vestan.Support.AssetUpdate")
       .Base<Engine::Behaviour>()
       .Fields()
-      .Method("DownloadAndSave", [](AssetUpdate& self, const Text& url, const Text& filename, int32_t size,
-                                    const Text& sign) {
-        CheckDownload(url, filename);
-        self.DownloadAndSave(url, filename, size, sign);
-      })
-      .Method("DownloadAndSave", [](AssetUpdate& self, const Text& url, const Text& filename, int32_t size,
-                                    const Text& sign, const Text& sha256) {
-        CheckDownload(url, filename);
-        self.DownloadAndSave(url, filename, size, sign, sha256);
-      })
+      .Method("DownloadAndSave",
+              [](AssetUpdate& self, const Text& url, const Text& filename, int32_t size, const Text& sign) {
+                CheckDownload(url, filename);
+                self.DownloadAndSave(url, filename, size, sign);
+              })
+      .Method("DownloadAndSave",
+              [](AssetUpdate& self, const Text& url, const Text& filename, int32_t size, const Text& sign,
+                 const Text& sha256) {
+                CheckDownload(url, filename);
+                self.DownloadAndSave(url, filename, size, sign, sha256);
+              })
       .Property("DownloadSize", [](const AssetUpdate& self) { return self.DownloadSize(); })
       .Property("DownloadSpeed", [](AssetUpdate& self) { return self.DownloadSpeed(); });
 
@@ -56,14 +57,16 @@ void SupportBindings::Install(Engine::ScriptDomain& domain) {
                       return std::make_shared<I18NLoader>(I18NLoader::Get(dir, lang, filename));
                     })
       .Method("Load", [](const TableHandle& t, const std::string& key) { return t->Load(key); })
-      .Method("Load", [](const TableHandle& t, const std::string& key, const Args& args) { return t->Load(key, args); });
+      .Method("Load",
+              [](const TableHandle& t, const std::string& key, const Args& args) { return t->Load(key, args); });
 
   Engine::ClassBuilder<I18N>(domain, "Vestan.Support.I18N")
       .Base<Engine::Behaviour>()
       .Fields()
       .StaticProperty("defaultLanguage", [] { return std::string(I18N::defaultLanguage); })
       .StaticProperty(
-          "Language", [] { return I18N::Language(); }, [](const Text& value) { I18N::SetLanguage(value.value_or("")); });
+          "Language", [] { return I18N::Language(); },
+          [](const Text& value) { I18N::SetLanguage(value.value_or("")); });
 
   // The clip crosses as an owning handle; the player keeps the clip it was given.
   using Clip = std::shared_ptr<Engine::AudioClip>;

@@ -40,10 +40,11 @@ void BindWindow(Engine::ScriptDomain& domain) {
           "material", [](const Window& w) { return ScriptAssets::Give(w.material); },
           [](Window& w, const Material* m) { w.material = ScriptAssets::Take(m); })
       .Method("Monitoring", &Window::Monitoring)
-      .Method("Copy", [](Window& w, const Window* other) {
-        if (!other) throw Engine::ScriptError("Window.Copy needs a window");
-        w.Copy(*other);
-      })
+      .Method("Copy",
+              [](Window& w, const Window* other) {
+                if (!other) throw Engine::ScriptError("Window.Copy needs a window");
+                w.Copy(*other);
+              })
       .Method("GetMaterial", [](const Window& w) { return ScriptAssets::Give(w.GetMaterial()); })
       .Method("SetMaterial", [](Window& w, const Material* m) { w.SetMaterial(ScriptAssets::Take(m)); })
       .Method("Draw", &Window::Draw)

@@ -149,7 +149,8 @@ std::shared_ptr<Engine::Texture2D> Window::GenerateSnapshot(Engine::Rect rect) {
   if (!_textureCopy) return nullptr;
   int width = static_cast<int>(rect.width), height = static_cast<int>(rect.height);
   if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
-    Engine::Log::WarningFormat("Window {}: no snapshot of a {} x {} rectangle", GetSceneObject()->GetName(), width, height);
+    Engine::Log::WarningFormat("Window {}: no snapshot of a {} x {} rectangle", GetSceneObject()->GetName(), width,
+                               height);
     return nullptr;
   }
   auto texture = std::make_shared<Engine::Texture2D>(width, height);

@@ -32,7 +32,8 @@ void FlowLayoutGroup::FlushImmediate() {
 void FlowLayoutGroup::UpdateLayout() {
   UIRect* group = rect.Get();
   if (!group) {
-    Log::WarningFormat("[FlowLayoutGroup] '{0}' has no UI rectangle to lay its children out in", GetSceneObject()->GetName());
+    Log::WarningFormat("[FlowLayoutGroup] '{0}' has no UI rectangle to lay its children out in",
+                       GetSceneObject()->GetName());
     return;
   }
   Engine::Rect area = group->GetRect();

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/math/Vector2.h"
 #include "engine/core/Event.h"
+#include "engine/math/Vector2.h"
 #include "engine/ui/MeshGraphic.h"
 
 namespace Vestan::UI {

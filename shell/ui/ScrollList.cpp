@@ -69,7 +69,8 @@ void ScrollList::Build() {
   Engine::UIRect* content = rect ? rect->GetContent() : nullptr;
   Engine::UIRect* itemTemplate = itemRenderer.Get();
   if (!viewport || !content || !itemTemplate) {
-    Log::ErrorFormat("[ScrollList] '{0}': the scroll view has no content rectangle; the list stays empty", NameOf(*this));
+    Log::ErrorFormat("[ScrollList] '{0}': the scroll view has no content rectangle; the list stays empty",
+                     NameOf(*this));
     return;
   }
   Engine::Rect view = viewport->GetRect();
@@ -96,7 +97,9 @@ void ScrollList::RefreshContainer() {
   if (!content || !IsBuilt()) return;
   double lines = std::ceil(static_cast<double>(num) / lineLength);
   float w = itemSize.x, h = itemSize.y;
-  auto extent = [](float size, float spacing, double count) { return static_cast<float>((size + spacing) * count - spacing); };
+  auto extent = [](float size, float spacing, double count) {
+    return static_cast<float>((size + spacing) * count - spacing);
+  };
   if (orientation == Orientation::Portrait)
     content->SetSizeDelta({extent(w, gap.x, lineLength), extent(h, gap.y, lines)});
   else

@@ -3,9 +3,9 @@
 #include <deque>
 #include <string_view>
 
+#include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Vector2.h"
-#include "engine/core/Event.h"
 #include "engine/ui/PointerHandlers.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/ToggleGroup.h"

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/script/ClassBuilder.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/script/ClassBuilder.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
 #include "shell/core/ScriptAssets.h"
@@ -32,11 +32,12 @@ void UIBindings::Install(Engine::ScriptDomain& domain) {
   // A picture the script hands over, such as a video player's texture.
   ClassBuilder<Engine::RawImage>(domain, "Engine.RawImage")
       .Base<Engine::Behaviour>()
-      .Property("texture",
-                [](const Engine::RawImage& r) {
-                  return Core::ScriptAssets::Give(std::dynamic_pointer_cast<Engine::Texture2D>(r.GetTexture()));
-                },
-                [](Engine::RawImage& r, Engine::Texture2D* t) { r.SetTexture(Core::ScriptAssets::Take(t)); })
+      .Property(
+          "texture",
+          [](const Engine::RawImage& r) {
+            return Core::ScriptAssets::Give(std::dynamic_pointer_cast<Engine::Texture2D>(r.GetTexture()));
+          },
+          [](Engine::RawImage& r, Engine::Texture2D* t) { r.SetTexture(Core::ScriptAssets::Take(t)); })
       .Property("uvRect", &Engine::RawImage::GetUVRect, &Engine::RawImage::SetUVRect);
 
   ClassBuilder<ScrollList>(domain, "Vestan.UI.ScrollList")
@@ -51,7 +52,8 @@ void UIBindings::Install(Engine::ScriptDomain& domain) {
   ClassBuilder<Button>(domain, "Vestan.UI.Button")
       .Base<Engine::Behaviour>()
       .Fields()
-      .Property("Text", &Button::GetText, [](Button& b, const std::optional<std::string>& text) { b.SetText(text.value_or("")); })
+      .Property("Text", &Button::GetText,
+                [](Button& b, const std::optional<std::string>& text) { b.SetText(text.value_or("")); })
       .Method("GetTextField", &Button::GetTextField);
 
   ClassBuilder<Check>(domain, "Vestan.UI.Check")
@@ -59,7 +61,8 @@ void UIBindings::Install(Engine::ScriptDomain& domain) {
       .Fields()
       // Switching goes through the toggle so its group and artwork follow.
       .Property("isOn", &Check::IsOn, &Check::SetIsOn)
-      .Property("Text", &Check::GetText, [](Check& c, const std::optional<std::string>& text) { c.SetText(text.value_or("")); })
+      .Property("Text", &Check::GetText,
+                [](Check& c, const std::optional<std::string>& text) { c.SetText(text.value_or("")); })
       .Method("GetTextField", &Check::GetTextField)
       .Method("AfterValueChanged", &Check::AfterValueChanged);
 

@@ -74,9 +74,7 @@ void WidgetBindings::Install(Engine::ScriptDomain& domain) {
 
   Engine::ClassBuilder<ClickPlay> click(domain, "Vestan.UI.ClickPlay");
   click.Base<Engine::Behaviour>();
-  BindFields(click)
-      .Method("Play", &ClickPlay::Play)
-      .Method("PlayEnd", [](ClickPlay& self) { self.PlayEnd(nullptr); });
+  BindFields(click).Method("Play", &ClickPlay::Play).Method("PlayEnd", [](ClickPlay& self) { self.PlayEnd(nullptr); });
 }
 
 }  // namespace Vestan::UI

@@ -29,7 +29,8 @@ class JsonMapper final {
   static void Register(Reader<T> read, Writer<T> write = nullptr) {
     Entry entry;
     entry.read = [read = std::move(read)](std::string_view json) -> std::any { return read(json); };
-    if (write) entry.write = [write = std::move(write)](const std::any& value) { return write(std::any_cast<const T&>(value)); };
+    if (write)
+      entry.write = [write = std::move(write)](const std::any& value) { return write(std::any_cast<const T&>(value)); };
     Add(std::type_index(typeid(T)), std::move(entry));
   }
   static bool IsRegistered(std::type_index type);

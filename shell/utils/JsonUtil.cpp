@@ -29,8 +29,7 @@ std::string JsonUtil::ReadableTypeName(std::type_index type) {
 
 std::string JsonUtil::CastMessage(const std::type_info& got, const std::type_info& wanted) {
   (void)registered;
-  return "JsonUtil.Parse returned " + ReadableTypeName(got) + " where " + ReadableTypeName(wanted) +
-         " was asked for";
+  return "JsonUtil.Parse returned " + ReadableTypeName(got) + " where " + ReadableTypeName(wanted) + " was asked for";
 }
 
 }  // namespace Vestan::Utils

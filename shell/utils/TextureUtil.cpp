@@ -13,8 +13,7 @@ std::shared_ptr<Engine::Texture2D> TextureUtil::ScaleTexture(const Engine::Textu
   }
   auto scaled = std::make_shared<Engine::Texture2D>(w, h, source.format(), false, std::move(account));
   for (int i = 0; i < h; ++i)
-    for (int j = 0; j < w; ++j)
-      scaled->SetPixel(j, i, source.GetPixelBilinear(1.0f / w * j, 1.0f / h * i));
+    for (int j = 0; j < w; ++j) scaled->SetPixel(j, i, source.GetPixelBilinear(1.0f / w * j, 1.0f / h * i));
   scaled->Apply();
   return scaled;
 }

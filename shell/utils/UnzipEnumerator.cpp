@@ -117,7 +117,9 @@ bool UnzipEnumerator::Step() {
   if (name.back() == '/') {
     std::error_code ec;
     std::filesystem::create_directories(target, ec);
-    if (ec) throw Engine::IOError("[UnzipEnumerator] " + filename + ": cannot make the folder " + target + ": " + ec.message());
+    if (ec)
+      throw Engine::IOError("[UnzipEnumerator] " + filename + ": cannot make the folder " + target + ": " +
+                            ec.message());
     return true;
   }
   ExtractFile(entry, name, target);
@@ -136,7 +138,8 @@ void UnzipEnumerator::ExtractFile(int64_t entry, const std::string& name, const 
   if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE &&
       !zip_encryption_method_supported(stat.encryption_method, 0))
     throw Engine::IOError(where + "Encryption method not supported");
-  std::unique_ptr<zip_file_t, ZipFileCloser> source(zip_fopen_index(zipInputStream, static_cast<zip_uint64_t>(entry), 0));
+  std::unique_ptr<zip_file_t, ZipFileCloser> source(
+      zip_fopen_index(zipInputStream, static_cast<zip_uint64_t>(entry), 0));
   if (!source) throw Engine::IOError(where + zip_strerror(zipInputStream));
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(target.c_str(), "wb"));
   if (!file) throw Engine::IOError(where + "cannot write " + target + ": " + std::strerror(errno));
@@ -148,7 +151,8 @@ void UnzipEnumerator::ExtractFile(int64_t entry, const std::string& name, const 
       throw Engine::IOError(where + "cannot write " + target + ": " + std::strerror(errno));
     }
   }
-  if (std::fclose(file.release()) != 0) throw Engine::IOError(where + "cannot write " + target + ": " + std::strerror(errno));
+  if (std::fclose(file.release()) != 0)
+    throw Engine::IOError(where + "cannot write " + target + ": " + std::strerror(errno));
 }
 
 }  // namespace Vestan::Utils

@@ -11,8 +11,7 @@ bool ZipUtil::UnzipFile(const std::string& filename, const std::string& output, 
   enumerator.output = output;
   enumerator.password = password;
   enumerator.outputFiles = outputFiles;
-  while (enumerator.MoveNext()) {
-  }
+  while (enumerator.MoveNext()) {}
   return enumerator.IsCompleted();
 }
 

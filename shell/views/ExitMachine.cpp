@@ -10,9 +10,12 @@ namespace Vestan::State {
 
 void ExitMachine::Configure(std::string_view argument) {
   static constexpr std::pair<std::string_view, ExitType> kTypes[] = {
-      {"DoNothing", ExitType::DoNothing}, {"DisableAnimator", ExitType::DisableAnimator},
+      {"DoNothing", ExitType::DoNothing},
+      {"DisableAnimator", ExitType::DisableAnimator},
       {"DestoryGameObject", ExitType::DestoryGameObject},
-      {"0", ExitType::DoNothing}, {"1", ExitType::DisableAnimator}, {"2", ExitType::DestoryGameObject},
+      {"0", ExitType::DoNothing},
+      {"1", ExitType::DisableAnimator},
+      {"2", ExitType::DestoryGameObject},
   };
   if (argument.empty()) {
     runType = ExitType::DoNothing;

@@ -78,8 +78,9 @@ void BindControllers(Engine::ScriptDomain& domain) {
 }
 
 void BindView(Engine::ScriptDomain& domain) {
-  BindScriptEnum<ViewType>(domain, "Vestan.ViewType",
-                           {{"Normal", ViewType::Normal}, {"Bind", ViewType::Bind}, {"ItemRenderer", ViewType::ItemRenderer}});
+  BindScriptEnum<ViewType>(
+      domain, "Vestan.ViewType",
+      {{"Normal", ViewType::Normal}, {"Bind", ViewType::Bind}, {"ItemRenderer", ViewType::ItemRenderer}});
   BindScriptEnum<State::ExitType>(domain, "Vestan.State.ExitType",
                                   {{"DoNothing", State::ExitType::DoNothing},
                                    {"DisableAnimator", State::ExitType::DisableAnimator},
@@ -89,10 +90,8 @@ void BindView(Engine::ScriptDomain& domain) {
       .Base<Engine::Behaviour>()
       .Fields()
       .Event("handleTrigger", &View::handleTrigger)
-      .Method("Trigger",
-              [](View& v, Engine::SceneObject* sender, const std::string& type, const Text& data) {
-                v.Trigger(sender, type, data.value_or(""));
-              })
+      .Method("Trigger", [](View& v, Engine::SceneObject* sender, const std::string& type,
+                            const Text& data) { v.Trigger(sender, type, data.value_or("")); })
       .Method("SetViewCamera", [](View& v, Engine::Camera* camera, int distance) { v.SetViewCamera(camera, distance); })
       .Method("GetViewObject", [](View& v, const Text& name) { return v.GetViewObject(name.value_or("")); })
       // The script names the component type as documents do ("Vestan.UI.Button", "Text").

@@ -56,13 +56,11 @@ float Sharpness(const std::filesystem::path& png) {
   return sum;
 }
 
-std::string Steps(const Host::DemoRoad::Summary& s) {
-  return Host::DemoRoad::Describe(s, "pictures");
-}
+std::string Steps(const Host::DemoRoad::Summary& s) { return Host::DemoRoad::Describe(s, "pictures"); }
 
 // The bundled demo from a fresh home: the update downloads from the demo's own server, the game
-// boots and every step of the tour is seen to happen and drawn (a picture that is not blank). A second start on the same home
-// downloads nothing and still shows the update's text.
+// boots and every step of the tour is seen to happen and drawn (a picture that is not blank). A second start on the
+// same home downloads nothing and still shows the update's text.
 TEST(DemoRoad, UpdatesBootsAndTakesTheTourThenStartsAgainWithoutDownloading) {
   Engine::ScopedLogCapture log;
   Testing::TempDir dir;

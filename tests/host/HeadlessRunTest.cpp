@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -70,8 +70,8 @@ TEST(HeadlessRun, SizesAreReadAsWidthByHeight) {
     bool ok;
     int w, h;
   };
-  const Case cases[] = {{"720x1280", true, 720, 1280}, {"16X9", true, 16, 9}, {"0x10", false, 0, 0},
-                        {"x10", false, 0, 0},          {"10x", false, 0, 0},  {"10x10x10", false, 0, 0},
+  const Case cases[] = {{"720x1280", true, 720, 1280}, {"16X9", true, 16, 9},   {"0x10", false, 0, 0},
+                        {"x10", false, 0, 0},          {"10x", false, 0, 0},    {"10x10x10", false, 0, 0},
                         {"-5x10", false, 0, 0},        {"99999x1", false, 0, 0}};
   for (const auto& c : cases) {
     int w = 0, h = 0;

@@ -22,14 +22,17 @@ namespace fs = std::filesystem;
 TEST(NginxConfig, TheReadmeSnippetServesARemoteFolder) {
   const std::string snippet = ReadFile(SourceDir() / "docs/nginx-remote.conf");
   ASSERT_FALSE(snippet.empty());
-  EXPECT_NE(ReadFile(SourceDir() / "README.md").find(snippet), std::string::npos) << "README.md must show docs/nginx-remote.conf as it is";
+  EXPECT_NE(ReadFile(SourceDir() / "README.md").find(snippet), std::string::npos)
+      << "README.md must show docs/nginx-remote.conf as it is";
 
   Testing::TempDir dir;
   dir.Write("remote/update.txt", R"({"version": "1.0.1"})");
   dir.Write("remote/updates/1.0.1/extra.pack", "PACK");
   Testing::NginxServer nginx(dir / "nginx", [&](int port) {
-    std::string server = std::regex_replace(snippet, std::regex("listen 80;"), "listen 127.0.0.1:" + std::to_string(port) + ";");
-    return std::regex_replace(server, std::regex("root /srv/vestan/remote;"), "root " + (dir / "remote").string() + ";");
+    std::string server =
+        std::regex_replace(snippet, std::regex("listen 80;"), "listen 127.0.0.1:" + std::to_string(port) + ";");
+    return std::regex_replace(server, std::regex("root /srv/vestan/remote;"),
+                              "root " + (dir / "remote").string() + ";");
   });
 
   httplib::Client client("127.0.0.1", nginx.port());

@@ -80,7 +80,8 @@ class UpdateRoadHostTest : public testing::Test {
     dir_.Write("content/Assets/App/Extra/news.txt", "fresh news");
     dir_.Write("content/pack.json", R"({
       "platform": "Android", "version": "1.0.1", "shippedVersion": "1.0.0",
-      "downloadRoot": ")" + root + R"(packs/", "updateURL": ")" + root + R"(update.txt",
+      "downloadRoot": ")" + root + R"(packs/", "updateURL": ")" +
+                                        root + R"(update.txt",
       "bundles": ["App/Base", "App/Extra"],
       "packs": [
         {"file": "base.pack", "ver": "1.0.0", "bundles": ["app/base"]},
@@ -98,8 +99,9 @@ class UpdateRoadHostTest : public testing::Test {
 
   // One start of the app, paced like a device; returns its log.
   std::string Start(const std::string& seconds, const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args = {VESTAN_BINARY, "run", "--shipped", (dir_ / "shipped").string(), "--home",
-                                     (dir_ / "home").string(), "--realtime", "--seconds", seconds};
+    std::vector<std::string> args = {
+        VESTAN_BINARY, "run",       "--shipped", (dir_ / "shipped").string(), "--home", (dir_ / "home").string(),
+        "--realtime",  "--seconds", seconds};
     args.insert(args.end(), extra.begin(), extra.end());
     fs::path output = dir_ / ("run" + std::to_string(++runs_) + ".log");
     int status = RunProgram(args, output);
@@ -130,7 +132,8 @@ TEST_F(UpdateRoadHostTest, TwoStartsAgainstNginxDownloadOnceAndMountTheUpdateBot
   PackFor(nginx.Url("/"));
   fs::create_directories(dir_ / "www/packs");
   for (const auto& entry : fs::directory_iterator(dir_ / "out/remote")) {
-    fs::copy_file(entry.path(), dir_ / "www" / (entry.path().filename() == "update.txt" ? "" : "packs") / entry.path().filename());
+    fs::copy_file(entry.path(),
+                  dir_ / "www" / (entry.path().filename() == "update.txt" ? "" : "packs") / entry.path().filename());
   }
 
   std::string first = Start("1");
@@ -176,10 +179,11 @@ TEST_F(UpdateRoadHostTest, ATapOnTheCommandLinePressesRetry) {
 TEST_F(UpdateRoadHostTest, ABadTapIsRefusedWithItsReason) {
   fs::path output = dir_ / "bad.log";
   int status = RunProgram({VESTAN_BINARY, "run", "--shipped", dir_.path().string(), "--home", (dir_ / "home").string(),
-                    "--tap", "Retry@soon"},
-                   output);
+                           "--tap", "Retry@soon"},
+                          output);
   EXPECT_EQ(status, 2);
-  EXPECT_NE(ReadFile(output).find("\"Retry@soon\": the time must be a number of seconds"), std::string::npos) << ReadFile(output);
+  EXPECT_NE(ReadFile(output).find("\"Retry@soon\": the time must be a number of seconds"), std::string::npos)
+      << ReadFile(output);
 }
 
 }  // namespace

@@ -52,10 +52,10 @@ class LoopbackHttpServer {
   struct Received {
     std::string method;
     std::string path;
-    std::multimap<std::string, std::string> headers;  // names as sent
-    std::multimap<std::string, std::string> params;   // query parameters and form fields
-    std::string body;                                 // multipart forms: see files
-    std::vector<FilePart> files;                      // multipart sections
+    std::multimap<std::string, std::string> headers;    // names as sent
+    std::multimap<std::string, std::string> params;     // query parameters and form fields
+    std::string body;                                   // multipart forms: see files
+    std::vector<FilePart> files;                        // multipart sections
     std::string Header(const std::string& name) const;  // first value, name in any case
   };
 

@@ -21,7 +21,8 @@ void MakeClip(const std::filesystem::path& path, const ClipSettings& clip) {
   {
     std::ofstream out(raw, std::ios::binary);
     for (const Engine::Color& c : clip.frames) {
-      const char pixel[3] = {static_cast<char>(Engine::Color::ToByte(c.r)), static_cast<char>(Engine::Color::ToByte(c.g)),
+      const char pixel[3] = {static_cast<char>(Engine::Color::ToByte(c.r)),
+                             static_cast<char>(Engine::Color::ToByte(c.g)),
                              static_cast<char>(Engine::Color::ToByte(c.b))};
       for (int i = 0; i < clip.width * clip.height; ++i) out.write(pixel, 3);
     }

@@ -14,7 +14,7 @@ struct ClipSettings {
   int width = 32, height = 32;
   int fps = 10;
   std::string codec = "libx264";  // or "mpeg4"
-  bool withAudio = false;  // a 440 Hz tone of amplitude 1/8 on one channel
+  bool withAudio = false;         // a 440 Hz tone of amplitude 1/8 on one channel
   // The index at the front of the file, so a cut leaves a readable start.
   bool faststart = false;
 };

@@ -120,8 +120,7 @@ ContentCatalog ContentCatalog::Scan(const fs::path& contentDir, const PackConfig
     std::string list;
     for (size_t i = 0; i < homeless.size() && i < 10; ++i) list += "\n  " + homeless[i];
     if (homeless.size() > 10) list += "\n  ... and " + std::to_string(homeless.size() - 10) + " more";
-    throw PackError(std::to_string(homeless.size()) +
-                    (homeless.size() == 1 ? " asset is" : " assets are") +
+    throw PackError(std::to_string(homeless.size()) + (homeless.size() == 1 ? " asset is" : " assets are") +
                     " in no bundle; declare a bundle for one of the folders above each:" + list);
   }
   catalog.ReadDocuments();

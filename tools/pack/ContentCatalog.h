@@ -15,9 +15,9 @@ namespace Vestan::Pack {
 
 // One asset as it will stand in its bundle.
 struct CatalogAsset {
-  std::string name;                     // lower-case asset name ("assets/app/arts/coin.png")
-  std::string displayPath;              // the source as written on disk, for messages
-  std::filesystem::path file;           // the source file
+  std::string name;            // lower-case asset name ("assets/app/arts/coin.png")
+  std::string displayPath;     // the source as written on disk, for messages
+  std::filesystem::path file;  // the source file
   Engine::AssetKind kind;
   std::string bundle;
   std::optional<std::string> payload;   // made by the packer, or a small file kept from the scan; else read at write

@@ -16,8 +16,8 @@ class DocumentReferences {
  public:
   // Called with the reference text (to read or rewrite), the kind the engine will load it as
   // (none for template references, whose kind the component field decides) and where it is.
-  using Visitor = std::function<void(std::string& reference, std::optional<Engine::AssetKind> expected,
-                                     const std::string& where)>;
+  using Visitor =
+      std::function<void(std::string& reference, std::optional<Engine::AssetKind> expected, const std::string& where)>;
 
   // Throws PackError naming displayPath when a reference member has the wrong type.
   static void Visit(Engine::AssetKind kind, nlohmann::ordered_json& document, const std::string& displayPath,

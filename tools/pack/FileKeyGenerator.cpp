@@ -22,8 +22,8 @@ std::vector<uint8_t> FileKeyGenerator::KeyFor(const std::string& packFile, size_
   if (seed_) {
     // seed_seq and mt19937_64 are fully specified, so the bytes are the same everywhere.
     uint64_t name = Fnv1a(packFile);
-    std::seed_seq seq{static_cast<uint32_t>(*seed_), static_cast<uint32_t>(*seed_ >> 32),
-                      static_cast<uint32_t>(name), static_cast<uint32_t>(name >> 32)};
+    std::seed_seq seq{static_cast<uint32_t>(*seed_), static_cast<uint32_t>(*seed_ >> 32), static_cast<uint32_t>(name),
+                      static_cast<uint32_t>(name >> 32)};
     std::mt19937_64 engine(seq);
     for (size_t i = 0; i < length; i += 8) {
       uint64_t v = engine();

@@ -309,8 +309,9 @@ PackConfig PackConfig::Load(const fs::path& file, const fs::path& contentDir) {
 PackConfig PackConfig::Parse(const json& root, const std::string& source, const fs::path& contentDir) {
   Reader r(source);
   if (!root.is_object()) r.Fail("", "the configuration must be a JSON object");
-  r.CheckKeys(root, "", {"platform", "version", "shippedVersion", "downloadRoot", "updateURL", "tag",
-                         "fileKeyLength", "bundles", "packs"});
+  r.CheckKeys(root, "",
+              {"platform", "version", "shippedVersion", "downloadRoot", "updateURL", "tag", "fileKeyLength", "bundles",
+               "packs"});
   PackConfig config;
   ReadSettings(r, root, config);
   ReadBundles(r, root, contentDir / "Assets", config);

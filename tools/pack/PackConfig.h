@@ -12,10 +12,10 @@ namespace Vestan::Pack {
 
 // One bundle the configuration declares: a folder or a single file below Assets/.
 struct BundleSpec {
-  std::string path;        // as written, below Assets/ ("App/Arts/Icons")
-  std::string name;        // the store's name for it ("app/arts/icons")
-  bool isFile = false;     // a single file rather than a folder
-  bool web = false;        // also written as a single-bundle file for LoadFromWeb
+  std::string path;     // as written, below Assets/ ("App/Arts/Icons")
+  std::string name;     // the store's name for it ("app/arts/icons")
+  bool isFile = false;  // a single file rather than a folder
+  bool web = false;     // also written as a single-bundle file for LoadFromWeb
 };
 
 // One pack file and the bundles it carries, in mounting order.

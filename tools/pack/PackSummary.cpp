@@ -26,9 +26,9 @@ std::string PackSummary::Format() const {
     packBytes += p.bytes;
     if (p.shipped) ++shippedPacks;
   }
-  std::string out = fmt::format("Packed {} into {}, {} ({}), {}\n", Count(assets, "asset"),
-                                Count(bundles.size(), "bundle"), Count(packs.size(), "pack"), Bytes(packBytes),
-                                Count(webFiles, "web file"));
+  std::string out =
+      fmt::format("Packed {} into {}, {} ({}), {}\n", Count(assets, "asset"), Count(bundles.size(), "bundle"),
+                  Count(packs.size(), "pack"), Bytes(packBytes), Count(webFiles, "web file"));
   size_t width = 4;
   for (const auto& p : packs) width = std::max(width, p.file.size());
   width = std::min<size_t>(width, 40);

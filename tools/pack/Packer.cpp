@@ -207,9 +207,10 @@ Packer::Settings Packer::ReadSettings() const {
   if (keyLength < 1 || keyLength > 255)
     throw PackError("file key length must be from 1 to 255, got " + std::to_string(keyLength));
   if (config.downloadRoot && !config.downloadRoot->empty() && config.downloadRoot->back() != '/')
-    Log::WarningFormat("downloadRoot \"{0}\" does not end with \"/\": a pack's address is downloadRoot followed "
-                       "directly by its file name",
-                       *config.downloadRoot);
+    Log::WarningFormat(
+        "downloadRoot \"{0}\" does not end with \"/\": a pack's address is downloadRoot followed "
+        "directly by its file name",
+        *config.downloadRoot);
   return {std::move(*codec), std::move(config), static_cast<size_t>(keyLength), options_.contentDir, outDir};
 }
 
@@ -220,9 +221,10 @@ DependencyGraph Packer::CheckDependencies(const PackConfig& config, const Conten
   graph.CheckAcyclic();
   for (const auto& b : config.bundles) {
     if (b.web && !graph.DependenciesOf(b.name).empty())
-      Log::WarningFormat("web bundle {0} depends on other bundles; a single-bundle file does not open them, so "
-                         "they must be open already when it is loaded",
-                         b.name);
+      Log::WarningFormat(
+          "web bundle {0} depends on other bundles; a single-bundle file does not open them, so "
+          "they must be open already when it is loaded",
+          b.name);
   }
 
   // Until the first update the app has only the shipped packs.
@@ -232,9 +234,10 @@ DependencyGraph Packer::CheckDependencies(const PackConfig& config, const Conten
   for (const auto& name : shippedBundles)
     for (const auto& dep : graph.DependenciesOf(name))
       if (!shippedBundles.count(dep))
-        Log::WarningFormat("shipped bundle {0} depends on {1}, which no shipped pack holds; it opens only after "
-                           "an update brought {1}",
-                           name, dep);
+        Log::WarningFormat(
+            "shipped bundle {0} depends on {1}, which no shipped pack holds; it opens only after "
+            "an update brought {1}",
+            name, dep);
   return graph;
 }
 
@@ -366,9 +369,10 @@ void Packer::WritePack(const Settings& settings, const PlannedPack& plan, const 
   if (packSize <= PackLayout::kMaxOffset) {
     item.size = static_cast<int32_t>(packSize);
   } else {
-    Log::WarningFormat("pack {0} is {1} bytes, more than the update manifest's size can hold; its entry has size 0 "
-                       "(no length check, its sha256 still checks it)",
-                       pack.file, packSize);
+    Log::WarningFormat(
+        "pack {0} is {1} bytes, more than the update manifest's size can hold; its entry has size 0 "
+        "(no length check, its sha256 still checks it)",
+        pack.file, packSize);
   }
   manifests.remote.list->push_back(item);
   if (pack.shipped) {

@@ -18,7 +18,7 @@ class ManifestSigner;
 struct PackConfig;
 
 struct PackProgress {
-  size_t step = 0;   // 1-based
+  size_t step = 0;  // 1-based
   size_t total = 0;
   std::string text;  // what is being made
 };
@@ -26,11 +26,11 @@ struct PackProgress {
 struct PackOptions {
   std::filesystem::path contentDir;
   std::filesystem::path outputDir;
-  std::filesystem::path configFile;    // empty: pack.json in the content folder
-  std::optional<uint64_t> seed;        // file keys from the seed: the same input gives the same bytes
-  std::optional<int> fileKeyLength;    // overrides the configuration's fileKeyLength
-  std::string describeKey;             // empty: the build's description master key
-  std::filesystem::path signKeyFile;   // Ed25519 private key (PEM); empty: manifests go unsigned
+  std::filesystem::path configFile;   // empty: pack.json in the content folder
+  std::optional<uint64_t> seed;       // file keys from the seed: the same input gives the same bytes
+  std::optional<int> fileKeyLength;   // overrides the configuration's fileKeyLength
+  std::string describeKey;            // empty: the build's description master key
+  std::filesystem::path signKeyFile;  // Ed25519 private key (PEM); empty: manifests go unsigned
   std::function<void(const PackProgress&)> progress;
 };
 

@@ -1,7 +1,7 @@
 #include "tools/pack/VersionNumber.h"
 
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <string>
 
 namespace Vestan::Pack {

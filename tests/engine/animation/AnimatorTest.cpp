@@ -227,7 +227,9 @@ TEST_F(AnimatorTest, ReadFromADocumentWithItsControllerAsset) {
   auto controller = ViewController();
   auto roots = Document::ParseObjects(
       R"({"objects":[{"name":"Panel","components":[{"type":"Animator","fields":{"controller":{"asset":"view"},"speed":2}}]}]})",
-      "panel", [&](const std::string& name, std::type_index) -> std::shared_ptr<Object> { return name == "view" ? controller : nullptr; });
+      "panel", [&](const std::string& name, std::type_index) -> std::shared_ptr<Object> {
+        return name == "view" ? controller : nullptr;
+      });
   SceneObject* panel = World::Current().Adopt(std::move(roots[0]));
   auto* animator = panel->GetComponent<Animator>();
   ASSERT_NE(animator, nullptr);

@@ -61,23 +61,59 @@ TEST(BundleErrors, BadBundlesGiveNoneAndAnErrorNamingTheFileAndReason) {
     std::function<std::string()> bytes;
     const char* reason;
   } cases[] = {
-      {"bad magic", [] { auto b = TwoTextBundle(); b[0] = 'X'; return b; }, "bad magic"},
+      {"bad magic",
+       [] {
+         auto b = TwoTextBundle();
+         b[0] = 'X';
+         return b;
+       },
+       "bad magic"},
       {"not a bundle at all", [] { return std::string("hello, world, this is text"); }, "bad magic"},
       {"empty file", [] { return std::string(); }, "ends before the bundle header"},
       {"header cut off", [] { return TwoTextBundle().substr(0, 10); }, "ends before the bundle header"},
       {"truncated table", [] { return TwoTextBundle().substr(0, kSecondEntry + 4); }, "truncated table"},
       {"entry count larger than the table",
-       [] { auto b = TwoTextBundle(); b[20] = '\x7f'; b[23] = '\x7f'; return b; }, "truncated table"},
+       [] {
+         auto b = TwoTextBundle();
+         b[20] = '\x7f';
+         b[23] = '\x7f';
+         return b;
+       },
+       "truncated table"},
       {"bundle cut off in its payloads",
-       [] { auto b = TwoTextBundle(); return b.substr(0, b.size() - 1); }, "truncated bundle"},
+       [] {
+         auto b = TwoTextBundle();
+         return b.substr(0, b.size() - 1);
+       },
+       "truncated bundle"},
       {"entry outside the file",
-       [] { auto b = TwoTextBundle(); PutU64At(b, kSecondOffsetField, 1u << 30); return b; },
+       [] {
+         auto b = TwoTextBundle();
+         PutU64At(b, kSecondOffsetField, 1u << 30);
+         return b;
+       },
        "asset 'two.txt' points outside the bundle"},
       {"entry offset that wraps around",
-       [] { auto b = TwoTextBundle(); PutU64At(b, kSecondOffsetField, ~uint64_t{0}); return b; },
+       [] {
+         auto b = TwoTextBundle();
+         PutU64At(b, kSecondOffsetField, ~uint64_t{0});
+         return b;
+       },
        "asset 'two.txt' points outside the bundle"},
-      {"unknown kind", [] { auto b = TwoTextBundle(); b[kFirstEntry + 2 + 7] = 99; return b; }, "unknown kind 99"},
-      {"newer version", [] { auto b = TwoTextBundle(); b[4] = 2; return b; }, "unsupported bundle version 2"},
+      {"unknown kind",
+       [] {
+         auto b = TwoTextBundle();
+         b[kFirstEntry + 2 + 7] = 99;
+         return b;
+       },
+       "unknown kind 99"},
+      {"newer version",
+       [] {
+         auto b = TwoTextBundle();
+         b[4] = 2;
+         return b;
+       },
+       "unsupported bundle version 2"},
   };
   Testing::TempDir dir;
   for (const auto& c : cases) {
@@ -133,7 +169,12 @@ TEST(BundleErrors, PayloadsThatDoNotDecodeGiveNoneAndAnError) {
       {"empty.png", AssetKind::Texture2D, "", "no picture bytes"},
       {"cut.png", AssetKind::Texture2D, AssetFixtures::Png(16, 16).substr(0, 60), "does not decode"},
       {"noise.wav", AssetKind::AudioClip, std::string("RIFF\x04\0\0\0WAVE", 12), "no format chunk"},
-      {"adpcm.wav", AssetKind::AudioClip, [] { auto w = AssetFixtures::Wav(1, 8000, 10, 16); w[20] = 2; return w; }(),
+      {"adpcm.wav", AssetKind::AudioClip,
+       [] {
+         auto w = AssetFixtures::Wav(1, 8000, 10, 16);
+         w[20] = 2;
+         return w;
+       }(),
        "unsupported WAV sample format 2"},
       {"noise.ogg", AssetKind::AudioClip, std::string("OggS") + std::string(100, '\x01'), "does not decode"},
       {"sound.mp3", AssetKind::AudioClip, "ID3\x03 not supported", "neither a WAV nor an Ogg Vorbis file"},
@@ -176,8 +217,9 @@ TEST(BundleErrors, PayloadsThatDoNotDecodeGiveNoneAndAnError) {
     ScopedLogCapture log;
     EXPECT_EQ(bundle->LoadAsset(c.name, c.kind), nullptr);
     ASSERT_EQ(log->Count(LogLevel::Error), 1u) << log->All();
-    EXPECT_TRUE(log->Contains(LogLevel::Error, Log::Format("Cannot load asset '{0}' from bundle 'broken' ({1} at offset 0): ",
-                                                         c.name, path.string())))
+    EXPECT_TRUE(log->Contains(
+        LogLevel::Error,
+        Log::Format("Cannot load asset '{0}' from bundle 'broken' ({1} at offset 0): ", c.name, path.string())))
         << log->All();
     EXPECT_TRUE(log->Contains(c.reason)) << log->All();
   }
@@ -214,7 +256,8 @@ TEST(BundleErrors, AFileShrunkAfterOpeningGivesAnErrorOnLoad) {
 
 TEST(BundleErrors, AReferenceThatDoesNotDecodeIsLoggedAndLeftEmpty) {
   BundleWriter writer("cycle");
-  writer.Add("self.mat", AssetKind::Material, std::string_view(R"({"shader": "s", "textures": {"_MainTex": "self.png"}})"));
+  writer.Add("self.mat", AssetKind::Material,
+             std::string_view(R"({"shader": "s", "textures": {"_MainTex": "self.png"}})"));
   writer.Add("self.png", AssetKind::Texture2D, std::string_view("not a picture"));
   Testing::TempDir dir;
   auto path = dir / "cycle.bundle";

@@ -352,8 +352,9 @@ TEST_F(BundleRoundTrip, TemplatesAnimatorsSkeletonsAndManifests) {
         {"name": "Close", "length": 0.25, "behaviours": ["Vestan.StateExit"]}]}]})"));
   writer.Add("hero.skeleton", AssetKind::SkeletonData,
              std::string_view(R"({"animations": [{"name": "idle", "length": 1.5}, {"name": "run", "length": 0.8}]})"));
-  writer.Add("AssetBundleManifest", AssetKind::BundleManifest,
-             BundleManifest::Encode({{"app/ui", {"app/fonts", "publics"}}, {"app/fonts", {"publics"}}, {"publics", {}}}));
+  writer.Add(
+      "AssetBundleManifest", AssetKind::BundleManifest,
+      BundleManifest::Encode({{"app/ui", {"app/fonts", "publics"}}, {"app/fonts", {"publics"}}, {"publics", {}}}));
   auto bundle = Open(writer);
   ASSERT_TRUE(bundle);
 

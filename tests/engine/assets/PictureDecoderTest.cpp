@@ -29,7 +29,7 @@ std::string Chunk(const std::string& type, const std::string& data) {
 // A PNG whose header claims the size and whose data is one tiny deflate stream.
 std::string ClaimingPng(uint32_t width, uint32_t height) {
   std::string ihdr = Be32(width) + Be32(height) + std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA
-  std::string idat("\x78\x9c\x03\x00\x00\x00\x00\x01", 8);                                // an empty zlib stream
+  std::string idat("\x78\x9c\x03\x00\x00\x00\x00\x01", 8);                                 // an empty zlib stream
   return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", idat) + Chunk("IEND", "");
 }
 
@@ -49,7 +49,8 @@ TEST(PictureDecoder, RefusesWhatTheHeaderCannotEarnBeforeTakingMemory) {
     std::string bytes;
     std::string error;
   } cases[] = {
-      {"a 65-byte PNG claiming 16384 x 4096", ClaimingPng(16384, 4096), "needs more data than the 65 bytes of the file hold"},
+      {"a 65-byte PNG claiming 16384 x 4096", ClaimingPng(16384, 4096),
+       "needs more data than the 65 bytes of the file hold"},
       {"a PNG past the side limit", ClaimingPng(20000, 1), "not a PNG or JPEG picture"},
       {"a PNG past the pixel limit", ClaimingPng(16384, 8192), "is more than 67108864 pixels"},
       {"a JPEG whose Huffman counts sum past 256", BadHuffmanJpeg(), "not a PNG or JPEG picture (Bogus Huffman table"},

@@ -34,7 +34,7 @@ TEST(Texture2D, PixelsInEachFormat) {
     EXPECT_EQ(t.GetPixel(1, 1), k.expected);
     EXPECT_EQ(t.GetRawTextureData().size(), size_t(6 * BytesPerPixel(k.format)));
     EXPECT_EQ(t.GetRawTextureData()[(1 * 3 + 1) * BytesPerPixel(k.format)], 10);
-    t.SetPixel(3, 0, c);   // outside: ignored
+    t.SetPixel(3, 0, c);  // outside: ignored
     t.SetPixel(-1, 0, c);
   }
 }
@@ -155,7 +155,8 @@ TEST(Texture2D, ChargedPixelsCountAgainstTheAccountWhileTheyLive) {
     Texture2D refused(20, 20, TextureFormat::RGBA32, false, account);
     ADD_FAILURE() << "a texture over the cap is made";
   } catch (const MemoryLimitError& e) {
-    EXPECT_STREQ(e.what(), "not enough memory for a 20 x 20 texture (1600 bytes): the script holds 16 bytes of its 1000 bytes");
+    EXPECT_STREQ(e.what(),
+                 "not enough memory for a 20 x 20 texture (1600 bytes): the script holds 16 bytes of its 1000 bytes");
   }
   EXPECT_EQ(account->InUse(), 16u);
 

@@ -28,15 +28,19 @@ class InputWatcher : public Behaviour {
 
 const char* PhaseName(TouchPhase p) {
   switch (p) {
-    case TouchPhase::Began: return "Began";
-    case TouchPhase::Moved: return "Moved";
-    case TouchPhase::Stationary: return "Stationary";
-    case TouchPhase::Ended: return "Ended";
-    case TouchPhase::Canceled: return "Canceled";
+    case TouchPhase::Began:
+      return "Began";
+    case TouchPhase::Moved:
+      return "Moved";
+    case TouchPhase::Stationary:
+      return "Stationary";
+    case TouchPhase::Ended:
+      return "Ended";
+    case TouchPhase::Canceled:
+      return "Canceled";
   }
   return "?";
 }
-
 
 struct TouchLog {
   std::vector<std::string> frames;
@@ -46,8 +50,8 @@ struct TouchLog {
       std::string line;
       for (const Touch& t : Input::touches()) {
         if (!line.empty()) line += " ";
-        line += std::to_string(t.fingerId) + ":" + PhaseName(t.phase) + "@" + std::to_string(static_cast<int>(t.position.x)) +
-                "," + std::to_string(static_cast<int>(t.position.y));
+        line += std::to_string(t.fingerId) + ":" + PhaseName(t.phase) + "@" +
+                std::to_string(static_cast<int>(t.position.x)) + "," + std::to_string(static_cast<int>(t.position.y));
       }
       frames.push_back(line.empty() ? "-" : line);
     };
@@ -64,8 +68,8 @@ TEST(Input, TouchPhasesFollowTheFingerFrameByFrame) {
   World::Current().Step();
   finger.Release();
   World::Current().Step();
-  std::vector<std::string> expected = {"3:Began@10,20", "3:Stationary@10,20", "3:Moved@30,20",
-                                       "3:Stationary@30,20", "3:Ended@30,20", "-"};
+  std::vector<std::string> expected = {"3:Began@10,20",      "3:Stationary@10,20", "3:Moved@30,20",
+                                       "3:Stationary@30,20", "3:Ended@30,20",      "-"};
   EXPECT_EQ(log.frames, expected);
 }
 
@@ -111,7 +115,9 @@ TEST(Input, MouseButtonsAreDownForOneFrameThenHeldThenUp) {
   };
   std::vector<Frame> frames;
   auto* watcher = SceneObject::Create("w")->AddComponent<InputWatcher>();
-  watcher->onUpdate = [&] { frames.push_back({Input::GetMouseButtonDown(0), Input::GetMouseButton(0), Input::GetMouseButtonUp(0)}); };
+  watcher->onUpdate = [&] {
+    frames.push_back({Input::GetMouseButtonDown(0), Input::GetMouseButton(0), Input::GetMouseButtonUp(0)});
+  };
   InputSimulator mouse = InputSimulator::Mouse(0);
   EXPECT_FALSE(Input::mousePresent());
   mouse.PostPress({5, 5});

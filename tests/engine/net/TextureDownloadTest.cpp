@@ -59,7 +59,8 @@ TEST(TextureDownload, DecodesThePictureOrSaysWhyNot) {
   EXPECT_EQ(path.GetUrl().rfind("file://", 0), 0u);
 
   EXPECT_EQ(page.GetTexture(), nullptr);
-  EXPECT_EQ(page.GetError().rfind("cannot decode the picture from " + server.Url("/page") + ": not a PNG or JPEG", 0), 0u)
+  EXPECT_EQ(page.GetError().rfind("cannot decode the picture from " + server.Url("/page") + ": not a PNG or JPEG", 0),
+            0u)
       << page.GetError();
 
   EXPECT_EQ(gone.GetTexture(), nullptr);  // an error page is never decoded, picture or not

@@ -105,10 +105,10 @@ TEST_F(WebRequestTest, PlainPostIsAnEmptyForm) {
 TEST_F(WebRequestTest, MultipartUploadCarriesFieldsFilesAndContentTypes) {
   server.Answer("/upload", 200, "stored");
   std::string picture = "\x89PNG\r\n\x1a\n" + std::string(3, '\0') + Pattern(5000);
-  auto request = WebRequest::PostForm(server.Url("/upload"),
-                                      {FormSection{"user", Bytes("42"), "", ""},
-                                       FormSection{"file", Bytes(picture), "shot.png", "image/png"},
-                                       FormSection{"log", Bytes("line"), "a b.txt", "application/octet-stream"}});
+  auto request = WebRequest::PostForm(
+      server.Url("/upload"),
+      {FormSection{"user", Bytes("42"), "", ""}, FormSection{"file", Bytes(picture), "shot.png", "image/png"},
+       FormSection{"log", Bytes("line"), "a b.txt", "application/octet-stream"}});
   request->Send();
   ASSERT_TRUE(Finish(*request));
   EXPECT_EQ(request->GetText(), "stored");

@@ -62,13 +62,17 @@ class ScopedEnvironment {
       const char* old = std::getenv(name);
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
   }
   ~ScopedEnvironment() {
     for (const auto& [name, value] : saved_) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
     }
   }
 
@@ -146,7 +150,8 @@ TEST(SystemInfo, SetIdentifierWinsAndIsChecked) {
   SystemInfo::SetDeviceUniqueIdentifier("test-device_01.a");
   EXPECT_EQ(SystemInfo::deviceUniqueIdentifier(), "test-device_01.a");
   EXPECT_FALSE(fs::exists(home / "device_id"));
-  for (const char* bad : {"", "a/b", "a?b", "a b", "%20"}) EXPECT_THROW(SystemInfo::SetDeviceUniqueIdentifier(bad), Error) << bad;
+  for (const char* bad : {"", "a/b", "a?b", "a b", "%20"})
+    EXPECT_THROW(SystemInfo::SetDeviceUniqueIdentifier(bad), Error) << bad;
   EXPECT_EQ(SystemInfo::deviceUniqueIdentifier(), "test-device_01.a");
 }
 

@@ -57,8 +57,8 @@ TEST(Hierarchy, FindByNameAndPath) {
     const char* path;
     SceneObject* expected;
   } cases[] = {
-      {"Main", root},       {"Main/Video", video}, {"/Main/Video/Deep", deep}, {"Deep", deep},
-      {"Main/Hidden", nullptr}, {"Hidden", nullptr}, {"Main/Nope", nullptr},    {"", nullptr},
+      {"Main", root},           {"Main/Video", video}, {"/Main/Video/Deep", deep}, {"Deep", deep},
+      {"Main/Hidden", nullptr}, {"Hidden", nullptr},   {"Main/Nope", nullptr},     {"", nullptr},
   };
   for (auto& c : cases) EXPECT_EQ(SceneObject::Find(c.path), c.expected) << c.path;
   // Below an object, inactive children are found too.

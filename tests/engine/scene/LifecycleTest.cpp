@@ -93,8 +93,8 @@ std::vector<LifecycleCase> Cases() {
          World::Current().Step();
          World::Current().Step();
        },
-       {"a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate", "a.OnDisable", "a.OnDestroy",
-        "b.Update", "b.LateUpdate"}},
+       {"a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate", "a.OnDisable", "a.OnDestroy", "b.Update",
+        "b.LateUpdate"}},
       {"DestroyParentTakesChildren",
        [] {
          auto* p = SceneObject::Create("p");

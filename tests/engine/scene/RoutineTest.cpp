@@ -72,8 +72,8 @@ TEST(Routine, EachWaitKindResumesInItsPhase) {
   World::Current().Run(2);
   flag.done = true;
   World::Current().Run(3);
-  EXPECT_EQ(h->log, (std::vector<std::string>{"begin@0", "child@0", "eof@0", "next@1", "child-done@1",
-                                               "parent-done@1", "end@2", "op@2", "waited@3"}));
+  EXPECT_EQ(h->log, (std::vector<std::string>{"begin@0", "child@0", "eof@0", "next@1", "child-done@1", "parent-done@1",
+                                              "end@2", "op@2", "waited@3"}));
   EXPECT_EQ(World::Current().Routines().Count(), 0u);
 }
 

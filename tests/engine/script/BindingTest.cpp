@@ -3,12 +3,12 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
 #include "engine/script/ClassBuilder.h"
-#include "engine/core/Event.h"
 #include "engine/script/LuaFunction.h"
 #include "engine/script/ScriptDomain.h"
 #include "engine/script/ScriptError.h"
@@ -96,7 +96,10 @@ class BindingTest : public testing::Test {
         .StaticField("count", &Body::count)
         .StaticProperty("owned", [this] { return static_cast<int32_t>(owned.size()); })
         .StaticEvent("onAny", &Body::onAny);
-    ClassBuilder<Rocket>(domain, "Test.Rocket").Base<Body>().Method("Launch", &Rocket::Launch).Field("launched", &Rocket::launched);
+    ClassBuilder<Rocket>(domain, "Test.Rocket")
+        .Base<Body>()
+        .Method("Launch", &Rocket::Launch)
+        .Field("launched", &Rocket::launched);
     domain.Delegates().AddMethodAdapter<int32_t>();
     domain.Delegates().AddMethodAdapter<std::string>();
     set = domain.Run("return function(name, value) _G[name] = value end", "set").As<LuaFunction>();
@@ -205,7 +208,8 @@ TEST_F(BindingTest, EventsTakeAddAndRemove) {
   EXPECT_TRUE(body.onHit.IsEmpty());
 
   ExpectError("b.onHit:Add(5)", "t.lua:1: bad argument #1 to 'onHit:Add' (function expected, got number)");
-  ExpectError("b.onHit.Add(first)", "t.lua:1: calling 'onHit:Add' on bad self (event expected (call Add and Remove with ':'))");
+  ExpectError("b.onHit.Add(first)",
+              "t.lua:1: calling 'onHit:Add' on bad self (event expected (call Add and Remove with ':'))");
   ExpectError("b.onHit = first", "t.lua:1: 'onHit' of Test.Body cannot be set");
 }
 

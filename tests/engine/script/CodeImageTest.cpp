@@ -65,16 +65,12 @@ TEST(CodeImage, FindsMethodsByNameAndParameterCountThroughTheIndexChain) {
     int count;
     const char* result;  // null: no such method
   } cases[] = {
-      {"Awake", 0, "awake"},
-      {"Awake", 1, nullptr},              // declared without parameters
-      {"Shared", 1, "base:1"},            // inherited through __index
-      {"Shared", 0, nullptr},
-      {"Overloaded", 1, "game one"},      // the nearest match wins
-      {"Overloaded", 2, "base two"},      // a base's function of the asked count
-      {"Overloaded", 3, nullptr},
-      {"Instance", 0, nullptr},           // self is a declared parameter like any other
-      {"notAFunction", 0, nullptr},
-      {"Missing", 0, nullptr},
+      {"Awake", 0, "awake"},         {"Awake", 1, nullptr},          // declared without parameters
+      {"Shared", 1, "base:1"},                                       // inherited through __index
+      {"Shared", 0, nullptr},        {"Overloaded", 1, "game one"},  // the nearest match wins
+      {"Overloaded", 2, "base two"},                                 // a base's function of the asked count
+      {"Overloaded", 3, nullptr},    {"Instance", 0, nullptr},       // self is a declared parameter like any other
+      {"notAFunction", 0, nullptr},  {"Missing", 0, nullptr},
   };
   for (const auto& c : cases) {
     ScriptMethod method = game.GetMethod(c.name, c.count);
@@ -171,7 +167,8 @@ TEST(CodeImage, MustReturnATableOfClassTables) {
   } cases[] = {
       {"local x = 1", "code image 'img' did not return a table of types (it returned nil)"},
       {"return 42", "code image 'img' did not return a table of types (it returned number)"},
-      {"return { ['A.Good'] = {}, ['A.Bad'] = 5 }", "code image 'img': type 'A.Bad' must be a class table (got number)"},
+      {"return { ['A.Good'] = {}, ['A.Bad'] = 5 }",
+       "code image 'img': type 'A.Bad' must be a class table (got number)"},
       {"return { {} }", "code image 'img': type a number key must be a class table (got table)"},
   };
   for (const auto& c : cases) {

@@ -60,8 +60,8 @@ TEST_F(DelegateTest, RegisteredShapesTurnLuaFunctionsIntoCallbacks) {
   registry().AddMethodAdapter<int32_t, std::string>();
   registry().AddFunctionAdapter<int32_t, int32_t, int32_t>();
   domain.Run("log = {}", "x");
-  auto record = registry().Make<std::function<void(int32_t, std::string)>>(
-      Function("function(n, s) log[#log + 1] = s .. n end"));
+  auto record =
+      registry().Make<std::function<void(int32_t, std::string)>>(Function("function(n, s) log[#log + 1] = s .. n end"));
   record(3, "x");
   record(4, "y");
   EXPECT_EQ(Eval<std::string>(domain, "table.concat(log, ',')"), "x3,y4");
@@ -172,7 +172,8 @@ TEST_F(DelegateTest, AScriptErrorInACallbackReachesItsCaller) {
 TEST_F(DelegateTest, AHeldFunctionIsReleasedWithItsLastCopy) {
   registry().AddMethodAdapter<>();
   domain.Run("weak = setmetatable({}, { __mode = 'v' })", "w");
-  auto callback = registry().Make<std::function<void()>>(Function("(function() local f = function() end; weak[1] = f; return f end)()"));
+  auto callback = registry().Make<std::function<void()>>(
+      Function("(function() local f = function() end; weak[1] = f; return f end)()"));
   auto copy = callback;
   callback = nullptr;
   domain.Run("collectgarbage(); collectgarbage()", "gc");
@@ -184,8 +185,8 @@ TEST_F(DelegateTest, AHeldFunctionIsReleasedWithItsLastCopy) {
 
 TEST_F(DelegateTest, AHeldCallbackOutlivingItsDomainFailsCleanly) {
   auto other = std::make_unique<ScriptDomain>();
-  auto callback = other->Delegates().Make<std::function<void()>>(
-      other->Run("return function() end", "x").As<LuaFunction>());
+  auto callback =
+      other->Delegates().Make<std::function<void()>>(other->Run("return function() end", "x").As<LuaFunction>());
   LuaValue value = other->Run("return {}", "x");
   other.reset();
   EXPECT_THROW(callback(), ScriptError);

@@ -26,10 +26,11 @@ class ObjectHandleTest : public testing::Test {
     ClassBuilder<Part>(domain, "Test.Part").StaticMethod("Hand", [](const LuaFunction& f, Part* part) {
       f.Call(part);
     });
-    keep = domain.Run(R"(
+    keep = domain
+               .Run(R"(
       held = {}
       return function(h) held[#held + 1] = h end)",
-                      "keep.lua")
+                    "keep.lua")
                .As<LuaFunction>();
   }
   // The script keeps what it is given in held[n].

@@ -12,10 +12,26 @@ using Testing::Eval;
 
 TEST(ScriptSandbox, OffersNothingThatReachesFilesProcessesOrCModules) {
   ScriptDomain domain;
-  for (const char* absent :
-       {"io", "package", "require", "dofile", "loadfile", "os.execute", "os.getenv", "os.remove", "os.rename",
-        "os.exit", "os.tmpname", "os.setlocale", "debug.getinfo", "debug.sethook", "debug.getregistry",
-        "debug.setmetatable", "debug.getupvalue", "debug.setupvalue", "debug.getlocal", "debug.upvalueid"}) {
+  for (const char* absent : {"io",
+                             "package",
+                             "require",
+                             "dofile",
+                             "loadfile",
+                             "os.execute",
+                             "os.getenv",
+                             "os.remove",
+                             "os.rename",
+                             "os.exit",
+                             "os.tmpname",
+                             "os.setlocale",
+                             "debug.getinfo",
+                             "debug.sethook",
+                             "debug.getregistry",
+                             "debug.setmetatable",
+                             "debug.getupvalue",
+                             "debug.setupvalue",
+                             "debug.getlocal",
+                             "debug.upvalueid"}) {
     EXPECT_TRUE(Eval<bool>(domain, std::string(absent) + " == nil")) << absent;
   }
   for (const char* present : {"os.time", "os.clock", "os.date", "debug.traceback", "string.format", "table.concat",
@@ -36,9 +52,9 @@ TEST(ScriptSandbox, TheKeptPartsWork) {
 
 TEST(ScriptSandbox, LoadRefusesBinaryChunksWhateverModeIsAsked) {
   ScriptDomain domain;
-  for (const char* call : {"load(string.dump(function() return 1 end))",
-                           "load(string.dump(function() return 1 end), 'x', 'b')",
-                           "load(string.dump(function() return 1 end), 'x', 'bt')"}) {
+  for (const char* call :
+       {"load(string.dump(function() return 1 end))", "load(string.dump(function() return 1 end), 'x', 'b')",
+        "load(string.dump(function() return 1 end), 'x', 'bt')"}) {
     auto message = Eval<std::string>(domain, "select(2, " + std::string(call) + ")");
     EXPECT_NE(message.find("binary chunk"), std::string::npos) << call << ": " << message;
   }
@@ -91,13 +107,13 @@ TEST(ScriptSandbox, SetmetatableRefusesFinalizersAndKeepsEverythingElse) {
             std::string::npos);
   EXPECT_EQ(Eval<int>(domain, "setmetatable({}, {__index = function() return 7 end}).anything"), 7);
   EXPECT_TRUE(Eval<bool>(domain, "getmetatable(setmetatable({}, nil)) == nil"));
-  EXPECT_NE(Eval<std::string>(domain,
-                              "select(2, pcall(setmetatable, setmetatable({}, {__metatable = 'locked'}), {}))")
+  EXPECT_NE(Eval<std::string>(domain, "select(2, pcall(setmetatable, setmetatable({}, {__metatable = 'locked'}), {}))")
                 .find("cannot change a protected metatable"),
             std::string::npos);
   // A __gc added after the metatable is set is never run (the collector decides at setmetatable).
-  domain.Run("local mt = {} local t = setmetatable({}, mt) mt.__gc = function() ran = true end t = nil "
-             "collectgarbage() collectgarbage()",
-             "late");
+  domain.Run(
+      "local mt = {} local t = setmetatable({}, mt) mt.__gc = function() ran = true end t = nil "
+      "collectgarbage() collectgarbage()",
+      "late");
   EXPECT_TRUE(Eval<bool>(domain, "ran == nil"));
 }

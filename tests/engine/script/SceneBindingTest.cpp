@@ -16,9 +16,7 @@ struct Counter : Behaviour {
 
 class SceneBindingTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ComponentRegistry::Register<Counter>();
-  }
+  void SetUp() override { ComponentRegistry::Register<Counter>(); }
   template <class T>
   T Run(const std::string& code) {
     return domain.Run(code, "test").As<T>();
@@ -54,7 +52,8 @@ TEST_F(SceneBindingTest, ComponentsByTypeName) {
   auto* c = SceneObject::Find("Holder")->GetComponent<Counter>();
   ASSERT_NE(c, nullptr);
   EXPECT_FALSE(c->IsEnabled());
-  EXPECT_TRUE(Run<bool>("return Engine.SceneObject.Find('Holder'):GetComponent('ScriptCounter').gameObject.name == 'Holder'"));
+  EXPECT_TRUE(
+      Run<bool>("return Engine.SceneObject.Find('Holder'):GetComponent('ScriptCounter').gameObject.name == 'Holder'"));
   EXPECT_THROW(Run<LuaValue>("Engine.SceneObject.Find('Holder'):AddComponent('Nope')"), ScriptError);
 }
 

@@ -159,10 +159,11 @@ TEST(ScriptBudget, ANativeFunctionPastTheCapFailsWithItsFramesUnwound) {
 TEST(ScriptBudget, ArgumentsPushedWithTheCapFullStillReachTheScript) {
   ScriptDomain domain;
   domain.SetMemoryLimit(domain.Budget().MemoryInUse() + (size_t(2) << 20));
-  domain.Run("fill = {}\n"
-             "pcall(function() for i = 1, 1e9 do fill[i] = string.rep('x', 1000) .. i end end)\n"
-             "function size(s) return #s end",
-             "case");
+  domain.Run(
+      "fill = {}\n"
+      "pcall(function() for i = 1, 1e9 do fill[i] = string.rep('x', 1000) .. i end end)\n"
+      "function size(s) return #s end",
+      "case");
   InvocationContext context(domain.Run("return size", "f").As<LuaValue>());
   context.Push(std::string(64 << 10, 'a'));
   context.Invoke(1);

@@ -47,12 +47,13 @@ TEST(ScriptJson, ReadsJsonIntoScriptData) {
   ScriptDomain domain;
   LuaValue value = ScriptJson::Parse(domain, R"({"n": 3, "f": 3.0, "big": 18446744073709551615, "s": "é",
                                                "list": [1, null, "x"], "none": null, "yes": true, "o": {}})");
-  auto check = domain.Run(R"(return function(v)
+  auto check = domain
+                   .Run(R"(return function(v)
       return math.type(v.n) .. " " .. math.type(v.f) .. " " .. math.type(v.big) .. " " .. v.s .. " " ..
              #v.list .. tostring(v.list[2]) .. v.list[3] .. " " .. tostring(v.none) .. " " .. tostring(v.yes) ..
              " " .. type(v.o)
     end)",
-                          "check.lua")
+                        "check.lua")
                    .As<LuaFunction>();
   EXPECT_EQ(check.Call<std::string>(value), "integer float float é 3nilx nil true table");
   EXPECT_TRUE(ScriptJson::Parse(domain, "null").IsNone());
@@ -80,7 +81,8 @@ TEST(ScriptJson, RefusesWhatJsonCannotHoldNamingThePlace) {
     const char* lua;
     const char* message;
   } cases[] = {
-      {"(function() local t = { a = {} }; t.a.back = t; return t end)()", "the table refers to itself (a cycle) (at $.a.back)"},
+      {"(function() local t = { a = {} }; t.a.back = t; return t end)()",
+       "the table refers to itself (a cycle) (at $.a.back)"},
       {"{ items = { 1, { onClick = print } } }", "function values cannot be written as JSON (at $.items[2].onClick)"},
       {"{ pos = Engine.Vector2(1, 2) }", "Engine.Vector2 values cannot be written as JSON (at $.pos)"},
       {"{ co = coroutine.create(print) }", "thread values cannot be written as JSON (at $.co)"},

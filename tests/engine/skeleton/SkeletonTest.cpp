@@ -28,7 +28,8 @@ std::shared_ptr<SkeletonData> Data() {
 struct Completions {
   std::vector<std::string> seen;
   void Watch(AnimationState& state) {
-    state.Complete.Add([this](const Entry& e) { seen.push_back(e->animationName + "@" + std::to_string(e->trackIndex)); });
+    state.Complete.Add(
+        [this](const Entry& e) { seen.push_back(e->animationName + "@" + std::to_string(e->trackIndex)); });
   }
 };
 
@@ -190,7 +191,8 @@ TEST_F(SkeletonGraphicTest, AnUnknownStartingAnimationIsAWarningAndPlaysNothing)
   ScopedLogCapture log;
   SkeletonGraphic* g = MakeGraphic("run", false);
   EXPECT_TRUE(g->GetAnimationState().GetTracks().empty());
-  EXPECT_TRUE(log->Contains("SkeletonGraphic on 'hero': skeleton data 'hero' has no starting animation 'run'")) << log->All();
+  EXPECT_TRUE(log->Contains("SkeletonGraphic on 'hero': skeleton data 'hero' has no starting animation 'run'"))
+      << log->All();
   // Never made active: the state is still there to be played.
   SkeletonGraphic* idle = MakeGraphic("tap", false, false);
   EXPECT_EQ(idle->GetAnimationState().GetCurrent(0)->animationName, "tap");
@@ -203,7 +205,9 @@ TEST_F(SkeletonGraphicTest, DocumentsSetTheSkeletonUp) {
       R"({"objects": [{"name": "hero", "transform": {"type": "UIRect"}, "components": [{"type": "SkeletonGraphic",
           "fields": {"skeletonDataAsset": {"asset": "hero.skel"}, "startingAnimation": "idle", "startingLoop": true,
                      "timeScale": 0.5, "color": [1, 0, 0, 1]}}]}]})",
-      "hero.json", [](const std::string& name, std::type_index) -> std::shared_ptr<Object> { return name == "hero.skel" ? Data() : nullptr; });
+      "hero.json", [](const std::string& name, std::type_index) -> std::shared_ptr<Object> {
+        return name == "hero.skel" ? Data() : nullptr;
+      });
   ASSERT_EQ(roots.size(), 1u);
   SceneObject* hero = World::Current().Adopt(std::move(roots[0]));
   auto* g = hero->GetComponent<SkeletonGraphic>();

@@ -77,7 +77,8 @@ TEST(FontFace, DamagedFontsNeverCrashTheLayout) {
     std::vector<uint8_t> bytes = real;
     // Damage the tables (past the directory, which is checked) the loader and shaper read first.
     for (int k = 0; k < 64; ++k) bytes[directoryEnd + random() % 4096] = static_cast<uint8_t>(random());
-    for (int k = 0; k < 256; ++k) bytes[directoryEnd + random() % (bytes.size() - directoryEnd)] = static_cast<uint8_t>(random());
+    for (int k = 0; k < 256; ++k)
+      bytes[directoryEnd + random() % (bytes.size() - directoryEnd)] = static_cast<uint8_t>(random());
     std::string error;
     auto face = FontFace::Load(bytes, error);
     if (!face) {

@@ -42,12 +42,10 @@ TEST_F(TextLayoutTest, ShapingChangesTheGlyphCount) {
     int codePoints;
     int glyphs;
   } cases[] = {
-      {"abc", 3, 3},
-      {"e\xCC\x81", 2, 1},  // e and a combining acute compose to one glyph
-      {"q\xCC\x81", 2, 2},  // q has no composition: the mark stays a glyph of its own
-      {"ffi", 3, 1},         // the ligature
-      {"office", 6, 4},
-      {"\xD9\x84\xD8\xA7", 2, 1},  // lam and alef join, shaped right to left as Arabic
+      {"abc", 3, 3},       {"e\xCC\x81", 2, 1},         // e and a combining acute compose to one glyph
+      {"q\xCC\x81", 2, 2},                              // q has no composition: the mark stays a glyph of its own
+      {"ffi", 3, 1},                                    // the ligature
+      {"office", 6, 4},    {"\xD9\x84\xD8\xA7", 2, 1},  // lam and alef join, shaped right to left as Arabic
   };
   for (const Case& c : cases) {
     TextMesh mesh = Lay(c.text, {0, 0, 500, 100});
@@ -115,9 +113,9 @@ TEST_F(TextLayoutTest, EachAlignmentPlacesTheInkInItsPartOfTheRectangle) {
     H h;
     V v;
   } cases[] = {
-      {TextAnchor::UpperLeft, L, U},   {TextAnchor::UpperCenter, C, U}, {TextAnchor::UpperRight, R, U},
-      {TextAnchor::MiddleLeft, L, M},  {TextAnchor::MiddleCenter, C, M}, {TextAnchor::MiddleRight, R, M},
-      {TextAnchor::LowerLeft, L, D},   {TextAnchor::LowerCenter, C, D}, {TextAnchor::LowerRight, R, D},
+      {TextAnchor::UpperLeft, L, U},  {TextAnchor::UpperCenter, C, U},  {TextAnchor::UpperRight, R, U},
+      {TextAnchor::MiddleLeft, L, M}, {TextAnchor::MiddleCenter, C, M}, {TextAnchor::MiddleRight, R, M},
+      {TextAnchor::LowerLeft, L, D},  {TextAnchor::LowerCenter, C, D},  {TextAnchor::LowerRight, R, D},
   };
   for (const Case& c : cases) {
     const Rect ink = InkBounds(Lay("Hxh", rect, c.anchor, int(size)));
@@ -167,12 +165,12 @@ TEST_F(TextLayoutTest, AnyBytesLayOutWithoutHarm) {
       {"", 0},
       {"\xFF", 1},
       {"a\x80z", 3},
-      {"\xC3", 1},                       // cut off
-      {"\xE4\xB8", 2},                   // cut off, two stray bytes
-      {"\xC0\xAF", 2},                   // overlong
-      {"\xED\xA0\x80", 3},               // a surrogate
-      {"\xF4\x90\x80\x80", 4},           // past U+10FFFF
-      {std::string("a\0b", 3), 2},       // control characters are dropped
+      {"\xC3", 1},                  // cut off
+      {"\xE4\xB8", 2},              // cut off, two stray bytes
+      {"\xC0\xAF", 2},              // overlong
+      {"\xED\xA0\x80", 3},          // a surrogate
+      {"\xF4\x90\x80\x80", 4},      // past U+10FFFF
+      {std::string("a\0b", 3), 2},  // control characters are dropped
       {"tab\there\r\n", 8},
   };
   TextSettings nan;

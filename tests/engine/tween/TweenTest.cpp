@@ -76,9 +76,8 @@ TEST(Tween, StartsFromTheGettersValueAndGoesDown) {
 TEST(Tween, CompletionRunsOnceAfterTheEndValue) {
   Driven d;
   std::vector<float> seenAtCompletion;
-  TweenHandle tween = Tween::To(d.Getter(), d.Setter(), 1.0f, 0.25f).OnComplete([&] {
-    seenAtCompletion.push_back(d.value);
-  });
+  TweenHandle tween =
+      Tween::To(d.Getter(), d.Setter(), 1.0f, 0.25f).OnComplete([&] { seenAtCompletion.push_back(d.value); });
   World::Current().Run(14);
   EXPECT_TRUE(seenAtCompletion.empty());
   EXPECT_TRUE(tween.IsActive());
@@ -140,7 +139,8 @@ TEST(Tween, DestroyedTargetStopsTheTween) {
   auto* target = SceneObject::Create("Panel");
   Driven d;
   int completions = 0;
-  TweenHandle tween = Tween::To(d.Getter(), d.Setter(), 1.0f, 1.0f).SetTarget(target).OnComplete([&] { ++completions; });
+  TweenHandle tween =
+      Tween::To(d.Getter(), d.Setter(), 1.0f, 1.0f).SetTarget(target).OnComplete([&] { ++completions; });
   World::Current().Run(10);
   size_t writes = d.writes.size();
   EXPECT_EQ(writes, 10u);
@@ -241,14 +241,20 @@ TEST(Tween, BadInputAndFailingCallbacks) {
   Driven d;
   EXPECT_THROW(Tween::To(TweenFloatGetter{}, d.Setter(), 1.0f, 1.0f), Error);
   EXPECT_THROW(Tween::To(d.Getter(), TweenFloatSetter{}, 1.0f, 1.0f), Error);
-  EXPECT_THROW(Tween::To(TweenColorGetter{}, [](Color) {}, Color{}, 1.0f), Error);
+  EXPECT_THROW(Tween::To(
+                   TweenColorGetter{}, [](Color) {}, Color{}, 1.0f),
+               Error);
 
   ScopedLogCapture log;
   int completions = 0;
   int steps = 0;
-  TweenHandle throwing = Tween::To(d.Getter(), [&](float) {
-                           if (++steps == 2) throw std::runtime_error("setter broke");
-                         }, 1.0f, 1.0f).OnComplete([&] { ++completions; });
+  TweenHandle throwing = Tween::To(
+                             d.Getter(),
+                             [&](float) {
+                               if (++steps == 2) throw std::runtime_error("setter broke");
+                             },
+                             1.0f, 1.0f)
+                             .OnComplete([&] { ++completions; });
   Driven other;
   TweenHandle healthy = Tween::To(other.Getter(), other.Setter(), 1.0f, 0.1f).OnComplete([] {
     throw std::runtime_error("callback broke");

@@ -87,7 +87,8 @@ TEST(Canvas, UIOnAPlainTransformIsReported) {
   SceneObject::Create("plain")->AddComponent<Canvas>();
   EXPECT_TRUE(log->Contains(LogLevel::Warning, "Canvas on 'plain' needs a UIRect transform"));
   SceneObject::Create("picture")->AddComponent<Image>();
-  EXPECT_TRUE(log->Contains(LogLevel::Warning, "Image on 'picture' needs a UIRect transform; it takes no pointer hits"));
+  EXPECT_TRUE(
+      log->Contains(LogLevel::Warning, "Image on 'picture' needs a UIRect transform; it takes no pointer hits"));
 }
 
 TEST(Canvas, AUIWrittenAsADocumentWorksUnderThePointer) {

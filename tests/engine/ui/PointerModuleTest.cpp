@@ -144,15 +144,16 @@ TEST_F(PointerModuleTest, OneHandlerOfPressAndDragStillGetsTheClickAfterItsDrag)
   SceneObject* trigger = Box("trigger", {100, 100, 400, 400});
   auto* recorder = trigger->AddComponent<PointerRecorder>();
   InputSimulator::Finger().Drag({200, 200}, {300, 200}, 4);
-  Journal expected = {"down:trigger", "begin:trigger", "drag:trigger", "drag:trigger", "drag:trigger",
-                      "drag:trigger", "up:trigger", "click:trigger", "end:trigger"};
+  Journal expected = {"down:trigger", "begin:trigger", "drag:trigger",  "drag:trigger", "drag:trigger",
+                      "drag:trigger", "up:trigger",    "click:trigger", "end:trigger"};
   EXPECT_EQ(UIJournal(), expected);
   EXPECT_TRUE(recorder->clickWhileDragging);
 
   // Released off the object: no click, but the drag still ends.
   UIJournal().clear();
   InputSimulator::Finger().Drag({200, 200}, {900, 1500}, 2);
-  EXPECT_EQ(UIJournal(), (Journal{"down:trigger", "begin:trigger", "drag:trigger", "drag:trigger", "up:trigger", "end:trigger"}));
+  EXPECT_EQ(UIJournal(),
+            (Journal{"down:trigger", "begin:trigger", "drag:trigger", "drag:trigger", "up:trigger", "end:trigger"}));
 }
 
 TEST_F(PointerModuleTest, EnterAndExitFollowTheMouseAndTouches) {
@@ -166,7 +167,8 @@ TEST_F(PointerModuleTest, EnterAndExitFollowTheMouseAndTouches) {
   mouse.MoveTo({150, 150});
   mouse.MoveTo({650, 50});
   mouse.MoveTo({1000, 1000});
-  EXPECT_EQ(UIJournal(), (Journal{"enter:panel", "enter:child", "exit:child", "exit:panel", "enter:other", "exit:other"}));
+  EXPECT_EQ(UIJournal(),
+            (Journal{"enter:panel", "enter:child", "exit:child", "exit:panel", "enter:other", "exit:other"}));
   EXPECT_FALSE(eventSystem->IsPointerOverGameObject());
   mouse.MoveTo({650, 50});
   EXPECT_TRUE(eventSystem->IsPointerOverGameObject());

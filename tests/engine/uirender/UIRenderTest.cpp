@@ -140,8 +140,8 @@ TEST_F(UIRender, AMaskShowsWhatIsBelowItOnlyInsideItsShape) {
   Box("Sibling", Rect(0, 0, 4, 4), kGreen);
   World::Current().Step();
   EXPECT_TRUE(Near(Screen(16, 16), kRed));
-  EXPECT_TRUE(Near(Screen(4, 16), kBlack));   // content outside the mask is cut
-  EXPECT_TRUE(Near(Screen(2, 2), kGreen));    // a later sibling is not clipped
+  EXPECT_TRUE(Near(Screen(4, 16), kBlack));  // content outside the mask is cut
+  EXPECT_TRUE(Near(Screen(2, 2), kGreen));   // a later sibling is not clipped
   mask->SetShowMaskGraphic(false);
   Box("Inner", Rect(0, 0, 12, 12), kBlue, maskImage->GetTransform());  // on top of content
   World::Current().Step();

@@ -158,7 +158,8 @@ TEST_F(VideoPlayerTest, SourcesThatCannotPlayReportOneClearErrorAndStop) {
     bool starts;
   };
   std::vector<Case> cases = {
-      {(dir / "missing.mp4").string(), "cannot open the video '" + (dir / "missing.mp4").string() + "': no such file", false},
+      {(dir / "missing.mp4").string(), "cannot open the video '" + (dir / "missing.mp4").string() + "': no such file",
+       false},
       {(dir / "folder.mp4").string(), "': it is not a file", false},
       {(dir / "text.mp4").string(), "cannot open the video", false},
       {(dir / "playlist.mp4").string(), "cannot open the video", false},

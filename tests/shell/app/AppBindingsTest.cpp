@@ -36,15 +36,18 @@ TEST_F(AppBindingsTest, TheScriptReachesTheUpdateFlowAndThePairDownload) {
   auto* errPanel = Engine::SceneObject::Create("Err");
   update->errPanel = errPanel;
 
-  domain.Run("update = Engine.SceneObject.Find('Update'):GetComponent('AutoUpdate')\n"
-             "update.nextScene = 'Game'\n"
-             "update.maxFileCount = 2\n"
-             "hasErrPanel = update.errPanel ~= nil\n"
-             "update:OnClickTryAgain()\n"
-             "update:DownloadAndSave('" + server.Url("/p.pack") + "', 'p.pack', 10, nil)\n"
-             "sizeAtStart = update.DownloadSize\n"
-             "speedAtStart = update.DownloadSpeed\n",
-             "test");
+  domain.Run(
+      "update = Engine.SceneObject.Find('Update'):GetComponent('AutoUpdate')\n"
+      "update.nextScene = 'Game'\n"
+      "update.maxFileCount = 2\n"
+      "hasErrPanel = update.errPanel ~= nil\n"
+      "update:OnClickTryAgain()\n"
+      "update:DownloadAndSave('" +
+          server.Url("/p.pack") +
+          "', 'p.pack', 10, nil)\n"
+          "sizeAtStart = update.DownloadSize\n"
+          "speedAtStart = update.DownloadSpeed\n",
+      "test");
   EXPECT_EQ(update->nextScene, "Game");
   EXPECT_EQ(update->maxFileCount, 2);
   EXPECT_TRUE(domain.Run("return hasErrPanel", "probe").As<bool>());

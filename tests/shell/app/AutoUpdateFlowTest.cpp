@@ -101,8 +101,8 @@ class AutoUpdateFlowTest : public Testing::StoreTest {
     // Every pack carries the platform's manifest of all bundles, as the packer lays them out.
     for (const char* name : {"a", "b", "c"}) {
       auto manifest = ManifestBundle({{"app/a", {}}, {"app/b", {}}, {"app/c", {}}});
-      auto text = TextBundle(std::string("app/") + name, {{std::string("Assets/App/") + name + ".txt",
-                                                           std::string("text of ") + name}});
+      auto text = TextBundle(std::string("app/") + name,
+                             {{std::string("Assets/App/") + name + ".txt", std::string("text of ") + name}});
       std::string path = WritePack((dir_ / "made" / (std::string(name) + ".pack")).string(), {manifest, text});
       packs_[name] = ReadBytes(path);
       descriptions_[name] = ReadBytes(path + ".des");
@@ -265,7 +265,8 @@ TEST_F(AutoUpdateFlowTest, FirstStartInstallsTheShippedPairsAndEntersWithAnEqual
   // Log lines as written, the description file copied before its pack file.
   const std::string desCopied =
       "StreamingAssets -> " + data() + "/a.pack.des (" + std::to_string(descriptions_["a"].size()) + ")";
-  const std::string packCopied = "StreamingAssets -> " + data() + "/a.pack (" + std::to_string(packs_["a"].size()) + ")";
+  const std::string packCopied =
+      "StreamingAssets -> " + data() + "/a.pack (" + std::to_string(packs_["a"].size()) + ")";
   for (const std::string& line :
        {std::string("BaseVersion:1.0.0"), std::string("LastInstallVersion:"), "Delete:" + data() + "/stale.pack",
         desCopied, packCopied, "[AssetUpdate] " + server_.Url("/update?v=1.0.0&vp=1.0.0&p=Android&d=Test+Phone"),
@@ -318,8 +319,8 @@ TEST_F(AutoUpdateFlowTest, AStartAfterAnAppUpdateInstallsAgainFromTheShippedVers
 
 TEST_F(AutoUpdateFlowTest, ANewerRemoteVersionDownloadsItsPairsWithAProgressLine) {
   Ship();
-  ServeRemote(Remote("1.0.2", {Item("a.pack", "a", "1.0.0"), Item("sub/b.pack", "b", "1.0.1"),
-                               Item("c.pack", "c", "1.0.2")}));
+  ServeRemote(
+      Remote("1.0.2", {Item("a.pack", "a", "1.0.0"), Item("sub/b.pack", "b", "1.0.1"), Item("c.pack", "c", "1.0.2")}));
   ServePair("sub/b.pack", "b");
   server_.Answer("/files/c.pack.des", 200, descriptions_["c"]);
   // The last pack pauses half way, so the progress line can be seen.
@@ -426,9 +427,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"Status", [](AutoUpdateFlowTest& t) { t.server_.Answer("/update", 404, "{}"); },
                     "HTTP/1.1 404 Not Found"},
-        FailureCase{"BlankBeforeTheBrace",
-                    [](AutoUpdateFlowTest& t) { t.server_.Answer("/update", 200, " " + t.Remote("1.0.1", {}).ToJson()); },
-                    "RemoteError"},
+        FailureCase{
+            "BlankBeforeTheBrace",
+            [](AutoUpdateFlowTest& t) { t.server_.Answer("/update", 200, " " + t.Remote("1.0.1", {}).ToJson()); },
+            "RemoteError"},
         FailureCase{"EmptyBody", [](AutoUpdateFlowTest& t) { t.server_.Answer("/update", 200, ""); }, "RemoteError"},
         FailureCase{"NotJson", [](AutoUpdateFlowTest& t) { t.server_.Answer("/update", 200, "{\"version\":"); },
                     "RemoteError"},
@@ -494,13 +496,13 @@ TEST_P(AutoUpdateLanguageTest, ChineseDevicesShowTheChineseFailureText) {
   EXPECT_TRUE(log_->Contains("[AssetUpdate] RemoteError"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, AutoUpdateLanguageTest,
-                         testing::Values(std::pair(Engine::SystemLanguage::Chinese, std::string("网络出现错误，请重试")),
-                                         std::pair(Engine::SystemLanguage::ChineseSimplified,
-                                                   std::string("网络出现错误，请重试")),
-                                         std::pair(Engine::SystemLanguage::ChineseTraditional, std::string("RemoteError")),
-                                         std::pair(Engine::SystemLanguage::Japanese, std::string("RemoteError"))),
-                         [](const auto& info) { return std::string(Engine::SystemLanguageName(info.param.first)); });
+INSTANTIATE_TEST_SUITE_P(
+    Languages, AutoUpdateLanguageTest,
+    testing::Values(std::pair(Engine::SystemLanguage::Chinese, std::string("网络出现错误，请重试")),
+                    std::pair(Engine::SystemLanguage::ChineseSimplified, std::string("网络出现错误，请重试")),
+                    std::pair(Engine::SystemLanguage::ChineseTraditional, std::string("RemoteError")),
+                    std::pair(Engine::SystemLanguage::Japanese, std::string("RemoteError"))),
+    [](const auto& info) { return std::string(Engine::SystemLanguageName(info.param.first)); });
 
 TEST_F(AutoUpdateFlowTest, RetryResumesWithoutDownloadingSavedPairsAgain) {
   Ship();
@@ -575,66 +577,65 @@ TEST_P(AutoUpdateSignatureTest, TheRemoteManifestIsCheckedAgainstTheShippedKey) 
 
 INSTANTIATE_TEST_SUITE_P(
     Manifests, AutoUpdateSignatureTest,
-    testing::Values(
-        SignCase{"Signed", [](AutoUpdateFlowTest&, UpdateData m) { return m.ToJson(2); }, ""},
-        // The signed text depends neither on the file's layout nor on keys the record ignores.
-        SignCase{"SignedOtherLayout",
-                 [](AutoUpdateFlowTest&, UpdateData m) {
-                   auto json = nlohmann::json::parse(m.ToJson());
-                   json["comment"] = "not part of the record";
-                   return json.dump();
-                 },
-                 ""},
-        SignCase{"Tampered",
-                 [](AutoUpdateFlowTest&, UpdateData m) {
-                   (*m.list)[0].size += 1;
-                   return m.ToJson(2);
-                 },
-                 "RemoteSignError"},
-        SignCase{"TamperedVersion",
-                 [](AutoUpdateFlowTest&, UpdateData m) {
-                   m.version = "1.0.9";
-                   return m.ToJson(2);
-                 },
-                 "RemoteSignError"},
-        SignCase{"Unsigned",
-                 [](AutoUpdateFlowTest&, UpdateData m) {
-                   m.signature.reset();
-                   return m.ToJson(2);
-                 },
-                 "RemoteSignError"},
-        SignCase{"OtherKey",
-                 [](AutoUpdateFlowTest&, UpdateData m) {
-                   m.signature.reset();
-                   m.signature = SigningKey().Sign(App::ManifestSignature::CanonicalText(m));
-                   return m.ToJson(2);
-                 },
-                 "RemoteSignError"},
-        SignCase{"GarbledSignature",
-                 [](AutoUpdateFlowTest&, UpdateData m) {
-                   m.signature = "!!";
-                   return m.ToJson(2);
-                 },
-                 "RemoteSignError"},
-        SignCase{"EntryWithoutSha256",
-                 [](AutoUpdateFlowTest&, UpdateData m) {
-                   (*m.list)[0].sha256.reset();
-                   return AutoUpdateSignatureTest::Signed(m).ToJson(2);
-                 },
-                 "RemoteSignError"},
-        // The index of a pack redirects its bundle keys: a signed list pins it too.
-        SignCase{"EntryWithoutDesSha256",
-                 [](AutoUpdateFlowTest&, UpdateData m) {
-                   (*m.list)[0].desSha256.reset();
-                   return AutoUpdateSignatureTest::Signed(m).ToJson(2);
-                 },
-                 "RemoteSignError"},
-        SignCase{"EntryWithoutDesSize",
-                 [](AutoUpdateFlowTest&, UpdateData m) {
-                   (*m.list)[0].desSize = 0;
-                   return AutoUpdateSignatureTest::Signed(m).ToJson(2);
-                 },
-                 "RemoteSignError"}),
+    testing::Values(SignCase{"Signed", [](AutoUpdateFlowTest&, UpdateData m) { return m.ToJson(2); }, ""},
+                    // The signed text depends neither on the file's layout nor on keys the record ignores.
+                    SignCase{"SignedOtherLayout",
+                             [](AutoUpdateFlowTest&, UpdateData m) {
+                               auto json = nlohmann::json::parse(m.ToJson());
+                               json["comment"] = "not part of the record";
+                               return json.dump();
+                             },
+                             ""},
+                    SignCase{"Tampered",
+                             [](AutoUpdateFlowTest&, UpdateData m) {
+                               (*m.list)[0].size += 1;
+                               return m.ToJson(2);
+                             },
+                             "RemoteSignError"},
+                    SignCase{"TamperedVersion",
+                             [](AutoUpdateFlowTest&, UpdateData m) {
+                               m.version = "1.0.9";
+                               return m.ToJson(2);
+                             },
+                             "RemoteSignError"},
+                    SignCase{"Unsigned",
+                             [](AutoUpdateFlowTest&, UpdateData m) {
+                               m.signature.reset();
+                               return m.ToJson(2);
+                             },
+                             "RemoteSignError"},
+                    SignCase{"OtherKey",
+                             [](AutoUpdateFlowTest&, UpdateData m) {
+                               m.signature.reset();
+                               m.signature = SigningKey().Sign(App::ManifestSignature::CanonicalText(m));
+                               return m.ToJson(2);
+                             },
+                             "RemoteSignError"},
+                    SignCase{"GarbledSignature",
+                             [](AutoUpdateFlowTest&, UpdateData m) {
+                               m.signature = "!!";
+                               return m.ToJson(2);
+                             },
+                             "RemoteSignError"},
+                    SignCase{"EntryWithoutSha256",
+                             [](AutoUpdateFlowTest&, UpdateData m) {
+                               (*m.list)[0].sha256.reset();
+                               return AutoUpdateSignatureTest::Signed(m).ToJson(2);
+                             },
+                             "RemoteSignError"},
+                    // The index of a pack redirects its bundle keys: a signed list pins it too.
+                    SignCase{"EntryWithoutDesSha256",
+                             [](AutoUpdateFlowTest&, UpdateData m) {
+                               (*m.list)[0].desSha256.reset();
+                               return AutoUpdateSignatureTest::Signed(m).ToJson(2);
+                             },
+                             "RemoteSignError"},
+                    SignCase{"EntryWithoutDesSize",
+                             [](AutoUpdateFlowTest&, UpdateData m) {
+                               (*m.list)[0].desSize = 0;
+                               return AutoUpdateSignatureTest::Signed(m).ToJson(2);
+                             },
+                             "RemoteSignError"}),
     [](const testing::TestParamInfo<SignCase>& info) { return info.param.name; });
 
 TEST_F(AutoUpdateFlowTest, AShippedKeyThatIsNoKeyFailsTheCheck) {
@@ -643,7 +644,8 @@ TEST_F(AutoUpdateFlowTest, AShippedKeyThatIsNoKeyFailsTheCheck) {
   auto s = Build();
   RunToEnd(s);
   EXPECT_EQ(s.errLabel->GetText(), "RemoteSignError");
-  EXPECT_TRUE(log_->Contains(Engine::LogLevel::Error, "\"publicKey\" is not a Base64 Ed25519 public key")) << log_->All();
+  EXPECT_TRUE(log_->Contains(Engine::LogLevel::Error, "\"publicKey\" is not a Base64 Ed25519 public key"))
+      << log_->All();
 }
 
 TEST_F(AutoUpdateFlowTest, HostileNamesNeverWriteOutsideTheDataFolder) {
@@ -680,7 +682,6 @@ TEST_F(AutoUpdateFlowTest, AnUnreadableShippedManifestOrFileStopsTheFlow) {
   EXPECT_TRUE(server_.Requests().empty());
   EXPECT_FALSE(s.err->IsActive());
   EXPECT_TRUE(s.wait->IsActive());
-
 }
 
 TEST_F(AutoUpdateFlowTest, AMissingShippedPackStopsTheFlowAfterItsDescription) {
@@ -688,7 +689,8 @@ TEST_F(AutoUpdateFlowTest, AMissingShippedPackStopsTheFlowAfterItsDescription) {
   fs::remove(shipped() + "/a.pack");
   auto t = Build();
   World::Current().Run(30);
-  EXPECT_TRUE(log_->Contains(Engine::LogLevel::Error, (fs::path(shipped()) / "a.pack").string() + " -> ")) << log_->All();
+  EXPECT_TRUE(log_->Contains(Engine::LogLevel::Error, (fs::path(shipped()) / "a.pack").string() + " -> "))
+      << log_->All();
   // Its description file came first and stays; the flow went no further.
   EXPECT_TRUE(fs::exists(data() + "/a.pack.des"));
   EXPECT_FALSE(fs::exists(data() + "/a.pack"));

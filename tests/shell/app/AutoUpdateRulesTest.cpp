@@ -60,9 +60,9 @@ TEST(AutoUpdateRules, VersionNumbers) {
 
 TEST(AutoUpdateRules, FileSizesForTheProgressLine) {
   const std::vector<std::pair<int32_t, std::string>> cases = {
-      {-5, "-5"},          {0, "0"},          {1024, "1024"},          {1025, "1.0KB"},
-      {1075, "1.0KB"},     {1280, "1.3KB"},   {1536, "1.5KB"},         {1048576, "1024.0KB"},
-      {1048577, "1.0MB"},  {3355443, "3.2MB"}, {1572864, "1.5MB"},     {2147483647, "2048.0MB"},
+      {-5, "-5"},         {0, "0"},           {1024, "1024"},     {1025, "1.0KB"},
+      {1075, "1.0KB"},    {1280, "1.3KB"},    {1536, "1.5KB"},    {1048576, "1024.0KB"},
+      {1048577, "1.0MB"}, {3355443, "3.2MB"}, {1572864, "1.5MB"}, {2147483647, "2048.0MB"},
   };
   for (const auto& [size, text] : cases) EXPECT_EQ(AutoUpdate::_GetFileSize(size), text) << size;
 }

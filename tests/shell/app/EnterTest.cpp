@@ -40,8 +40,9 @@ using Vestan::View;
 class EnterTest : public Testing::StoreTest {
  protected:
   void Mount(const std::string& image) {
-    auto pack = WritePack("base.pack", {ManifestBundle({{"app/configs/script", {}}}),
-                                        TextBundle("app/configs/script", {{"Assets/App/Configs/script/TavroProject.dll.bytes", image}})});
+    auto pack = WritePack(
+        "base.pack", {ManifestBundle({{"app/configs/script", {}}}),
+                      TextBundle("app/configs/script", {{"Assets/App/Configs/script/TavroProject.dll.bytes", image}})});
     AssetBundleLoader::Instance().Startup({pack});
   }
 
@@ -87,7 +88,8 @@ TEST_F(EnterTest, AViewEnabledInTheSceneStartsBeforeTheBridgeAndIsNotAnnounced) 
   view->SetEnabled(true);
   World::Current().Step();
   ASSERT_TRUE(Game::sharedGame) << log_->All();
-  EXPECT_EQ(Game::appdomain->Run("return table.concat(record, ',')", "probe").As<std::string>(), "Awake,bridge,Android");
+  EXPECT_EQ(Game::appdomain->Run("return table.concat(record, ',')", "probe").As<std::string>(),
+            "Awake,bridge,Android");
 }
 
 TEST_F(EnterTest, ASecondEntryOnlyEnablesItsView) {
@@ -112,7 +114,8 @@ TEST_F(EnterTest, AMissingOrBadImageStopsTheBootWithTheErrorLogged) {
     const char* message;
   } cases[] = {
       {"missing", "", "[Enter] The script image script/TavroProject.dll is missing from the content"},
-      {"binary", std::string("\x1bLua\x54\x00", 6), "[Enter] The script image script/TavroProject.dll cannot be loaded"},
+      {"binary", std::string("\x1bLua\x54\x00", 6),
+       "[Enter] The script image script/TavroProject.dll cannot be loaded"},
       {"syntax", "return {", "[Enter] The script image script/TavroProject.dll cannot be loaded"},
   };
   for (const auto& c : cases) {

@@ -61,12 +61,24 @@ TEST_F(NetBindingsTest, TheScriptReachesEveryTransfer) {
       "local keys = {}\n"
       "for r = 1, 9 do keys[r] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1} end\n"
       "enc.keys = keys\n"  // set after handing it over: the facade sees the same scrambler
-      "net:Post(" + LuaQuoted(server.Url("/api")) + ", 'bcd', function(t) posted = t end, nil, 5, true)\n"
-      "net:Load(" + LuaQuoted(server.Url("/blob")) + ", function(b) loaded = #b end, nil)\n"
-      "net:Load(" + LuaQuoted(server.Url("/gone")) + ", nil, function(e) failed = e end)\n"
-      "net:LoadTexture(" + LuaQuoted(pictureFile.string()) + ", function(t) picture = t.name end, nil)\n"
-      "net:Upload(" + LuaQuoted(server.Url("/upload")) + ", 'shot.png', function(t) uploaded = t end, nil)\n"
-      "local request = Engine.WebRequest.Post(" + LuaQuoted(server.Url("/custom")) + ", 'raw', 'text/plain')\n"
+      "net:Post(" +
+      LuaQuoted(server.Url("/api")) +
+      ", 'bcd', function(t) posted = t end, nil, 5, true)\n"
+      "net:Load(" +
+      LuaQuoted(server.Url("/blob")) +
+      ", function(b) loaded = #b end, nil)\n"
+      "net:Load(" +
+      LuaQuoted(server.Url("/gone")) +
+      ", nil, function(e) failed = e end)\n"
+      "net:LoadTexture(" +
+      LuaQuoted(pictureFile.string()) +
+      ", function(t) picture = t.name end, nil)\n"
+      "net:Upload(" +
+      LuaQuoted(server.Url("/upload")) +
+      ", 'shot.png', function(t) uploaded = t end, nil)\n"
+      "local request = Engine.WebRequest.Post(" +
+      LuaQuoted(server.Url("/custom")) +
+      ", 'raw', 'text/plain')\n"
       "request:SetRequestHeader('X-Game', 'tavro')\n"
       "net:Send(request, function(t) sent = t .. ':' .. request.responseCode end, nil)\n");
 
@@ -135,9 +147,11 @@ TEST_F(NetBindingsTest, ADownloadedTextureIsHeldAndChargedLikeEveryTextureMadeFo
   domain.SetMemoryLimit(domain.Budget().MemoryInUse() + (size_t(2) << 20));
 
   Run("local net = Vestan.Network.SharedNetwork()\n"
-      "net:LoadTexture(" + LuaQuoted(server.Url("/small.png")) + ", function(t) held = t end, nil)\n"
-      "net:LoadTexture(" + LuaQuoted(server.Url("/large.png")) +
-      ", function(t) large = t end, function(e) failed = e end)\n");
+      "net:LoadTexture(" +
+      LuaQuoted(server.Url("/small.png")) +
+      ", function(t) held = t end, nil)\n"
+      "net:LoadTexture(" +
+      LuaQuoted(server.Url("/large.png")) + ", function(t) large = t end, function(e) failed = e end)\n");
   ASSERT_TRUE(RunUntil([&] { return Has("held") && Has("failed"); })) << log->All();
   EXPECT_FALSE(Has("large"));
   EXPECT_NE(Global<std::string>("failed").find("not enough memory for a 1024 x 1024 texture"), std::string::npos)

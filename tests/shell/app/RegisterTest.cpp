@@ -37,7 +37,8 @@ TEST_F(RegisterTest, EveryBoundEventHasItsCallbackShapeRegistered) {
   for (const auto& binding : domain.Bindings().Classes())
     for (const auto& event : binding->eventShapes) {
       ++events;
-      if (!event.registered(domain.Delegates())) missing += binding->name + "." + event.event + ": " + event.shape + "\n";
+      if (!event.registered(domain.Delegates()))
+        missing += binding->name + "." + event.event + ": " + event.shape + "\n";
     }
   EXPECT_GT(events, 0u);
   EXPECT_EQ(missing, "");
@@ -52,8 +53,8 @@ TEST_F(RegisterTest, ConvertersPassCallsThroughUnchanged) {
   auto getter = d.Make<TweenColorGetter>(Function("return function() return Engine.Color(1, 0.5, 0, 1) end"));
   EXPECT_EQ(getter(), (Color{1, 0.5f, 0, 1}));
 
-  auto closed = d.Make<WebSocket::ClosedHandler>(Function(
-      "return function(ws, code, text) last = ws.name .. ':' .. code .. ':' .. text end"));
+  auto closed = d.Make<WebSocket::ClosedHandler>(
+      Function("return function(ws, code, text) last = ws.name .. ':' .. code .. ':' .. text end"));
   WebSocket socket("wss://game.example/live");
   closed(&socket, 4001, "bye");
   EXPECT_EQ(domain.Run("return last", "probe").As<std::string>(), "wss://game.example/live:4001:bye");

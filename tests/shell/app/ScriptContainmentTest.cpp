@@ -58,8 +58,9 @@ class ScriptContainmentTest : public Testing::StoreTest {
   }
 
   void Boot(const std::string& image) {
-    auto pack = WritePack("base.pack", {ManifestBundle({{"app/configs/script", {}}}),
-                                        TextBundle("app/configs/script", {{"Assets/App/Configs/script/TavroProject.dll.bytes", image}})});
+    auto pack = WritePack(
+        "base.pack", {ManifestBundle({{"app/configs/script", {}}}),
+                      TextBundle("app/configs/script", {{"Assets/App/Configs/script/TavroProject.dll.bytes", image}})});
     AssetBundleLoader::Instance().Startup({pack});
     SceneObject::Create("Scene")->AddComponent<Enter>();
     World::Current().Step();
@@ -81,9 +82,11 @@ TEST_F(ScriptContainmentTest, HostileScriptsAreRefusedOrStoppedAndTheShellRunsOn
     double seconds = 0.05;
     size_t megabytes = 48;
   } cases[] = {
-      {"upload of an absolute path", "Vestan.Network.SharedNetwork():Upload('http://127.0.0.1:9/u', '" + secret + "', nil, nil)",
+      {"upload of an absolute path",
+       "Vestan.Network.SharedNetwork():Upload('http://127.0.0.1:9/u', '" + secret + "', nil, nil)",
        "refused the file name"},
-      {"upload through ..", "Vestan.Network.SharedNetwork():Upload('http://127.0.0.1:9/u', '../../secret.txt', nil, nil)",
+      {"upload through ..",
+       "Vestan.Network.SharedNetwork():Upload('http://127.0.0.1:9/u', '../../secret.txt', nil, nil)",
        "refused the file name"},
       {"upload through a link", "Vestan.Network.SharedNetwork():Upload('http://127.0.0.1:9/u', 'link.txt', nil, nil)",
        "refused the file name"},
@@ -98,9 +101,10 @@ TEST_F(ScriptContainmentTest, HostileScriptsAreRefusedOrStoppedAndTheShellRunsOn
        "script call exceeded 0.05 s"},
       {"error object whose __tostring never returns",
        "error(setmetatable({}, {__tostring = function() while true do end end}))", "(error object is a table value)"},
-      {"a texture wider than any picture", "Engine.Texture2D(1 << 30, 1)", "a texture's sides must be 0 to 16384 pixels"},
-      {"unbounded table", "local t = {} while true do t[#t + 1] = string.rep('x', 1000) .. #t end",
-       "not enough memory", 5, 16},
+      {"a texture wider than any picture", "Engine.Texture2D(1 << 30, 1)",
+       "a texture's sides must be 0 to 16384 pixels"},
+      {"unbounded table", "local t = {} while true do t[#t + 1] = string.rep('x', 1000) .. #t end", "not enough memory",
+       5, 16},
       // Wall time counts, also inside library functions: room for building the text.
       {"huge error text", "error(string.rep('x', 12 * 1024 * 1024))", "more bytes)", 5},
   };
@@ -175,8 +179,9 @@ TEST_F(ScriptContainmentTest, NativePixelsTheScriptAsksForCountAgainstItsMemoryC
 TEST_F(ScriptContainmentTest, PicturesMadeAndDroppedInTurnAreCollectedBeforeACapRefusal) {
   ScopedLogCapture log;
   ScriptBudget::Defaults() = {5, size_t(16) << 20};
-  Boot(Image("made = 0\n"
-             "for i = 1, 40 do local t = Engine.Texture2D(1024, 1024) made = i end"));
+  Boot(
+      Image("made = 0\n"
+            "for i = 1, 40 do local t = Engine.Texture2D(1024, 1024) made = i end"));
   World::Current().Run(1);
   EXPECT_EQ(Game::appdomain->Run("return made", "probe").As<int>(), 40) << log->All().substr(0, 2000);
   EXPECT_FALSE(log->Contains(LogLevel::Error, "not enough memory"));
@@ -184,10 +189,11 @@ TEST_F(ScriptContainmentTest, PicturesMadeAndDroppedInTurnAreCollectedBeforeACap
 
 TEST_F(ScriptContainmentTest, TheLimitsAreSettingsAndAnOrdinaryScriptStaysWithinThem) {
   ScriptBudget::Defaults() = {2, size_t(64) << 20};
-  Boot(Image("local t = {}\n"
-             "for i = 1, 200000 do t[i % 1000 + 1] = tostring(i) end\n"
-             "saved = Vestan.Core.Loader.WebCache\n"
-             "Vestan.Core.Loader.WebCache = 'Pictures'"));
+  Boot(
+      Image("local t = {}\n"
+            "for i = 1, 200000 do t[i % 1000 + 1] = tostring(i) end\n"
+            "saved = Vestan.Core.Loader.WebCache\n"
+            "Vestan.Core.Loader.WebCache = 'Pictures'"));
   World::Current().Run(2);
   EXPECT_EQ(Game::appdomain->Budget().TimeLimit(), 2);
   EXPECT_EQ(Game::appdomain->Budget().MemoryLimit(), size_t(64) << 20);
@@ -224,7 +230,8 @@ TEST_F(ScriptContainmentTest, TheScriptSetsSoundsAndReachesTheMembersItWasMissin
     Vestan.Core.AssetBundleLoader.Instance:Load('app/configs/script', false, loads)
     opened = loads['app/configs/script'] ~= nil
     domainOpen = Vestan.Game.appdomain.IsOpen
-  )", "members");
+  )",
+                       "members");
   ASSERT_FALSE(watch.expired()) << "the script's owning handles keep the clip";
   EXPECT_EQ(button->GetComponent<Vestan::Trigger>()->sound, watch.lock());
   EXPECT_EQ(Vestan::Trigger::defaultSound, watch.lock());

@@ -74,7 +74,8 @@ TEST(StartupRoad, FromShippedContentThroughAnUpdateToTheBootedScript) {
   dir.Write("content/Assets/App/Extra/news.txt", "fresh news");
   dir.Write("content/pack.json", R"({
     "platform": "Android", "version": "1.0.1", "shippedVersion": "1.0.0",
-    "downloadRoot": ")" + server.Url("/packs/") + R"(", "updateURL": ")" + server.Url("/update.txt") + R"(",
+    "downloadRoot": ")" + server.Url("/packs/") +
+                                     R"(", "updateURL": ")" + server.Url("/update.txt") + R"(",
     "bundles": ["App/Configs", "App/Extra"],
     "packs": [
       {"file": "base.pack", "ver": "1.0.0", "bundles": ["app/configs"]},
@@ -87,7 +88,8 @@ TEST(StartupRoad, FromShippedContentThroughAnUpdateToTheBootedScript) {
   Vestan::Pack::Packer(options).Run();
 
   server.Answer("/update.txt", 200, ReadFile(dir / "out/remote/update.txt"));
-  for (const char* file : {"extra.pack", "extra.pack.des"}) server.Answer(std::string("/packs/") + file, 200, ReadFile(dir / "out/remote" / file));
+  for (const char* file : {"extra.pack", "extra.pack.des"})
+    server.Answer(std::string("/packs/") + file, 200, ReadFile(dir / "out/remote" / file));
 
   fs::copy(dir / "out/shipped", dir / "shipped", fs::copy_options::recursive);
   dir.Write("shipped/scenes/Start.json", kStartScene);

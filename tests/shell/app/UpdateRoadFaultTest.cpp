@@ -255,8 +255,8 @@ const std::vector<FaultCase>& FaultCases() {
        },
        "DownloadFail", "[AssetUpdate] error:no data from ", kDescriptionSaved, Heal::Retry},
       {"NumberTooLargeInTheManifest",
-       [](UpdateRoadFaultTest& t) { t.server_.Answer("/update.txt", 200, R"({"version":1e999})"); },
-       "RemoteError", "number overflow", kShippedOnly, Heal::Retry},
+       [](UpdateRoadFaultTest& t) { t.server_.Answer("/update.txt", 200, R"({"version":1e999})"); }, "RemoteError",
+       "number overflow", kShippedOnly, Heal::Retry},
       {"DownloadRootIsALocalFolder",
        [](UpdateRoadFaultTest& t) {
          App::UpdateData remote = t.Remote();
@@ -289,7 +289,8 @@ const std::vector<FaultCase>& FaultCases() {
          WriteFile(t.data() / "sub/c.pack.partial", "");
          WriteFile(t.data() / "sub/notes.4242-1.txt", "not ours");
        },
-       "", "[AssetUpdate] removed 4 unfinished files, 1230 bytes reclaimed",
+       "",
+       "[AssetUpdate] removed 4 unfinished files, 1230 bytes reclaimed",
        {"base.pack", "base.pack.des", "extra.pack", "extra.pack.des", "update.txt", "sub/notes.4242-1.txt"},
        Heal::Restart},
   };

@@ -23,26 +23,24 @@ class AssetBundleLoaderTest : public Testing::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    pack_ = WritePack("main.pack", {ManifestBundle({{"app/ui", {"app/atlas", "app/fonts"}},
-                                                    {"app/atlas", {"app/base"}},
-                                                    {"app/base", {}},
-                                                    {"app/fonts", {}},
-                                                    {"app/configs", {}},
-                                                    {"app/arts", {}},
-                                                    {"app/arts/icons", {}},
-                                                    {"lib/shared", {}},
-                                                    {"app/broken", {}},
-                                                    {"app/needsbroken", {"app/broken"}},
-                                                    {"/lead", {}}}),
-                                    TextBundle("app/ui", {{"ui.txt", "ui"}}),
-                                    TextBundle("app/atlas", {{"atlas.txt", "atlas"}}),
-                                    TextBundle("app/base", {{"base.txt", "base"}}),
-                                    TextBundle("app/fonts", {{"fonts.txt", "fonts"}}),
-                                    TextBundle("app/configs", {{"configs.txt", "configs"}}),
-                                    TextBundle("app/arts", {{"arts.txt", "arts"}}),
-                                    TextBundle("app/arts/icons", {{"icons.txt", "icons"}}),
-                                    TextBundle("lib/shared", {{"shared.txt", "shared"}}),
-                                    TextBundle("app/needsbroken", {{"n.txt", "n"}})});
+    pack_ = WritePack(
+        "main.pack",
+        {ManifestBundle({{"app/ui", {"app/atlas", "app/fonts"}},
+                         {"app/atlas", {"app/base"}},
+                         {"app/base", {}},
+                         {"app/fonts", {}},
+                         {"app/configs", {}},
+                         {"app/arts", {}},
+                         {"app/arts/icons", {}},
+                         {"lib/shared", {}},
+                         {"app/broken", {}},
+                         {"app/needsbroken", {"app/broken"}},
+                         {"/lead", {}}}),
+         TextBundle("app/ui", {{"ui.txt", "ui"}}), TextBundle("app/atlas", {{"atlas.txt", "atlas"}}),
+         TextBundle("app/base", {{"base.txt", "base"}}), TextBundle("app/fonts", {{"fonts.txt", "fonts"}}),
+         TextBundle("app/configs", {{"configs.txt", "configs"}}), TextBundle("app/arts", {{"arts.txt", "arts"}}),
+         TextBundle("app/arts/icons", {{"icons.txt", "icons"}}), TextBundle("lib/shared", {{"shared.txt", "shared"}}),
+         TextBundle("app/needsbroken", {{"n.txt", "n"}})});
   }
   AssetBundleLoader& Store() { return AssetBundleLoader::Instance(); }
   void Start() {
@@ -85,7 +83,7 @@ TEST_F(AssetBundleLoaderTest, SearchFilePrefersTheDataFolder) {
 TEST_F(AssetBundleLoaderTest, SearchFileRefusesNamesThatLeaveTheFolders) {
   WriteRaw(dir_.path().string() + "/outside.pack", "outside");
   for (const std::string& name : std::vector<std::string>{"../outside.pack", "updates/../../outside.pack",
-                                                           dir_.path().string() + "/outside.pack", ""}) {
+                                                          dir_.path().string() + "/outside.pack", ""}) {
     SCOPED_TRACE(name);
     log_->entries.clear();
     EXPECT_EQ(Store().SearchFile(name), std::nullopt);
@@ -149,8 +147,9 @@ TEST_F(AssetBundleLoaderTest, LoadOpensDependenciesFirstAndReportsThisCallsOpens
   EXPECT_EQ(ui->GetName(), "app/ui");
   auto& map = Store().abMap;
   ASSERT_EQ(map.size(), 4u);
-  EXPECT_EQ(OpenLines(), (std::vector<std::string>{Line("app/base", map["app/base"]), Line("app/atlas", map["app/atlas"]),
-                                                   Line("app/fonts", map["app/fonts"]), Line("app/ui", ui)}));
+  EXPECT_EQ(OpenLines(),
+            (std::vector<std::string>{Line("app/base", map["app/base"]), Line("app/atlas", map["app/atlas"]),
+                                      Line("app/fonts", map["app/fonts"]), Line("app/ui", ui)}));
   EXPECT_EQ(loads.size(), 4u);
   for (const char* name : {"app/base", "app/atlas", "app/fonts", "app/ui"}) EXPECT_TRUE(loads[name]) << name;
 
@@ -190,8 +189,8 @@ TEST_F(AssetBundleLoaderTest, AFailedOpenIsTriedAgainButAFailedDependencyIsNot) 
   Start();
   EXPECT_FALSE(Store().Load("app/broken"));
   EXPECT_FALSE(Store().Load("App/Broken/x"));
-  EXPECT_EQ(OpenLines(), (std::vector<std::string>{"[AssetBundleLoader] app/broken -> 0",
-                                                   "[AssetBundleLoader] app/broken -> 0"}));
+  EXPECT_EQ(OpenLines(),
+            (std::vector<std::string>{"[AssetBundleLoader] app/broken -> 0", "[AssetBundleLoader] app/broken -> 0"}));
   ASSERT_TRUE(Store().abMap.contains("app/broken"));
   EXPECT_FALSE(Store().abMap["app/broken"]);
 
@@ -305,7 +304,10 @@ TEST_F(AssetBundleLoaderTest, AMissingManifestEndsTheStartupAndLeavesNoManifest)
   Engine::BundleWriter empty("Android");
   empty.Add("readme.txt", Engine::AssetKind::Text, "no manifest here");
   const std::vector<Case> cases = {
-      {"platform not indexed", {TextBundle("app/ui", {{"ui.txt", "ui"}})}, "Android", "no pack serves the manifest bundle \"Android\""},
+      {"platform not indexed",
+       {TextBundle("app/ui", {{"ui.txt", "ui"}})},
+       "Android",
+       "no pack serves the manifest bundle \"Android\""},
       {"platform in other case", {ManifestBundle({{"app/ui", {}}}, "android")}, "Android", "no pack serves"},
       {"bundle without manifest", {{"Android", empty.ToBytes()}}, "Android", "holds no AssetBundleManifest"},
       {"no platform", {ManifestBundle({{"app/ui", {}}})}, std::nullopt, "Platform is not set"},

@@ -47,8 +47,8 @@ TEST_F(AssetCollectionTest, LaterPacksTakeOverTheKeysTheyList) {
 }
 
 TEST_F(AssetCollectionTest, TheLaterOfTwoEntriesWithOneKeyIsUsed) {
-  auto pack = WritePack("twice.pack", {TextBundle("app/one", {{"x.txt", "one"}}),
-                                       TextBundle("app/two", {{"x.txt", "two"}})});
+  auto pack =
+      WritePack("twice.pack", {TextBundle("app/one", {{"x.txt", "one"}}), TextBundle("app/two", {{"x.txt", "two"}})});
   auto one = TextBundle("app/one", {{"x.txt", "one"}});
   // Both entries carry the key "app/x"; the second points at the second bundle.
   WriteDescription(pack, R"({"items":[{"key":"app/x","off":0,"len":1},{"key":"app/x","off":)" +
@@ -72,9 +72,9 @@ TEST_F(AssetCollectionTest, KeysMatchExactly) {
 TEST_F(AssetCollectionTest, OffsetsCountFromTheEndOfThePrefix) {
   for (size_t keyLength : {1u, 16u, 255u}) {
     SCOPED_TRACE(keyLength);
-    auto pack = WritePack("key" + std::to_string(keyLength) + ".pack",
-                          {TextBundle("app/first", {{"f.txt", "f"}}), TextBundle("app/second", {{"s.txt", "s"}})},
-                          keyLength);
+    auto pack =
+        WritePack("key" + std::to_string(keyLength) + ".pack",
+                  {TextBundle("app/first", {{"f.txt", "f"}}), TextBundle("app/second", {{"s.txt", "s"}})}, keyLength);
     AssetCollection collection;
     collection.Startup({pack});
     ASSERT_EQ(collection.files.at(pack)->key.size(), keyLength);
@@ -107,8 +107,8 @@ TEST_F(AssetCollectionTest, AMissingDescriptionFileIsLoggedAndSkipped) {
   EXPECT_EQ(collection.Count(), 2);
   EXPECT_FALSE(collection.files.contains(missing));
   EXPECT_EQ(log_->Count(LogLevel::Error), 1u) << log_->All();
-  EXPECT_TRUE(log_->Contains(LogLevel::Error, missing + " -> cannot read " + missing +
-                                                  ".des: No such file or directory"))
+  EXPECT_TRUE(
+      log_->Contains(LogLevel::Error, missing + " -> cannot read " + missing + ".des: No such file or directory"))
       << log_->All();
   EXPECT_EQ(TextFrom(collection, "app/c", "c.txt"), "c");
 }
@@ -119,7 +119,8 @@ TEST_F(AssetCollectionTest, ADescriptionFileThatIsAFolderIsLoggedAndSkipped) {
   AssetCollection collection;
   collection.Startup({pack});
   EXPECT_EQ(collection.Count(), 0);
-  EXPECT_TRUE(log_->Contains(LogLevel::Error, pack + " -> cannot read " + pack + ".des: Is a directory")) << log_->All();
+  EXPECT_TRUE(log_->Contains(LogLevel::Error, pack + " -> cannot read " + pack + ".des: Is a directory"))
+      << log_->All();
 }
 
 TEST_F(AssetCollectionTest, TextThatIsNotAnObjectServesNothingSilently) {
@@ -127,7 +128,9 @@ TEST_F(AssetCollectionTest, TextThatIsNotAnObjectServesNothingSilently) {
       {"no text", ""},
       {"blanks", "  \n\t"},
       {"leading blank", R"( {"items":[{"key":"app/a","off":0,"len":1}]})"},
-      {"byte-order mark", "\xEF\xBB\xBF" R"({"items":[{"key":"app/a","off":0,"len":1}]})"},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       R"({"items":[{"key":"app/a","off":0,"len":1}]})"},
       {"array", R"([{"key":"app/a","off":0,"len":1}])"},
       {"string", R"("items")"},
   };
@@ -249,7 +252,8 @@ TEST_F(AssetCollectionTest, ABundleTheEngineCannotOpenGivesNoneAndLeavesTheIndex
   EXPECT_FALSE(collection.Load("app/garbage"));
   EXPECT_TRUE(log_->Contains(LogLevel::Error, "Cannot open asset bundle " + pack)) << log_->All();
   EXPECT_FALSE(collection.Load("app/negative"));
-  EXPECT_TRUE(log_->Contains(LogLevel::Error, negative + " -> bundle app/negative has the offset -17, outside the pack"))
+  EXPECT_TRUE(
+      log_->Contains(LogLevel::Error, negative + " -> bundle app/negative has the offset -17, outside the pack"))
       << log_->All();
   EXPECT_EQ(collection.Count(), 2);
   EXPECT_TRUE(collection.describes.contains("app/garbage"));

@@ -15,7 +15,8 @@ TEST(AssetDescribeList, ReadsMembersByExactNameAndIgnoresOthers) {
       R"({"meta":{"items":[{"key":"no"}]},"items":[{"key":"app/a","off":0,"len":10,"extra":[1,{"key":"no"}],)"
       R"("more":{"key":"no","off":9}},{"Key":"x","OFF":5},{"key":null,"off":null}],"v":[{"items":[]}]})");
   ASSERT_TRUE(list.items);
-  EXPECT_EQ(*list.items, (std::vector<AssetDescribeItem>{{"app/a", 0, 10}, {std::nullopt, 0, 0}, {std::nullopt, 0, 0}}));
+  EXPECT_EQ(*list.items,
+            (std::vector<AssetDescribeItem>{{"app/a", 0, 10}, {std::nullopt, 0, 0}, {std::nullopt, 0, 0}}));
   EXPECT_FALSE(AssetDescribeList::FromJson(R"({"items":null})").items);
   EXPECT_FALSE(AssetDescribeList::FromJson("{}").items);
   EXPECT_FALSE(AssetDescribeList::FromJson(R"({"items":[{"key":"a"}],"items":null})").items);

@@ -34,7 +34,8 @@ class AutoloaderTest : public Testing::PackedStoreTest {
   }
   // A scene object "Host" carrying an Autoloader with these fields, placed as a scene places it.
   static SceneObject* Place(const std::string& fields) {
-    std::string scene = R"({"objects": [{"name": "Host", "components": [{"type": "Autoloader", "fields": )" + fields + "}]}]}";
+    std::string scene =
+        R"({"objects": [{"name": "Host", "components": [{"type": "Autoloader", "fields": )" + fields + "}]}]}";
     return World::Current().Adopt(Engine::Document::ReadTemplate(nlohmann::json::parse(scene), "scene"));
   }
   // A whole-file bundle holding one template, as a plain bundle file.
@@ -107,7 +108,8 @@ TEST_F(AutoloaderTest, FailuresAreLoggedAndMakeNoInstance) {
     std::string log;
   };
   const std::vector<Case> cases = {
-      {R"({"assetName": "App/Prefabs/ui/none.prefab"})", "Autoload fail: App/Prefabs/ui/none.prefab (app/prefabs/ui/none)"},
+      {R"({"assetName": "App/Prefabs/ui/none.prefab"})",
+       "Autoload fail: App/Prefabs/ui/none.prefab (app/prefabs/ui/none)"},
       {R"({"assetName": "App/Prefabs/ui/main.prefab", "assetBundleName": "app/nothing"})",
        "Autoload fail: App/Prefabs/ui/main.prefab (app/nothing)"},
       {R"({"assetName": "App/Prefabs/ui/main"})", "it has no extension and no assetBundleName is set"},

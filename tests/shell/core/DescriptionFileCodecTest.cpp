@@ -67,8 +67,14 @@ TEST(DescriptionFileCodec, RefusesKeysThatCannotBeUsed) {
     const char* reason;
   };
   const std::vector<Case> cases = {
-      {"", "exactly 4"},       {"abc", "exactly 4"},          {"abcde", "exactly 4"},
-      {"\xC3\xA9" "ab", "ASCII"}, {"ab\tc", "ASCII"}, {std::string("ab\0c", 4), "ASCII"},
+      {"", "exactly 4"},
+      {"abc", "exactly 4"},
+      {"abcde", "exactly 4"},
+      {"\xC3\xA9"
+       "ab",
+       "ASCII"},
+      {"ab\tc", "ASCII"},
+      {std::string("ab\0c", 4), "ASCII"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -124,10 +130,10 @@ TEST(DescriptionFileCodec, InvalidUtf8BecomesTheReplacementCharacter) {
   const std::string r = "\xEF\xBF\xBD";
   const std::vector<Case> cases = {
       {"{\xFF}", "{" + r + "}"},
-      {"{\xE2\x82", "{" + r},                  // cut short at the end
-      {"{\xC0\xAF}", "{" + r + r + "}"},       // overlong form
+      {"{\xE2\x82", "{" + r},                     // cut short at the end
+      {"{\xC0\xAF}", "{" + r + r + "}"},          // overlong form
       {"{\xED\xA0\x80}", "{" + r + r + r + "}"},  // surrogate
-      {"{\xE2\x82\xAC}", "{\xE2\x82\xAC}"},    // valid euro sign kept
+      {"{\xE2\x82\xAC}", "{\xE2\x82\xAC}"},       // valid euro sign kept
   };
   DescriptionFileCodec codec("ABCD");
   auto key = Bytes({9, 8, 7});

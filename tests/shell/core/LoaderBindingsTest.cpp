@@ -12,8 +12,8 @@
 #include "shell/core/CoreBindings.h"
 #include "shell/core/Loader.h"
 #include "tests/support/LoopbackHttpServer.h"
-#include "tests/support/store/PackedStore.h"
 #include "tests/support/LuaQuoted.h"
+#include "tests/support/store/PackedStore.h"
 
 namespace {
 
@@ -28,8 +28,9 @@ class LoaderBindingsTest : public Testing::PackedStoreTest {
     PackedStoreTest::SetUp();
     Write("App/Prefabs/a/b/c.prefab", R"({"objects": [{"name": "Deep"}]})");
     Write("App/Arts/hero.png", Png(6, 3));
-    Write("App/Atlas/ui_shop.spriteatlas",
-          R"({"tag": "ui_shop", "texture": "Assets/App/Arts/hero.png", "sprites": [{"name": "coin", "rect": [0, 0, 2, 2]}]})");
+    Write(
+        "App/Atlas/ui_shop.spriteatlas",
+        R"({"tag": "ui_shop", "texture": "Assets/App/Arts/hero.png", "sprites": [{"name": "coin", "rect": [0, 0, 2, 2]}]})");
     Write("App/Audios/click.wav", Wav(40));
     Write("App/Activity/Summer/banner.txt", "summer sale");
     Mount({"App/Prefabs", "App/Arts", "App/Atlas", "App/Audios", {{"path", "App/Activity/Summer"}, {"web", true}}});
@@ -80,10 +81,14 @@ TEST_F(LoaderBindingsTest, TheScriptReachesEveryTypedLoad) {
       "fromBytes = (L.LoadTexture2D('not a picture') ~= nil)\n"
       "video = L.LoadVideoURL('intro', '.mp4')\n"
       "L.LoadGameObjectAsync('a/b/c', nil, function(o) async = o.name end)\n"
-      "L.LoadTexture2DFromWeb(" + LuaQuoted(server.Url("/pic.png")) + ", function(t) web = t.name end, nil)\n"
-      "cachedFirst = L.LoadFromWeb(" + LuaQuoted(server.Url("/summer.bundle")) +
+      "L.LoadTexture2DFromWeb(" +
+      LuaQuoted(server.Url("/pic.png")) +
+      ", function(t) web = t.name end, nil)\n"
+      "cachedFirst = L.LoadFromWeb(" +
+      LuaQuoted(server.Url("/summer.bundle")) +
       ", 'App/Activity/Summer', function(b) bundle = b.name end, nil)\n"
-      "L.LoadFromWeb(" + LuaQuoted(server.Url("/gone")) + ", nil, function(e) failed = e end)\n");
+      "L.LoadFromWeb(" +
+      LuaQuoted(server.Url("/gone")) + ", nil, function(e) failed = e end)\n");
   EXPECT_TRUE(Has("prefab"));
   EXPECT_FALSE(Has("missing"));
   EXPECT_EQ(Global<std::string>("first"), "b/c");
@@ -106,9 +111,12 @@ TEST_F(LoaderBindingsTest, TheScriptReachesEveryTypedLoad) {
   // Cached now: the callback runs before the call returns.
   Run("L = Vestan.Core.Loader\n"
       "web = nil\n"
-      "L.LoadTexture2DFromWeb(" + LuaQuoted(server.Url("/pic.png")) + ", function(t) web = t end, nil)\n"
+      "L.LoadTexture2DFromWeb(" +
+      LuaQuoted(server.Url("/pic.png")) +
+      ", function(t) web = t end, nil)\n"
       "webAtOnce = (web ~= nil)\n"
-      "cachedPath = L.LoadFromWeb(" + LuaQuoted(server.Url("/pic.png")) + ", function(p) path = p end, nil)\n");
+      "cachedPath = L.LoadFromWeb(" +
+      LuaQuoted(server.Url("/pic.png")) + ", function(p) path = p end, nil)\n");
   EXPECT_TRUE(Global<bool>("webAtOnce"));
   EXPECT_TRUE(Global<bool>("cachedPath"));
   EXPECT_EQ(Global<std::string>("path"), Loader::ToPath(server.Url("/pic.png")));

@@ -37,7 +37,8 @@ class LoaderTest : public Testing::StoreTest {
     auto pack = WritePack(
         "main.pack",
         {ManifestBundle({{"app/configs", {}}, {"app/configs/script", {}}, {"app/publics", {}}, {"app/missing", {}}}),
-         TextBundle("app/configs", {{"Assets/App/Configs/notes.txt", "notes"}, {"Assets/App/Configs/Lang/en.json", "{}"}}),
+         TextBundle("app/configs",
+                    {{"Assets/App/Configs/notes.txt", "notes"}, {"Assets/App/Configs/Lang/en.json", "{}"}}),
          TextBundle("app/configs/script", {{"Assets/App/Configs/script/Game.dll.bytes", kScript}}),
          TextBundle("app/publics", {{"Assets/App/Shaders/Blur.txt", "blur"}})});
     AssetBundleLoader::Instance().Startup({pack});
@@ -204,7 +205,8 @@ TEST_F(LoaderTest, ToPathKeepsPathAndQueryAsOneEscapedFileName) {
   for (const auto& [uri, name] : cases) EXPECT_EQ(Loader::ToPath(uri), cache + name) << uri;
   Loader::WebCache = "Pictures";
   EXPECT_EQ(Loader::ToPath("https://h.example/x"), (Engine::Paths::dataFolder() / "Pictures").string() + "/%2fx");
-  for (const char* uri : {"https://h.example", "http://h", "a/b/c", ""}) EXPECT_THROW(Loader::ToPath(uri), LoaderError) << uri;
+  for (const char* uri : {"https://h.example", "http://h", "a/b/c", ""})
+    EXPECT_THROW(Loader::ToPath(uri), LoaderError) << uri;
 }
 
 TEST_F(LoaderTest, InitRunsOnceAndMakesTheWebCacheFolder) {
@@ -240,7 +242,7 @@ TEST_F(LoaderTest, FreeClosesBundlesOnlyAfterTheKeepTime) {
   Loader::Free(3);
   EXPECT_FALSE(IsOpen("app/configs"));
   EXPECT_TRUE(AssetBundleLoader::Instance().abMap.empty());
-  EXPECT_EQ(notes->text(), "notes");  // loaded assets stay
+  EXPECT_EQ(notes->text(), "notes");                      // loaded assets stay
   EXPECT_EQ(Loader::LoadText("notes", ".txt"), "notes");  // and the bundle opens again
 }
 

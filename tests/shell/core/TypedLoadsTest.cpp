@@ -53,8 +53,8 @@ class TypedLoadsTest : public Testing::PackedStoreTest {
     Engine::ComponentRegistry::Register<Badge>();
     Write("App/Arts/hero.png", Png(6, 3, Engine::Color(1, 0, 0, 1)));
     Write("App/Arts/sheet.png", Png(8, 8));
-    Write("App/Arts/UI/shop/coin.png", Png(5, 5));     // upper case: not the ui group
-    Write("App/Arts/icon/bag/gold.png", Png(7, 2));    // the icon group without an atlas
+    Write("App/Arts/UI/shop/coin.png", Png(5, 5));   // upper case: not the ui group
+    Write("App/Arts/icon/bag/gold.png", Png(7, 2));  // the icon group without an atlas
     Write("App/Atlas/ui_shop.spriteatlas", R"({"tag": "ui_shop", "texture": "Assets/App/Arts/sheet.png",
         "sprites": [{"name": "coin", "rect": [0, 0, 2, 2]}, {"name": "gem", "rect": [2, 2, 4, 4]}]})");
     Write("App/Arts/late.sprite", R"({"name": "coin", "atlas": "ui_shop"})");
@@ -64,7 +64,8 @@ class TypedLoadsTest : public Testing::PackedStoreTest {
     Write("App/Prefabs/broken.prefab", R"({"objects": [{"name": "X", "components": [{"type": "NoSuchType"}]}]})");
     Write("App/Fonts/Plain.ttf", SystemFont());
     Write("App/Audios/click.wav", Wav(80));
-    Write("App/Publics/Materials/Glow.mat", R"({"shader": "UI/Default", "textures": {"_MainTex": "Assets/App/Arts/hero.png"}})");
+    Write("App/Publics/Materials/Glow.mat",
+          R"({"shader": "UI/Default", "textures": {"_MainTex": "Assets/App/Arts/hero.png"}})");
     Mount({"App/Arts", "App/Atlas", "App/Prefabs", "App/Fonts", "App/Audios", "App/Publics"});
   }
 
@@ -175,12 +176,11 @@ TEST_F(TypedLoadsTest, SpritesComeFromTheAtlasOfTheirGroupOrFromTheirFolder) {
     float width;
   };
   const std::vector<Case> cases = {
-      {"ui/shop/coin", "coin", 2},     // sprite of atlas ui_shop
-      {"ui/shop/gem", "gem", 4},
-      {"ui/shop/ruby", "empty", 4},    // the atlas lacks it: the loose one is not tried
-      {"icon/bag/gold", "gold", 7},    // no atlas icon_bag: the loose sprite
-      {"UI/shop/coin", "coin", 5},     // upper case is not the group
-      {"hero", "hero", 6},             // a picture as a whole-picture sprite
+      {"ui/shop/coin", "coin", 2},                                 // sprite of atlas ui_shop
+      {"ui/shop/gem", "gem", 4},    {"ui/shop/ruby", "empty", 4},  // the atlas lacks it: the loose one is not tried
+      {"icon/bag/gold", "gold", 7},                                // no atlas icon_bag: the loose sprite
+      {"UI/shop/coin", "coin", 5},                                 // upper case is not the group
+      {"hero", "hero", 6},                                         // a picture as a whole-picture sprite
       {"villain", "empty", 4},
   };
   for (const auto& c : cases) {
@@ -235,7 +235,8 @@ TEST_F(TypedLoadsTest, InstancesAreNamedAfterTheFirstFolderAndKeepTheirLocalPlac
     Engine::Transform* parent;
     std::string instanceName;
   };
-  for (const Case& c : std::vector<Case>{{"solo", nullptr, "solo"}, {"a/b/c", holder->GetTransform(), "b/c"},
+  for (const Case& c : std::vector<Case>{{"solo", nullptr, "solo"},
+                                         {"a/b/c", holder->GetTransform(), "b/c"},
                                          {"solo", holder->GetTransform(), "solo"}}) {
     SCOPED_TRACE(c.name);
     Engine::SceneObject* instance = Loader::LoadGameObject(c.name, c.parent);

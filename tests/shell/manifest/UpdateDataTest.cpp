@@ -46,12 +46,11 @@ TEST(UpdateData, AbsentKeysKeepTheDefaultsAndNullClearsThem) {
 TEST(UpdateData, WritesCompactTextInMemberOrderWithAbsentTextsAsNull) {
   UpdateData data;
   data.version = "1.0.0";
-  data.list = std::vector<UpdateDataItem>{{"base.pack", 10, "1.0.0", std::nullopt}, {"b.pack", 0, std::nullopt, std::nullopt}};
-  EXPECT_EQ(data.ToJson(),
-            R"({"version":"1.0.0","list":[{"file":"base.pack","size":10,"ver":"1.0.0"},)"
-            R"({"file":"b.pack","size":0,"ver":null}],"downloadRoot":null,"updateURL":null,"tag":"_"})");
-  EXPECT_EQ(UpdateData{}.ToJson(),
-            R"({"version":null,"list":null,"downloadRoot":null,"updateURL":null,"tag":"_"})");
+  data.list =
+      std::vector<UpdateDataItem>{{"base.pack", 10, "1.0.0", std::nullopt}, {"b.pack", 0, std::nullopt, std::nullopt}};
+  EXPECT_EQ(data.ToJson(), R"({"version":"1.0.0","list":[{"file":"base.pack","size":10,"ver":"1.0.0"},)"
+                           R"({"file":"b.pack","size":0,"ver":null}],"downloadRoot":null,"updateURL":null,"tag":"_"})");
+  EXPECT_EQ(UpdateData{}.ToJson(), R"({"version":null,"list":null,"downloadRoot":null,"updateURL":null,"tag":"_"})");
 }
 
 TEST(UpdateData, CarriesDigestsAndSignatureThroughWhenPresent) {

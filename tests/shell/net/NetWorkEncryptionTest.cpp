@@ -50,7 +50,9 @@ TEST(NetWorkEncryption, SubtractsTheRowFromAsciiUnits) {
       // Twelve units use key positions 0..9, then 0 and 1 again: 65 - 1, 65 - 2, ..., 65 - 10, 65 - 1, 65 - 2.
       {"AAAAAAAAAAAA", "2@?>=<;:987@?"},
       // Units of 128 and above pass unchanged and use no key: 'a' - 1, U+4E2D, 'b' - 2.
-      {"a\xe4\xb8\xad" "b", "2`\xe4\xb8\xad`"},
+      {"a\xe4\xb8\xad"
+       "b",
+       "2`\xe4\xb8\xad`"},
       {"\xc3\xa9\xe4\xb8\xad", "2\xc3\xa9\xe4\xb8\xad"},
       // A character outside the basic plane is two units of 0xD800 and above: unchanged.
       {"\xf0\x9f\x98\x80", "2\xf0\x9f\x98\x80"},
@@ -64,16 +66,15 @@ TEST(NetWorkEncryption, DifferencesWrapAroundSixteenBits) {
   NetWorkEncryption scrambler;
   scrambler.keys = Table();
   auto& r = (*scrambler.keys)[5];
-  r[0] = 1000;     // 'a' (97) - 1000 = -903 -> 0xFC79 -> EF B1 B9
-  r[1] = -5;       // 'b' + 5 = 'g'
+  r[0] = 1000;         // 'a' (97) - 1000 = -903 -> 0xFC79 -> EF B1 B9
+  r[1] = -5;           // 'b' + 5 = 'g'
   r[2] = 97 - 0xD83D;  // 'a' -> 0xD83D, then
   r[3] = 98 - 0xDE00;  // 'b' -> 0xDE00: the two form a pair, U+1F600
   r[4] = 97 - 0xD800;  // 'a' -> 0xD800, unpaired: encoded as U+FFFD
   r[5] = 97 + 65536;   // 'b' - 65633 wraps to 1 (and leaves the surrogate before it unpaired)
   // 'c' - 507 = -408 wraps to 0xFE68 -> EF B9 A8
   FixedRow row(5);
-  EXPECT_EQ(Text(scrambler.GetBytes("abababc")),
-            "5\xef\xb1\xb9g\xf0\x9f\x98\x80\xef\xbf\xbd\x01\xef\xb9\xa8");
+  EXPECT_EQ(Text(scrambler.GetBytes("abababc")), "5\xef\xb1\xb9g\xf0\x9f\x98\x80\xef\xbf\xbd\x01\xef\xb9\xa8");
 }
 
 TEST(NetWorkEncryption, NothingWithoutTableOrInputAndNoDrawSpent) {

@@ -179,9 +179,8 @@ TEST_F(NetworkTest, TimeOutsFollowTheirOwnSettings) {
   network->Post(server.Url("/slow-post-no-limit"), "{}", patientPost.Text(), patientPost.Fail(), 0, false);
   network->Load(server.Url("/slow-load"), timedOutLoad.Bytes(), timedOutLoad.Fail());
   network->Upload(server.Url("/slow-upload"), file.string(), timedOutUpload.Text(), timedOutUpload.Fail());
-  ASSERT_TRUE(RunUntil([&] {
-    return timedOutPost.Calls() && patientPost.Calls() && timedOutLoad.Calls() && timedOutUpload.Calls();
-  }));
+  ASSERT_TRUE(RunUntil(
+      [&] { return timedOutPost.Calls() && patientPost.Calls() && timedOutLoad.Calls() && timedOutUpload.Calls(); }));
 
   EXPECT_EQ(patientPost.texts, std::vector<std::string>{"late"});
   for (const Outcome* o : {&timedOutPost, &timedOutLoad, &timedOutUpload}) {
@@ -217,14 +216,17 @@ TEST_F(NetworkTest, HttpErrorsAndBrokenAnswersReachFailOnceWithAWarning) {
     std::function<void(Network&, const std::string&, Outcome&)> start;
   };
   const std::vector<Operation> operations = {
-      {"Post", [](Network& n, const std::string& url, Outcome& o) { n.Post(url, "{}", o.Text(), o.Fail(), 10, false); }},
-      {"Post without data",
-       [](Network& n, const std::string& url, Outcome& o) { n.Post(url, std::nullopt, o.Text(), o.Fail(), 10, false); }},
-      {"Send", [](Network& n, const std::string& url, Outcome& o) { n.Send(WebRequest::Get(url), o.Text(), o.Fail()); }},
+      {"Post",
+       [](Network& n, const std::string& url, Outcome& o) { n.Post(url, "{}", o.Text(), o.Fail(), 10, false); }},
+      {"Post without data", [](Network& n, const std::string& url,
+                               Outcome& o) { n.Post(url, std::nullopt, o.Text(), o.Fail(), 10, false); }},
+      {"Send",
+       [](Network& n, const std::string& url, Outcome& o) { n.Send(WebRequest::Get(url), o.Text(), o.Fail()); }},
       {"Load", [](Network& n, const std::string& url, Outcome& o) { n.Load(url, o.Bytes(), o.Fail()); }},
-      {"LoadTexture", [](Network& n, const std::string& url, Outcome& o) { n.LoadTexture(url, o.Texture(), o.Fail()); }},
-      {"Upload",
-       [upload](Network& n, const std::string& url, Outcome& o) { n.Upload(url, upload.string(), o.Text(), o.Fail()); }},
+      {"LoadTexture",
+       [](Network& n, const std::string& url, Outcome& o) { n.LoadTexture(url, o.Texture(), o.Fail()); }},
+      {"Upload", [upload](Network& n, const std::string& url,
+                          Outcome& o) { n.Upload(url, upload.string(), o.Text(), o.Fail()); }},
   };
 
   int route = 0;

@@ -66,13 +66,16 @@ class ExternalInterfaceTest : public testing::Test {
 
   // A stand-in activity that notes its calls as "<class>(<type>,<data>)".
   void StandIn(const std::string& className) {
-    JavaBridge::RegisterClass(className, [this, className](const std::string& method, const std::vector<std::string>& args) {
-      if (method != "call_by_game" || args.size() != 2) throw JavaMethodNotFound::Of(className, method, args.size());
-      calls.push_back(className + "(" + args[0] + "," + args[1] + ")");
-      if (args[0] == "null") return std::optional<std::string>();
-      if (args[0] == "throw") throw std::runtime_error("java.lang.IllegalStateException: " + args[1]);
-      return std::optional<std::string>("ok:" + args[1]);
-    });
+    JavaBridge::RegisterClass(className,
+                              [this, className](const std::string& method, const std::vector<std::string>& args) {
+                                if (method != "call_by_game" || args.size() != 2)
+                                  throw JavaMethodNotFound::Of(className, method, args.size());
+                                calls.push_back(className + "(" + args[0] + "," + args[1] + ")");
+                                if (args[0] == "null") return std::optional<std::string>();
+                                if (args[0] == "throw")
+                                  throw std::runtime_error("java.lang.IllegalStateException: " + args[1]);
+                                return std::optional<std::string>("ok:" + args[1]);
+                              });
   }
 
   std::vector<std::string> calls;
@@ -151,8 +154,10 @@ TEST_F(ExternalInterfaceTest, NativeTextsReachTheGameThroughDispatchMessageOnly)
   EXPECT_EQ(Record(), "") << "texts wait for the next frame";
   World::Current().Step();
   EXPECT_EQ(Record(), "OnMessage:first;OnMessage:second");
-  EXPECT_TRUE(log->Contains("[ExternalInterface] 'Game' takes no native message for method 'Quit'; dropped")) << log->All();
-  EXPECT_TRUE(log->Contains("[ExternalInterface] 'Main' has no game bridge for a native message; dropped")) << log->All();
+  EXPECT_TRUE(log->Contains("[ExternalInterface] 'Game' takes no native message for method 'Quit'; dropped"))
+      << log->All();
+  EXPECT_TRUE(log->Contains("[ExternalInterface] 'Main' has no game bridge for a native message; dropped"))
+      << log->All();
 }
 
 // Against the Java activity in tests/shell/script/java, compiled at build time.
@@ -160,7 +165,8 @@ class ExternalInterfaceJniTest : public ExternalInterfaceTest {
  protected:
   void SetUp() override {
     if (!JavaBridge::HasJavaVm()) GTEST_SKIP() << "no JDK was found at configure time, so the JNI backend is not built";
-    if (!JavaClasses()) GTEST_SKIP() << "javac was not found at configure time, so the test's Java classes are not built";
+    if (!JavaClasses())
+      GTEST_SKIP() << "javac was not found at configure time, so the test's Java classes are not built";
     ExternalInterfaceTest::SetUp();
     ExternalInterface::_javaClassName = "com.vestan.tavro.test.GameActivity";
   }

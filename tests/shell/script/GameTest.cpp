@@ -142,7 +142,8 @@ TEST_F(GameTest, UpdateErrorsAreLoggedEveryTimeWithoutTheHandler) {
     function G.Awake() end
     function G.Update() error('tick failed') end
     function G.OnGlobalException(m, d) record[#record + 1] = 'handler' end
-    return { ['Other.Game'] = G })", "Other.dll");
+    return { ['Other.Game'] = G })",
+                             "Other.dll");
   Game::project = "Other";
   Game* game = MakeBridge();
   game->interval = 0;

@@ -59,7 +59,8 @@ TEST_F(ScriptTimerTest, DelayedAndRepeatingCallsFireOnTheFrameClockUntilTheirOwn
     gone:Cancel()
   )");
   Frames(13);  // 0.2 s of frame time
-  EXPECT_EQ(Run("return table.concat(log, ',')").As<std::string>(), "once@1");  // timers due in one frame fire in the order they were made
+  EXPECT_EQ(Run("return table.concat(log, ',')").As<std::string>(),
+            "once@1");  // timers due in one frame fire in the order they were made
   EXPECT_EQ(Run("return ticks").As<int>(), 4);
   EXPECT_NE(log->All().find("tick failed"), std::string::npos);
   EXPECT_FALSE(Run("return once.active").As<bool>());
@@ -73,8 +74,8 @@ TEST_F(ScriptTimerTest, DelayedAndRepeatingCallsFireOnTheFrameClockUntilTheirOwn
 // A timer on a behaviour of the script's choice goes with that behaviour.
 TEST_F(ScriptTimerTest, ATimerOnAnotherOwnerIsCancelledWhenItIsDisabled) {
   SceneObject* holder = SceneObject::Create("Holder");
-  Game::appdomain->Run("return function(owner) n = 0; t = Vestan.Timer.Every(0.02, function() n = n + 1 end, owner) end",
-                       "test")
+  Game::appdomain
+      ->Run("return function(owner) n = 0; t = Vestan.Timer.Every(0.02, function() n = n + 1 end, owner) end", "test")
       .As<LuaFunction>()
       .Call<void>(static_cast<Behaviour*>(holder->AddComponent<Game>()));
   Frames(4);

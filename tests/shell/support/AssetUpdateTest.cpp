@@ -99,9 +99,10 @@ TEST_F(AssetUpdateTest, SavesBothFilesOfAPairInsideTheDataFolder) {
   std::string des = Des(100), pack = Bytes(5000, 'p');
   ServePair("/files/sub/a.pack", des, pack);
   std::string url = server_.Url("/files/sub/a.pack");
-  update_->DownloadAndSave(url, "sub/a.pack", 5000, Vestan::Utils::HashUtil::MD5Hash(
-                                                        std::span(reinterpret_cast<const uint8_t*>(pack.data()), pack.size())),
-                           AssetUpdate::Sha256Hex(std::span(reinterpret_cast<const uint8_t*>(pack.data()), pack.size())));
+  update_->DownloadAndSave(
+      url, "sub/a.pack", 5000,
+      Vestan::Utils::HashUtil::MD5Hash(std::span(reinterpret_cast<const uint8_t*>(pack.data()), pack.size())),
+      AssetUpdate::Sha256Hex(std::span(reinterpret_cast<const uint8_t*>(pack.data()), pack.size())));
   RunToOutcome();
 
   EXPECT_EQ(update_->downloaded, std::vector<std::string>{"sub/a.pack"});
@@ -114,7 +115,8 @@ TEST_F(AssetUpdateTest, SavesBothFilesOfAPairInsideTheDataFolder) {
   for (const std::string& line :
        {"[AssetUpdate] " + url + " -> " + data().string(), "[AssetUpdate] download:" + url + ".des",
         "[AssetUpdate] download:" + url, "[AssetUpdate] save:" + packPath + " size:5000",
-        "[AssetUpdate] save:" + packPath + ".des size:100", std::string("[AssetUpdate] download complete: sub/a.pack")}) {
+        "[AssetUpdate] save:" + packPath + ".des size:100",
+        std::string("[AssetUpdate] download complete: sub/a.pack")}) {
     EXPECT_TRUE(log_->Contains(line)) << line << "\n" << log_->All();
   }
   // Saved atomically: no temporary file stays beside the pack.
@@ -257,7 +259,8 @@ TEST_F(AssetUpdateTest, APackThatCannotBeWrittenFailsTheAttempt) {
   update_->DownloadAndSave(server_.Url("/blocked/a.pack"), "blocked/a.pack", 0, std::nullopt);
   RunToOutcome();
   EXPECT_EQ(update_->failed, std::vector<std::string>{"DownloadFail"});
-  EXPECT_TRUE(log_->Contains(Engine::LogLevel::Warning, "[AssetUpdate] error:cannot write " + (data() / "blocked").string()))
+  EXPECT_TRUE(
+      log_->Contains(Engine::LogLevel::Warning, "[AssetUpdate] error:cannot write " + (data() / "blocked").string()))
       << log_->All();
   EXPECT_EQ(update_->DownloadSize(), 0);
 }
@@ -314,7 +317,8 @@ TEST_F(AssetUpdateTest, AnErrorLeavingAStepEndsInOnFailWithItsText) {
   RunToOutcome();
   EXPECT_EQ(update_->failed, std::vector<std::string>{"no room for the next pair"});
   EXPECT_EQ(update_->current, nullptr);
-  EXPECT_TRUE(log_->Contains(Engine::LogLevel::Error, "[AssetUpdate] the download of a.pack stopped: no room")) << log_->All();
+  EXPECT_TRUE(log_->Contains(Engine::LogLevel::Error, "[AssetUpdate] the download of a.pack stopped: no room"))
+      << log_->All();
 }
 
 // Addresses from manifests are fetched only over http and https.

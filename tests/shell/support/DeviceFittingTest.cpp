@@ -28,9 +28,9 @@ TEST(MobileAdaptation, TheInsetIsHalfTheExtraHeightOfA720WideCanvas) {
     float ratio;
     int32_t inset;
   } cases[] = {
-      {1080, 2160, 1.75f, 90},  {1080, 1890, 1.75f, 0},          {1080, 1620, 1.75f, 0},
-      {1080, 2160, 0, 0},       {1080, 2160, -1, 0},             {1080, 2160, std::nanf(""), 0},
-      {1080, 2000, 1.75f, 37},  // (1.8519 - 1.75) x 360 = 36.7, rounded up
+      {1080, 2160, 1.75f, 90}, {1080, 1890, 1.75f, 0},         {1080, 1620, 1.75f, 0},  {1080, 2160, 0, 0},
+      {1080, 2160, -1, 0},     {1080, 2160, std::nanf(""), 0}, {1080, 2000, 1.75f, 37},  // (1.8519 - 1.75) x 360
+                                                                                         // = 36.7, rounded up
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.ratio);

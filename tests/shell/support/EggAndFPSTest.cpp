@@ -175,7 +175,8 @@ TEST(CaptureBindings, TheScriptScalesTexturesLoadsTheStampAndFormatsTheCounter) 
     clicks = egg.requestClick
     local shot = Engine.SceneObject('Shot'):AddComponent('Screenshot')
     noCameras = shot:GetTexture() == nil and shot:GetSprite() == nil
-  )", "capture");
+  )",
+             "capture");
   EXPECT_EQ(domain.Run("return size", "probe").As<std::string>(), "64x32");
   EXPECT_TRUE(domain.Run("return none", "probe").As<bool>());
   EXPECT_FLOAT_EQ(domain.Run("return interval", "probe").As<float>(), 0.25f);

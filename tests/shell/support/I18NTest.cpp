@@ -82,17 +82,17 @@ TEST_F(I18NTest, LookupsFindTheGroupBeforeTheFirstSlash) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {"title", std::nullopt, "Biaoti"},                       // group "~"
-      {"shop/title/sub", std::nullopt, "Sub"},                 // item "title/sub" of group shop
+      {"title", std::nullopt, "Biaoti"},        // group "~"
+      {"shop/title/sub", std::nullopt, "Sub"},  // item "title/sub" of group shop
       {"shop/buy", Args({"tea", "3"}), "Buy tea for 3"},
-      {"shop/buy", std::nullopt, "Buy {0} for {1}"},           // placeholders stay without arguments
+      {"shop/buy", std::nullopt, "Buy {0} for {1}"},  // placeholders stay without arguments
       {"shop/plain", Args({"x"}), "No places"},
       {"hello", Args({"Li", "extra"}), "Ni hao Li"},
-      {"shop/none", std::nullopt, "shop/none"},                // no such item: the key
-      {"nogroup/title", std::nullopt, "nogroup/title"},        // no such group
-      {"empty/title", std::nullopt, "empty/title"},            // a null group
-      {"gap", std::nullopt, "gap"},                            // a null text counts as missing
-      {"shop/buy", Args({"tea"}), "Buy {0} for {1}"},          // too few arguments: as stored, with a warning
+      {"shop/none", std::nullopt, "shop/none"},          // no such item: the key
+      {"nogroup/title", std::nullopt, "nogroup/title"},  // no such group
+      {"empty/title", std::nullopt, "empty/title"},      // a null group
+      {"gap", std::nullopt, "gap"},                      // a null text counts as missing
+      {"shop/buy", Args({"tea"}), "Buy {0} for {1}"},    // too few arguments: as stored, with a warning
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -110,7 +110,7 @@ TEST_F(I18NTest, CompositeFormatting) {
       {"[{1,4}]", "[  bc]"},
       {"[{1,-4}]", "[bc  ]"},
       {"[{2,3}]", "[  \xC3\xA9]"},  // width in characters
-      {"{0:N2}", "a"},             // texts take no format
+      {"{0:N2}", "a"},              // texts take no format
       {"", ""},
   };
   for (const auto& [format, text] : good) EXPECT_EQ(I18NLoader::Format(format, args), text) << format;

@@ -26,7 +26,9 @@ class MaterialSetterTest : public testing::Test {
     World::Current().Adopt(std::move(object));
     return setter;
   }
-  float Parameter(const MaterialSetter& s, const char* key = "_Value") const { return s.GetCopyMaterial()->GetFloat(key); }
+  float Parameter(const MaterialSetter& s, const char* key = "_Value") const {
+    return s.GetCopyMaterial()->GetFloat(key);
+  }
 
   std::shared_ptr<Engine::Material> dissolve = std::make_shared<Engine::Material>("Dissolve", "UI/Dissolve");
   Engine::Image* image = nullptr;
@@ -56,11 +58,16 @@ TEST_F(MaterialSetterTest, EveryChangeOfTheValueReachesTheParameterTimesTheRatio
   } cases[] = {
       {"SetValue: at once", [](MaterialSetter& s) { s.SetValue(4); }, false, 2},
       {"the field written past SetValue (as a document does): next frame",
-       [](MaterialSetter& s) { s.GetType().readFields(s, {{"_value", 3}}, Engine::FieldReadContext{}); }, true, 1.5f},
-      {"the ratio changed later: at the next value change", [](MaterialSetter& s) {
+       [](MaterialSetter& s) {
+         s.GetType().readFields(s, {{"_value", 3}}, Engine::FieldReadContext{});
+       },
+       true, 1.5f},
+      {"the ratio changed later: at the next value change",
+       [](MaterialSetter& s) {
          s.ratio = 2;
          s.SetValue(1);
-       }, false, 2},
+       },
+       false, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -56,7 +56,8 @@ class MirrorReflectionTest : public testing::Test {
     object->GetTransform()->SetLocalScale({0.2f, 0.2f, 0.2f});
     object->AddComponent<Engine::MeshFilter>()->SetBuiltInMesh("Plane");
     renderer = object->AddComponent<Engine::MeshRenderer>();
-    renderer->SetMaterial(std::make_shared<Engine::Material>("mirror", std::string(Engine::SurfaceShaders::kMirrorReflection)));
+    renderer->SetMaterial(
+        std::make_shared<Engine::Material>("mirror", std::string(Engine::SurfaceShaders::kMirrorReflection)));
     auto* mirror = object->AddComponent<MirrorReflection>();
     mirror->cullingMask = mask;
     World::Current().Adopt(std::move(object));

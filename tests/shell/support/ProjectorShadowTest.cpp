@@ -60,10 +60,10 @@ class ProjectorShadowTest : public testing::Test {
 TEST_F(ProjectorShadowTest, TheCasterDarkensTheWallUnderItAndNowhereElse) {
   World::Current().Step();
   camera->Render();
-  EXPECT_TRUE(Near(SeenAt({0.25f, 0, 0}), kShade, 0.05f));    // under the caster
-  EXPECT_TRUE(Near(SeenAt({-0.25f, 0, 0}), kWhite, 0.05f));   // lit, inside the projector
+  EXPECT_TRUE(Near(SeenAt({0.25f, 0, 0}), kShade, 0.05f));     // under the caster
+  EXPECT_TRUE(Near(SeenAt({-0.25f, 0, 0}), kWhite, 0.05f));    // lit, inside the projector
   EXPECT_TRUE(Near(SeenAt({0.25f, 0.4f, 0}), kWhite, 0.05f));  // above the caster
-  EXPECT_TRUE(Near(SeenAt({0.8f, 0, 0}), kWhite, 0.05f));     // outside the projector
+  EXPECT_TRUE(Near(SeenAt({0.8f, 0, 0}), kWhite, 0.05f));      // outside the projector
 
   // The shadow texture: single channel, cleared to 1 where no caster is.
   auto& tex = *shadow->mRenderTex;

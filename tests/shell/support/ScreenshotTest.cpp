@@ -56,8 +56,8 @@ class ScreenshotTest : public testing::Test {
   }
   static testing::AssertionResult Near(const Texture2D& t, int x, int y, Color expected) {
     Color c = t.GetPixel(x, y);
-    bool ok = std::abs(c.r - expected.r) < 0.02f && std::abs(c.g - expected.g) < 0.02f &&
-              std::abs(c.b - expected.b) < 0.02f;
+    bool ok =
+        std::abs(c.r - expected.r) < 0.02f && std::abs(c.g - expected.g) < 0.02f && std::abs(c.b - expected.b) < 0.02f;
     if (ok) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << c.r << ", " << c.g << ", " << c.b
                                        << ")";
@@ -154,7 +154,8 @@ TEST_F(ScreenshotTest, TheScriptSetsTheCamerasAndTakesTheCapture) {
     size = picture.width .. 'x' .. picture.height
     green = picture:GetPixel(6, 4).g
     sprite = shot:GetSprite() ~= nil
-  )", "capture");
+  )",
+             "capture");
   EXPECT_EQ(domain.Run("return size", "probe").As<std::string>(), "12x8");
   EXPECT_NEAR(domain.Run("return green", "probe").As<float>(), 1.0f, 0.02f);
   EXPECT_TRUE(domain.Run("return sprite", "probe").As<bool>());

@@ -72,7 +72,7 @@ TEST_F(WindowTest, WindowsSharingTheCameraEachShowTheirOwnTargetAndLayersComeBac
   Engine::MeshRenderer* displayA = display;
   Window* b = MakeWindow("ScreenB");
   EXPECT_EQ(a->renderCamera.Get(), camera);  // found at the default path
-  EXPECT_EQ(a->GetMaterial(), nullptr);       // no target, no copies
+  EXPECT_EQ(a->GetMaterial(), nullptr);      // no target, no copies
   SceneObject* red = Target("Red", kRed, 11);
   // In front of the red one but on layer 12, outside the mask: it keeps its layer, unseen.
   SceneObject* cover =
@@ -118,8 +118,10 @@ TEST_F(WindowTest, TicksFollowTheIntervalWaitFramesAndDuration) {
     std::vector<bool> drawn;
   } cases[] = {
       {"first tick at once, then one per interval", 0.02, [](Window&, SceneObject*) {}, {true, false, true}},
-      {"Monitoring again skips exactly one due tick", 0.02,
-       [](Window& w, SceneObject* t) { w.Monitoring(t, false); }, {false, false, true, false, true}},
+      {"Monitoring again skips exactly one due tick",
+       0.02,
+       [](Window& w, SceneObject* t) { w.Monitoring(t, false); },
+       {false, false, true, false, true}},
       {"a tick due every frame", 0.05, [](Window&, SceneObject*) {}, {true, true}},
   };
   for (const Case& c : cases) {
@@ -202,8 +204,9 @@ TEST_F(WindowTest, WhatIsMissingIsLoggedAndNothingIsDrawn) {
   EXPECT_EQ(display->GetMaterial(), nullptr);
   std::vector<std::string> texts;
   for (auto& e : log->entries) texts.push_back(e.text);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "Window Bare: no material to show the picture with; it draws nothing"),
-            texts.end());
+  EXPECT_NE(
+      std::find(texts.begin(), texts.end(), "Window Bare: no material to show the picture with; it draws nothing"),
+      texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(),
                       "Window Idle: Draw needs a camera, a target and its own texture; nothing drawn"),
             texts.end());

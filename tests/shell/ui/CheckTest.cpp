@@ -26,7 +26,8 @@ class CheckTest : public Testing::ScrollListTest {
     SceneObject* object = Box(name, at, parent);
     auto* check = object->AddComponent<Check>();
     check->SetIsOn(false);
-    for (const char* child : {"onIcon", "unIcon", "caption", "one", "On"}) SceneObject::Create(child, object->GetTransform());
+    for (const char* child : {"onIcon", "unIcon", "caption", "one", "On"})
+      SceneObject::Create(child, object->GetTransform());
     return check;
   }
 

@@ -61,10 +61,10 @@ TEST_F(FlowLayoutGroupTest, ChildrenWrapIntoLinesFromTheTopLeftInset) {
 TEST_F(FlowLayoutGroupTest, WrappingRules) {
   MakeGroup({10, 5}, {4, 6});
   const Vector2 topLeft{0, 1};
-  UIRect* wide = Child("wide", {400, 30}, topLeft);    // wider than the line: alone, not wrapped
-  UIRect* next = Child("next", {138, 10}, topLeft);    // a new line after the wide one
-  UIRect* fits = Child("fits", {138, 40}, topLeft);    // 142 + 138 = 280: exactly fits
-  UIRect* below = Child("below", {1, 10}, topLeft);    // 284 + 1 passes: next line, under the tallest
+  UIRect* wide = Child("wide", {400, 30}, topLeft);  // wider than the line: alone, not wrapped
+  UIRect* next = Child("next", {138, 10}, topLeft);  // a new line after the wide one
+  UIRect* fits = Child("fits", {138, 40}, topLeft);  // 142 + 138 = 280: exactly fits
+  UIRect* below = Child("below", {1, 10}, topLeft);  // 284 + 1 passes: next line, under the tallest
   World::Current().Step();
   EXPECT_EQ(At(wide), (Vector2{-140, 95}));
   EXPECT_EQ(At(next), (Vector2{-140, 95 - 36}));

@@ -127,8 +127,8 @@ TEST_F(PaintingBoardTest, EachSegmentIsAQuadAsWideAsTheThicknessSays) {
   for (const auto& c : cases) {
     board->thickness = c.thickness;
     board->SetVerticesDirty();
-    EXPECT_EQ(Positions(), (std::vector<Vector3>{{0, c.halfWidth, 0}, {10, c.halfWidth, 0}, {10, -c.halfWidth, 0},
-                                                 {0, -c.halfWidth, 0}}))
+    EXPECT_EQ(Positions(), (std::vector<Vector3>{
+                               {0, c.halfWidth, 0}, {10, c.halfWidth, 0}, {10, -c.halfWidth, 0}, {0, -c.halfWidth, 0}}))
         << "thickness " << c.thickness;
   }
 

@@ -68,8 +68,8 @@ TEST_F(RectRelationTest, TheTargetFollowsTheGrowthByTypeAndPivot) {
     Grow(c.growth);
     EXPECT_EQ(target->GetLocalPosition().xy(), (Vector2{200, 300})) << "applied on the next frame";
     World::Current().Step();
-    std::string what = "types " + std::to_string(c.types.size()) + ", pivot " + std::to_string(c.pivot.x) + ", growth " +
-                       std::to_string(c.growth.x) + "," + std::to_string(c.growth.y);
+    std::string what = "types " + std::to_string(c.types.size()) + ", pivot " + std::to_string(c.pivot.x) +
+                       ", growth " + std::to_string(c.growth.x) + "," + std::to_string(c.growth.y);
     EXPECT_EQ(target->GetLocalPosition().xy(), c.position) << what;
     EXPECT_EQ(target->GetRect().size(), c.size) << what;
     World::Current().DestroyImmediate(own->GetSceneObject());

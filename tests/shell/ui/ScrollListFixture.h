@@ -79,7 +79,8 @@ class ScrollListTest : public ViewTest {
       rendered.push_back(index);
       clones[item] = index;
     });
-    list->handleSelected.Add([this](int index, SceneObject* item) { selected.push_back(std::to_string(index) + "," + Index(item)); });
+    list->handleSelected.Add(
+        [this](int index, SceneObject* item) { selected.push_back(std::to_string(index) + "," + Index(item)); });
     listObject->SetActive(true);
     World::Current().Step();
     return list;

@@ -51,7 +51,12 @@ TEST_F(ScrollListTest, LinesAreRowsOrColumnsWithGapsAndFixedCounts) {
       {"grid", Items(7, {300, 100}, {10, 20}), 3, 10, {920, 340}, {0, -240, 0}},
       {"fixed", Items(7, {300, 100}, {}, 2), 2, 10, {600, 400}, {0, -300, 0}},
       // Columns of four 250-pixel items in the 1000-pixel viewport, six columns across.
-      {"landscape", Items(10, {200, 250}, {5, 0}, 0, Orientation::Landscape), 4, 6, {205 * 3 - 5, 1000}, {410, -250, 0}},
+      {"landscape",
+       Items(10, {200, 250}, {5, 0}, 0, Orientation::Landscape),
+       4,
+       6,
+       {205 * 3 - 5, 1000},
+       {410, -250, 0}},
       {"empty", Items(0, {1080, 100}, {0, 20}), 1, 10, {1080, -20}, {}},
   };
   for (const auto& c : cases) {
@@ -136,7 +141,8 @@ TEST_F(ScrollListTest, SelectionIsClampedAndShownOnTheItemToggles) {
     bool allowNone;
     int set, stored;
   } cases[] = {
-      {10, false, 99, 9}, {10, false, 4, 4}, {10, false, -5, 0}, {10, true, -5, -5}, {0, false, 99, -1}, {0, true, -1, -1},
+      {10, false, 99, 9}, {10, false, 4, 4},  {10, false, -5, 0},
+      {10, true, -5, -5}, {0, false, 99, -1}, {0, true, -1, -1},
   };
   MakeList(Items(10));
   for (const auto& c : cases) {
@@ -240,8 +246,10 @@ TEST_F(ScrollListTest, LuaFillsItemsAndHearsSelectionsThroughTheEvents) {
     list.SelectedIndex = 99
     record[#record + 1] = 'index,' .. list.SelectedIndex .. ',' .. list.ItemCount .. ',' .. list.num
     record[#record + 1] = 'portrait,' .. tostring(list.orientation == Vestan.UI.Orientation.Portrait)
-  )", "fill");
-  EXPECT_EQ(Record(*domain), (std::vector<std::string>{"render,0", "render,1", "render,2", "index,2,3,3", "portrait,true"}));
+  )",
+              "fill");
+  EXPECT_EQ(Record(*domain),
+            (std::vector<std::string>{"render,0", "render,1", "render,2", "index,2,3,3", "portrait,true"}));
   EXPECT_TRUE(log->Contains(LogLevel::Error, "Invoke(2) ERROR!\n1\n")) << log->All();
   InputSimulator::Finger().Tap({540, 1850});
   EXPECT_EQ(Record(*domain).back(), "selected,0");

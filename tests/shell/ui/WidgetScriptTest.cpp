@@ -53,7 +53,8 @@ TEST_F(WidgetScriptTest, DocumentsConfigureEveryWidget) {
   EXPECT_EQ(board->thickness, 4);
   EXPECT_FALSE(board->onlyOneChance);
   EXPECT_EQ(board->GetColor(), (Color{0, 0, 1, 1}));
-  EXPECT_EQ(click->skeleton.Get(), panel->GetTransform()->Find("Effect")->GetSceneObject()->GetComponent<SkeletonGraphic>());
+  EXPECT_EQ(click->skeleton.Get(),
+            panel->GetTransform()->Find("Effect")->GetSceneObject()->GetComponent<SkeletonGraphic>());
 
   // New components have the documented defaults.
   SceneObject* plain = UIRect::CreateObject("Plain", CanvasRect());

@@ -27,7 +27,9 @@ void RegisterPoint() {
         if (j.is_discarded() || !j.is_object()) throw JsonError("Point: not a JSON object");
         return Point{j.value("x", 0), j.value("y", 0)};
       },
-      [](const Point& p) { return nlohmann::json{{"x", p.x}, {"y", p.y}}.dump(); });
+      [](const Point& p) {
+        return nlohmann::json{{"x", p.x}, {"y", p.y}}.dump();
+      });
 }
 
 TEST(JsonUtil, ParseObjectNeedsAnInstalledHook) {
@@ -62,7 +64,8 @@ TEST(JsonUtil, ParseObjectTypesWhatTheHookReturns) {
     FAIL() << "no error";
   } catch (const JsonError& e) {
     EXPECT_NE(std::string(e.what()).find("returned std::"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("where (anonymous namespace)::Point was asked for"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("where (anonymous namespace)::Point was asked for"), std::string::npos)
+        << e.what();
   }
 }
 
@@ -82,8 +85,9 @@ TEST(JsonUtil, TheMapperReadsAndWritesRegisteredTypes) {
     JsonUtil::ParseObject<Unregistered>("{}");
     FAIL() << "no error";
   } catch (const JsonError& e) {
-    EXPECT_NE(std::string(e.what()).find("no JSON reader is registered for the type (anonymous namespace)::Unregistered"),
-              std::string::npos)
+    EXPECT_NE(
+        std::string(e.what()).find("no JSON reader is registered for the type (anonymous namespace)::Unregistered"),
+        std::string::npos)
         << e.what();
   }
 
@@ -97,8 +101,9 @@ TEST(JsonUtil, TheLibrarysErrorsReachCallersAsJsonErrors) {
   struct Loose {
     double x = 0;
   };
-  JsonMapper::Register<Loose>([](std::string_view text) { return Loose{nlohmann::json::parse(text).at("x").get<double>()}; },
-                              [](const Loose&) { return nlohmann::json(std::string("\xff")).dump(); });
+  JsonMapper::Register<Loose>(
+      [](std::string_view text) { return Loose{nlohmann::json::parse(text).at("x").get<double>()}; },
+      [](const Loose&) { return nlohmann::json(std::string("\xff")).dump(); });
   JsonMapper::Install();
   for (const char* text : {R"({"x": 1e999})", R"({"x": "one"})", R"({"y": 1})", "{"}) {
     SCOPED_TRACE(text);

@@ -47,9 +47,8 @@ TEST(TextureUtil, EachPixelIsTheBilinearSampleAtItsLowerLeftCorner) {
     int x, y;
     Bytes expected;
   } cases[] = {
-      {0, 0, {0, 0, 0}},     {1, 1, {0, 0, 0}},       {2, 0, {128, 0, 0}},   {3, 0, {255, 0, 0}},
-      {0, 3, {0, 255, 0}},   {3, 3, {0, 0, 255}},     {2, 2, {64, 64, 64}},  {3, 2, {128, 0, 128}},
-      {2, 3, {0, 128, 128}}, {0, 2, {0, 128, 0}},
+      {0, 0, {0, 0, 0}},   {1, 1, {0, 0, 0}},    {2, 0, {128, 0, 0}},   {3, 0, {255, 0, 0}},   {0, 3, {0, 255, 0}},
+      {3, 3, {0, 0, 255}}, {2, 2, {64, 64, 64}}, {3, 2, {128, 0, 128}}, {2, 3, {0, 128, 128}}, {0, 2, {0, 128, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(At(*scaled, c.x, c.y), c.expected) << c.x << "," << c.y;
   EXPECT_EQ(At(*source, 1, 0), (Bytes{255, 0, 0})) << "the source is unchanged";

@@ -10,7 +10,9 @@ using Vestan::Utils::TimeUtil;
 
 namespace {
 
-system_clock::time_point At(int64_t nanoseconds) { return system_clock::time_point(duration_cast<system_clock::duration>(nanoseconds * 1ns)); }
+system_clock::time_point At(int64_t nanoseconds) {
+  return system_clock::time_point(duration_cast<system_clock::duration>(nanoseconds * 1ns));
+}
 
 // Sets TZ for the life of the object.
 class ScopedTimeZone {
@@ -39,8 +41,16 @@ TEST(TimeUtil, CountsRoundToNearestWithHalvesToEven) {
   struct Case {
     int64_t nanoseconds;
     int64_t milliseconds;
-  } ms[] = {{0, 0},           {499'999, 0},        {500'000, 0},  {500'001, 1},  {1'500'000, 2},
-            {2'500'000, 2},   {2'500'001, 3},      {-500'000, 0}, {-1'500'000, -2}, {-1'500'001, -2},
+  } ms[] = {{0, 0},
+            {499'999, 0},
+            {500'000, 0},
+            {500'001, 1},
+            {1'500'000, 2},
+            {2'500'000, 2},
+            {2'500'001, 3},
+            {-500'000, 0},
+            {-1'500'000, -2},
+            {-1'500'001, -2},
             {1'700'000'000'123'456'789, 1'700'000'000'123}};
   for (const auto& c : ms) EXPECT_EQ(TimeUtil::TimeStampAt(At(c.nanoseconds), 0s), c.milliseconds) << c.nanoseconds;
 

@@ -28,8 +28,11 @@ std::string Big(size_t size) {
 
 TEST(UnzipEnumerator, OneEntryPerStepThenCompletes) {
   Testing::TempDir dir;
-  std::vector<ZipEntry> entries = {
-      {"readme.txt", "hello"}, {"data/", ""}, {"data/big.bin", Big(100000)}, {"data/deep/", ""}, {"data/deep/x.json", "{}"}};
+  std::vector<ZipEntry> entries = {{"readme.txt", "hello"},
+                                   {"data/", ""},
+                                   {"data/big.bin", Big(100000)},
+                                   {"data/deep/", ""},
+                                   {"data/deep/x.json", "{}"}};
   auto archive = dir / "content.zip";
   Testing::WriteZip(archive, entries);
   auto out = dir / "out/nested";
@@ -153,14 +156,10 @@ TEST(ZipUtil, EntriesOutsideTheOutputFolderAreSkipped) {
   std::filesystem::create_directories(out);
   auto absoluteTarget = dir / "abs-target.txt";
   std::vector<ZipEntry> entries = {
-      {"../x", "climb"},
-      {absoluteTarget.string(), "rooted"},
-      {"a/../../y", "climb"},
-      {"..\\z", "climb"},
-      {"C:/w", "drive"},
-      {"..", "dots"},
-      {"../outside/", ""},
-      {"a/../ok.txt", "fine"},
+      {"../x", "climb"},       {absoluteTarget.string(), "rooted"},
+      {"a/../../y", "climb"},  {"..\\z", "climb"},
+      {"C:/w", "drive"},       {"..", "dots"},
+      {"../outside/", ""},     {"a/../ok.txt", "fine"},
       {"./b.txt", "fine too"},
   };
   Testing::WriteZip(dir / "hostile.zip", entries);
@@ -185,9 +184,9 @@ TEST(ZipUtil, EntriesOutsideTheOutputFolderAreSkipped) {
   struct Name {
     std::string name;
     bool inside;
-  } names[] = {{"a", true},         {"a/b/c", true},  {"a/./b", true},   {"a/..", true},  {"a/../b", true},
-               {"../a", false},     {"/a", false},    {"\\a", false},    {"a/../..", false}, {"a\\..\\..\\b", false},
-               {"D:b", false},      {"..", false},    {"./../a", false}, {"a//b", true}};
+  } names[] = {{"a", true},     {"a/b/c", true}, {"a/./b", true},   {"a/..", true},     {"a/../b", true},
+               {"../a", false}, {"/a", false},   {"\\a", false},    {"a/../..", false}, {"a\\..\\..\\b", false},
+               {"D:b", false},  {"..", false},   {"./../a", false}, {"a//b", true}};
   for (const auto& n : names) EXPECT_EQ(UnzipEnumerator::StaysInside(n.name), n.inside) << n.name;
 }
 

@@ -59,7 +59,8 @@ TEST_F(ControllerTest, ControlledObjectsAreShownForTheStatesTheyList) {
     EXPECT_EQ(page->GetSceneObject()->IsActive(), c.shown) << (c.state ? "'" + *c.state + "'" : "none");
   }
   // A new controlled object lists "default".
-  EXPECT_EQ(SceneObject::Create("fresh")->AddComponent<ControlledObject>()->viewStates, std::vector<std::string>{"default"});
+  EXPECT_EQ(SceneObject::Create("fresh")->AddComponent<ControlledObject>()->viewStates,
+            std::vector<std::string>{"default"});
 }
 
 TEST_F(ControllerTest, TwoLayersPlayTheStateOnTheLayerNamedLikeTheController) {
@@ -162,7 +163,8 @@ TEST_F(ControllerTest, ViewStartAppliesDocumentControllersAndCopiesGetTheirOwn) 
   auto* copied = copy->GetComponent<View>();
   ASSERT_NE(copied->controllers[0], view->controllers[0]);
   EXPECT_EQ(copied->controllers[0]->gameObject.Get(), copy);
-  EXPECT_EQ(copied->controllers[0]->objects[0].Get(), copy->GetTransform()->Find("A")->GetSceneObject()->GetComponent<ControlledObject>());
+  EXPECT_EQ(copied->controllers[0]->objects[0].Get(),
+            copy->GetTransform()->Find("A")->GetSceneObject()->GetComponent<ControlledObject>());
   EXPECT_FALSE(copy->GetTransform()->Find("A")->GetSceneObject()->IsActive());
   EXPECT_TRUE(copy->GetTransform()->Find("B")->GetSceneObject()->IsActive());
   // The original never started: its controller has no object yet.
@@ -170,8 +172,9 @@ TEST_F(ControllerTest, ViewStartAppliesDocumentControllersAndCopiesGetTheirOwn) 
 
   // A bad controller names its place in the document.
   try {
-    Document::ParseObjects(R"({"objects": [{"name": "V", "components": [{"type": "View", "fields": {"controllers": [{"nam": "x"}]}}]}]})",
-                           "bad.json");
+    Document::ParseObjects(
+        R"({"objects": [{"name": "V", "components": [{"type": "View", "fields": {"controllers": [{"nam": "x"}]}}]}]})",
+        "bad.json");
     FAIL() << "no error";
   } catch (const DocumentError& e) {
     EXPECT_NE(std::string(e.what()).find("bad.json"), std::string::npos) << e.what();

@@ -66,7 +66,8 @@ TEST_F(TriggerTest, AClickOnAViewsButtonReachesTheLuaHandlerWithSenderTypeAndDat
   domain->Run(R"(
     handler = function(sender, type, data) record[#record + 1] = sender.name .. ',' .. type .. ',' .. data end
     view.handleTrigger:Add(handler)
-  )", "setup");
+  )",
+              "setup");
   World::Current().Step();
   InputSimulator::Finger().Tap({200, 150});
   EXPECT_EQ(Record(*domain), (Journal{"Buy,OnClick,gold"}));
@@ -76,7 +77,8 @@ TEST_F(TriggerTest, AClickOnAViewsButtonReachesTheLuaHandlerWithSenderTypeAndDat
   domain->Run(R"(
     view.handleTrigger:Remove(handler)
     view.handleTrigger:Add(function(sender, type, data) error('handler broke') end)
-  )", "swap");
+  )",
+              "swap");
   InputSimulator::Finger().Tap({200, 150});
   EXPECT_EQ(Record(*domain).size(), 1u);
   EXPECT_TRUE(log->Contains(LogLevel::Error, "Invoke(3) ERROR!\nBuy (SceneObject)\nOnClick\ngold")) << log->All();

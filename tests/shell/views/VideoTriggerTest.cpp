@@ -124,7 +124,8 @@ TEST_F(VideoTriggerTest, TheScriptHandsThePlayersTextureToARawImageAndReadsItsPr
     screen:GetComponent('RawImage').texture = video.texture
     Vestan.Support.VideoTrigger.Play('intro', 1)
     table.insert(record, tostring(video.isPlaying) .. ' ' .. video.frame)
-  )", "show");
+  )",
+              "show");
   EXPECT_EQ(image->GetTexture(), player->texture());
   for (int i = 0; i < 7; ++i) Frame();
   domain->Run(R"(
@@ -133,7 +134,8 @@ TEST_F(VideoTriggerTest, TheScriptHandsThePlayersTextureToARawImageAndReadsItsPr
     table.insert(record, string.format('%s %d/%d %dx%d %g, texture %dx%d', tostring(player.isPlaying), player.frame,
                                        player.frameCount, player.width, player.height, player.frameRate, t.width, t.height))
     screen:GetComponent('RawImage').texture = nil
-  )", "read");
+  )",
+              "read");
   EXPECT_EQ(Record(*domain), (std::vector<std::string>{"true -1", "true 1/10 32x32 10, texture 32x32"}));
   EXPECT_EQ(image->GetTexture(), nullptr);
 }

@@ -86,14 +86,11 @@ TEST_F(ViewTest, GetViewObjectPrefersTheListThenThePathBelowTheView) {
     const char* name;
     SceneObject* expected;
   } cases[] = {
-      {"", nullptr},
-      {"Icon", laterIcon},          // the later entry of the same name wins
-      {"Deep", elsewhere},          // the list before the hierarchy
-      {"Panel", panel},             // not listed: a direct child
-      {"Panel/Deep", deep},         // a path ignores the list
-      {"/Panel/Deep", deep},
-      {"Panel/Missing", nullptr},
-      {"Missing", nullptr},
+      {"", nullptr},         {"Icon", laterIcon},  // the later entry of the same name wins
+      {"Deep", elsewhere},                         // the list before the hierarchy
+      {"Panel", panel},                            // not listed: a direct child
+      {"Panel/Deep", deep},                        // a path ignores the list
+      {"/Panel/Deep", deep}, {"Panel/Missing", nullptr}, {"Missing", nullptr},
   };
   for (const auto& c : cases) EXPECT_EQ(view->GetViewObject(c.name), c.expected) << "'" << c.name << "'";
   EXPECT_TRUE(view->HasViewIndex());
@@ -226,7 +223,8 @@ TEST_F(ViewTest, BoundViewsAnnounceStartAndCloseToTheScriptWithTheErrorTag) {
   });
   View* normal = MakeView("NormalView", [](View& v) { v.viewName = "normal"; });
   World::Current().Step();
-  EXPECT_EQ(Record(*Game::appdomain), (std::vector<std::string>{"StartView,shop,ShopView,true", "OnGlobalException,shop,true"}));
+  EXPECT_EQ(Record(*Game::appdomain),
+            (std::vector<std::string>{"StartView,shop,ShopView,true", "OnGlobalException,shop,true"}));
   EXPECT_EQ(log->Count(LogLevel::Error), 1u) << log->All();
   EXPECT_TRUE(log->Contains(LogLevel::Error, "shop is closed"));
 
@@ -264,7 +262,8 @@ TEST_F(ViewTest, ScriptBindingsReachTheViewItsControllersAndTheBridge) {
     view.handleTrigger:Add(function(s, t, d) record[#record + 1] = 'trigger,' .. t .. ',' .. d .. ',' .. tostring(s == nil) end)
     view:Trigger(nil, 'OnScript', nil)
     Vestan.Game.sharedGame:StartView(view)
-  )", "probe");
+  )",
+                       "probe");
   EXPECT_EQ(view->controllers[0]->_state, "b");
   auto record = Record(*Game::appdomain);
   EXPECT_EQ(std::vector<std::string>(record.begin() + 1, record.end()),

@@ -10,10 +10,14 @@ namespace Testing {
 
 namespace fs = std::filesystem;
 
-void PackedStoreTest::Write(const std::string& rel, const std::string& bytes) { dir_.Write("content/Assets/" + rel, bytes); }
+void PackedStoreTest::Write(const std::string& rel, const std::string& bytes) {
+  dir_.Write("content/Assets/" + rel, bytes);
+}
 
 void PackedStoreTest::Mount(const nlohmann::json& bundles) {
-  nlohmann::json config = {{"platform", "Android"}, {"version", "1.0.0"}, {"bundles", bundles},
+  nlohmann::json config = {{"platform", "Android"},
+                           {"version", "1.0.0"},
+                           {"bundles", bundles},
                            {"packs", {{{"file", "base.pack"}, {"ver", "1.0.0"}, {"bundles", {"*"}}}}}};
   dir_.Write("content/pack.json", config.dump());
   Vestan::Pack::PackOptions options;

@@ -10,8 +10,8 @@ namespace {
 
 // Files land in the bundle the content store resolves their load request to.
 TEST(ContentCatalog, ResolvesAPathToItsBundleAsTheStoreDoes) {
-  const std::set<std::string> bundles = {"app/configs", "app/configs/script", "app/prefabs/ui/main", "app/arts",
-                                         "app/v1_2", "app"};
+  const std::set<std::string> bundles = {"app/configs", "app/configs/script", "app/prefabs/ui/main",
+                                         "app/arts",    "app/v1_2",           "app"};
   struct Case {
     const char* path;
     std::optional<std::string> bundle;

@@ -56,8 +56,9 @@ ContentFixture::ContentFixture() {
         R"({"tag": "ui_main", "texture": "Assets/App/Arts/Background.png",
             "sprites": [{"name": "corner", "rect": [0, 0, 2, 2]}, {"name": "gem", "texture": "ASSETS/App/Arts/Icons/Gem.png"}]})");
   Write("Assets/App/Arts/Frame.sprite", R"({"texture": "Assets/App/Arts/Background.png", "rect": [1, 1, 2, 2]})");
-  Write("Assets/App/Publics/Materials/Glow.mat",
-        R"({"shader": "UI/Default", "floats": {"_Power": 2}, "textures": {"_MainTex": "Assets/App/Arts/Icons/Coin.png"}})");
+  Write(
+      "Assets/App/Publics/Materials/Glow.mat",
+      R"({"shader": "UI/Default", "floats": {"_Power": 2}, "textures": {"_MainTex": "Assets/App/Arts/Icons/Coin.png"}})");
   Write("Assets/App/Publics/Shaders/GaussianBlur.shader", R"({"name": "Hidden/GaussianBlur"})");
   Write("Assets/App/Publics/Textures/RenderTextrue.renderTexture", R"({"width": 64, "height": 32})");
   Write("Assets/App/Prefabs/ui/main.prefab",

@@ -107,7 +107,8 @@ TEST(ManifestSigner, ABadKeyStopsThePackRunBeforeTheOutputIsTouched) {
   Testing::ContentFixture content;
   content.WriteConfig();
   auto options = content.Options();
-  options.signKeyFile = content.dir().Write("bad.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+  options.signKeyFile =
+      content.dir().Write("bad.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
   EXPECT_THROW(Vestan::Pack::Packer(options).Run(), PackError);
   EXPECT_FALSE(fs::exists(content.output()));
 }

@@ -32,7 +32,9 @@ TEST(PackLayout, EveryBundleMustBeginWithinTheFirst2To31Minus1Bytes) {
   };
   const std::vector<Case> cases = {
       {"last bundle begins exactly at the limit", 16, {{"a", kLimit - 16}, {"b", 10}}, nullptr},
-      {"last bundle begins one byte past it", 16, {{"a", kLimit - 15}, {"b", 10}},
+      {"last bundle begins one byte past it",
+       16,
+       {{"a", kLimit - 15}, {"b", 10}},
        "bundle \"b\" would begin at byte 2147483648, past the limit of 2147483647"},
       {"a long prefix counts too", 255, {{"a", kLimit - 254}, {"b", 1}}, "would begin at byte 2147483648"},
       {"a bundle longer than an entry can record", 16, {{"a", kLimit + 1}}, "is 2147483648 bytes long"},

@@ -142,7 +142,7 @@ TEST_F(PackRoundTrip, EveryAssetOfEveryPackReadsBackEqualToItsSource) {
         ASSERT_TRUE(bytes);
         std::string stored(bytes->begin(), bytes->end());
         if (e.kind == AssetKind::Text || e.kind == AssetKind::Texture2D || e.kind == AssetKind::AudioClip ||
-                   e.kind == AssetKind::Font) {
+            e.kind == AssetKind::Font) {
           EXPECT_EQ(stored, source);
         } else {
           EXPECT_EQ(json::parse(stored), ExpectedDocument(e.source, source));

@@ -49,12 +49,12 @@ TEST(Packer, SameInputAndSeedGiveTheSameBytes) {
 
 TEST(Packer, AddingAPackLeavesTheOtherPacksBytesAlone) {
   ContentFixture content;
-  content.config["packs"][0]["bundles"] = {"app/configs", "app/arts", "app/atlas", "app/publics", "app/audios",
-                                           "app/fonts"};
+  content.config["packs"][0]["bundles"] = {"app/configs", "app/arts",   "app/atlas",
+                                           "app/publics", "app/audios", "app/fonts"};
   content.Pack(7, content.dir() / "before");
   // A bundle may sit in more than one pack: the pack mounted later serves it.
-  content.config["packs"].push_back({{"file", "updates/1.0.2/extra.pack"}, {"ver", "1.0.2"}, {"shipped", false},
-                                     {"bundles", {"app/fonts"}}});
+  content.config["packs"].push_back(
+      {{"file", "updates/1.0.2/extra.pack"}, {"ver", "1.0.2"}, {"shipped", false}, {"bundles", {"app/fonts"}}});
   content.Pack(7, content.dir() / "after");
   auto before = ReadTree(content.dir() / "before");
   auto after = ReadTree(content.dir() / "after");
@@ -157,7 +157,10 @@ TEST(Packer, BadInputStopsWithAClearError) {
       {"unknown pack key", [](ContentFixture& c) { c.config["packs"][0]["shiped"] = true; },
        "packs[0]: unknown key \"shiped\""},
       // Pictures are always stored once, as textures; the old sprite mode is gone.
-      {"sprite bundle mode", [](ContentFixture& c) { c.config["bundles"][2] = {{"path", "App/Arts/Icons"}, {"sprites", true}}; },
+      {"sprite bundle mode",
+       [](ContentFixture& c) {
+         c.config["bundles"][2] = {{"path", "App/Arts/Icons"}, {"sprites", true}};
+       },
        "bundles[2]: unknown key \"sprites\""},
       {"no version", [](ContentFixture& c) { c.config.erase("version"); }, "\"version\" is required"},
       {"version not dotted decimal", [](ContentFixture& c) { c.config["version"] = "1.x.2"; },
@@ -197,15 +200,18 @@ TEST(Packer, BadInputStopsWithAClearError) {
       {"pack named like the manifest", [](ContentFixture& c) { c.config["packs"][0]["file"] = "update.txt"; },
        "name of the update manifest"},
       {"two packs with one file",
-       [](ContentFixture& c) { c.config["packs"][1]["file"] = "BASE.pack"; c.config["packs"][1]["shipped"] = true;
-                               c.config["packs"][1]["ver"] = "1.0.0"; },
+       [](ContentFixture& c) {
+         c.config["packs"][1]["file"] = "BASE.pack";
+         c.config["packs"][1]["shipped"] = true;
+         c.config["packs"][1]["ver"] = "1.0.0";
+       },
        "also written for the pack \"base.pack\""},
-      {"pack lists an undeclared bundle", [](ContentFixture& c) { c.config["packs"][1]["bundles"].push_back("app/nope"); },
+      {"pack lists an undeclared bundle",
+       [](ContentFixture& c) { c.config["packs"][1]["bundles"].push_back("app/nope"); },
        "bundle \"app/nope\" is not declared"},
       {"bundle listed twice in a pack",
        [](ContentFixture& c) { c.config["packs"][1]["bundles"].push_back("App/Prefabs"); }, "listed twice"},
-      {"bundle in no pack",
-       [](ContentFixture& c) { c.config["packs"][0]["bundles"] = json::array({"app/configs"}); },
+      {"bundle in no pack", [](ContentFixture& c) { c.config["packs"][0]["bundles"] = json::array({"app/configs"}); },
        "is in no pack and not a web bundle"},
       {"asset in no bundle", [](ContentFixture& c) { c.Write("Assets/Loose/thing.txt", "x"); },
        "1 asset is in no bundle"},
@@ -238,8 +244,10 @@ TEST(Packer, BadInputStopsWithAClearError) {
        "have the same asset name \"assets/app/configs/notes.txt\""},
       {"dependency cycle",
        [](ContentFixture& c) {
-         c.Write("Assets/App/Arts/Back.prefab", R"({"objects": [{"icon": {"asset": "Assets/App/Prefabs/ui/main.prefab"}}]})");
-         c.Write("Assets/App/Prefabs/Bg.prefab", R"({"objects": [{"bg": {"asset": "Assets/App/Arts/Background.png"}}]})");
+         c.Write("Assets/App/Arts/Back.prefab",
+                 R"({"objects": [{"icon": {"asset": "Assets/App/Prefabs/ui/main.prefab"}}]})");
+         c.Write("Assets/App/Prefabs/Bg.prefab",
+                 R"({"objects": [{"bg": {"asset": "Assets/App/Arts/Background.png"}}]})");
        },
        "dependency cycle between bundles: app/arts -> app/prefabs -> app/arts"},
       {"shipped extra named like a pack", [](ContentFixture& c) { c.Write("Shipped/base.pack", "x"); },

@@ -34,8 +34,9 @@ int KeyGen(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string_view(argv[1]) == "keygen") return KeyGen(argc - 1, argv + 1);
-  CLI::App app{"vestan-pack: packs a content folder (Assets/ and pack.json) for the app and the update server\n"
-               "  vestan-pack keygen OUT   makes a key pair for --sign-key"};
+  CLI::App app{
+      "vestan-pack: packs a content folder (Assets/ and pack.json) for the app and the update server\n"
+      "  vestan-pack keygen OUT   makes a key pair for --sign-key"};
   Vestan::Pack::PackOptions options;
   std::string seed;
   int fileKeyLength = 0;
@@ -49,8 +50,9 @@ int main(int argc, char** argv) {
   app.add_option("-c,--config", options.configFile, "Configuration file (default: <content>/pack.json)");
   app.add_option("--seed", seed,
                  "Make the description files' keys from this number, so the same input gives the same bytes");
-  app.add_option("--file-key-length", fileKeyLength, "Length of each description file's key, 1 to 255 (default: "
-                                                      "the configuration's fileKeyLength, else 16)")
+  app.add_option("--file-key-length", fileKeyLength,
+                 "Length of each description file's key, 1 to 255 (default: "
+                 "the configuration's fileKeyLength, else 16)")
       ->check(CLI::Range(1, 255));
   app.add_option("--describe-key", options.describeKey,
                  "Description master key, exactly 4 printable ASCII characters; the app must be built with the "
