@@ -86,11 +86,11 @@ struct NameVisitor {
   }
 };
 
+// The formatter of this toolchain breaks requires clauses apart.
+// clang-format off
 template <class T, class V>
-constexpr bool kHasFields = requires(V& v) {
-  T::Fields(v);
-}
-|| requires(V& v) { T::PrivateFields(v); };
+constexpr bool kHasFields = requires(V& v) { T::Fields(v); } || requires(V& v) { T::PrivateFields(v); };
+// clang-format on
 
 // Every field of the type: Fields, then PrivateFields.
 template <class T, class V>

@@ -274,37 +274,38 @@ struct RecordProbe {
 //   template <class V> static void Fields(V& v) { v("type", &Fit::type); ... }
 // is an object of those fields in a document: {"type": 1, "target": {"ref": 4}}. Fields left out
 // keep their defaults; an unknown one is an error.
+// The formatter of this toolchain breaks requires clauses apart.
+// clang-format off
 template <class T>
-    struct FieldCodec < T,
-    std::enable_if_t < std::is_class_v<T> && !std::is_base_of_v<Object, T> && requires(FieldDetail::RecordProbe & p) {
-  T::Fields(p);
-} >> {static void Read(const nlohmann::json& j, T& v,
-                       const FieldReadContext& ctx){if (!j.is_object()) ctx.Fail("expected an object of fields");
-size_t matched = 0;
-auto read = [&](std::string_view name, auto T::*member) {
-  auto it = j.find(std::string(name));
-  if (it == j.end()) return;
-  ++matched;
-  FieldReadContext inner = ctx;
-  inner.path = ctx.path + "." + std::string(name);
-  FieldCodec<std::remove_cvref_t<decltype(v.*member)>>::Read(*it, v.*member, inner);
+struct FieldCodec<T, std::enable_if_t<std::is_class_v<T> && !std::is_base_of_v<Object, T> &&
+                                      requires(FieldDetail::RecordProbe& p) { T::Fields(p); }>> {
+  static void Read(const nlohmann::json& j, T& v, const FieldReadContext& ctx) {
+    if (!j.is_object()) ctx.Fail("expected an object of fields");
+    size_t matched = 0;
+    auto read = [&](std::string_view name, auto T::*member) {
+      auto it = j.find(std::string(name));
+      if (it == j.end()) return;
+      ++matched;
+      FieldReadContext inner = ctx;
+      inner.path = ctx.path + "." + std::string(name);
+      FieldCodec<std::remove_cvref_t<decltype(v.*member)>>::Read(*it, v.*member, inner);
+    };
+    T::Fields(read);
+    if (matched == j.size()) return;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      bool known = false;
+      auto find = [&](std::string_view name, auto) { known = known || name == it.key(); };
+      T::Fields(find);
+      if (!known) ctx.Fail("no field '" + it.key() + "' here");
+    }
+  }
+  static void Copy(const T& s, T& d, const FieldCopyContext& ctx) {
+    auto copy = [&](std::string_view, auto T::*member) {
+      FieldCodec<std::remove_cvref_t<decltype(d.*member)>>::Copy(s.*member, d.*member, ctx);
+    };
+    T::Fields(copy);
+  }
 };
-T::Fields(read);
-if (matched == j.size()) return;
-for (auto it = j.begin(); it != j.end(); ++it) {
-  bool known = false;
-  auto find = [&](std::string_view name, auto) { known = known || name == it.key(); };
-  T::Fields(find);
-  if (!known) ctx.Fail("no field '" + it.key() + "' here");
-}
-}  // namespace Engine
-static void Copy(const T& s, T& d, const FieldCopyContext& ctx) {
-  auto copy = [&](std::string_view, auto T::*member) {
-    FieldCodec<std::remove_cvref_t<decltype(d.*member)>>::Copy(s.*member, d.*member, ctx);
-  };
-  T::Fields(copy);
-}
-}
-;
+// clang-format on
 
 }  // namespace Engine

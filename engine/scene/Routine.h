@@ -87,14 +87,19 @@ struct OperationAwaiter {
 };
 
 inline OperationAwaiter operator co_await(const AsyncOperation& op) { return {&op}; }
+// The formatter of this toolchain breaks requires clauses apart.
+// clang-format off
 template <class T>
-requires std::is_base_of_v<AsyncOperation, T> OperationAwaiter operator co_await(const std::shared_ptr<T>& op) {
+  requires std::is_base_of_v<AsyncOperation, T>
+OperationAwaiter operator co_await(const std::shared_ptr<T>& op) {
   return {op.get()};
 }
 template <class T>
-requires std::is_base_of_v<AsyncOperation, T> OperationAwaiter operator co_await(const std::unique_ptr<T>& op) {
+  requires std::is_base_of_v<AsyncOperation, T>
+OperationAwaiter operator co_await(const std::unique_ptr<T>& op) {
   return {op.get()};
 }
+// clang-format on
 
 // A handle to a running routine; stopping a finished or stopped routine does nothing.
 class RoutineHandle {

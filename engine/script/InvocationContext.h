@@ -46,8 +46,12 @@ class InvocationContext {
     return *this;
   }
   // An engine object at the domain's base takes its handle from the table kept there.
+  // The formatter of this toolchain breaks requires clauses apart.
+  // clang-format off
   template <class T>
-  requires std::is_base_of_v<Object, T> InvocationContext& Push(T* value) {
+    requires std::is_base_of_v<Object, T>
+  InvocationContext& Push(T* value) {
+    // clang-format on
     Reserve();
     auto* object = const_cast<std::remove_const_t<T>*>(value);
     if (ownHandler_) {

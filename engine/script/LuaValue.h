@@ -57,11 +57,10 @@ T LuaValue::As() const {
   lua_State* L = State();
   if (!L) {
     // Only types that take nil can be read from nothing.
-    if constexpr (std::is_same_v<T, LuaValue> || requires {
-                    typename T::value_type;
-                    T{std::nullopt};
-                  })
-      return T{};
+    // The formatter of this toolchain breaks requires clauses apart.
+    // clang-format off
+    if constexpr (std::is_same_v<T, LuaValue> || requires { typename T::value_type; T{std::nullopt}; }) return T{};
+    // clang-format on
     throw ScriptTypeError(ScriptTypeName::Of<T>() + " expected, got nil");
   }
   Push(L);

@@ -46,16 +46,13 @@ std::string Of(const T& value) {
     return value ? Of(value.get()) : std::string();
   } else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) {
     return std::to_string(value.size()) + " bytes";
-  } else if constexpr (requires {
-                         value.size();
-                         value.begin();
-                       }) {  // other lists
+    // The formatter of this toolchain breaks requires clauses apart.
+    // clang-format off
+  } else if constexpr (requires { value.size(); value.begin(); }) {  // other lists
     return std::to_string(value.size()) + " items";
-  } else if constexpr (requires {
-                         value.has_value();
-                         *value;
-                       }) {  // optionals
+  } else if constexpr (requires { value.has_value(); *value; }) {  // optionals
     return value.has_value() ? Of(*value) : std::string();
+    // clang-format on
   } else if constexpr (requires { static_cast<bool>(value); }) {  // callbacks
     return static_cast<bool>(value) ? "callback" : std::string();
   } else {
