@@ -26,18 +26,10 @@ class MemoryAccount {
   size_t InUse() const { return inUse_; }
 
   // Takes the bytes when they fit under the cap; false (nothing taken) when they do not.
-  bool TryTake(size_t bytes) {
-    if (limit_ && (inUse_ >= limit_ || bytes > limit_ - inUse_)) return false;
-    inUse_ += bytes;
-    return true;
-  }
+  bool TryTake(size_t bytes) { return TryTakeUnder(limit_, bytes); }
   // TryTake with the cap counted twice: for Lua's blocks while native code runs for the script,
   // whose memory error must not jump over C++ frames (see ScriptBudget::NativeCall).
-  bool TryOverdraw(size_t bytes) {
-    if (limit_ && (inUse_ >= 2 * limit_ || bytes > 2 * limit_ - inUse_)) return false;
-    inUse_ += bytes;
-    return true;
-  }
+  bool TryOverdraw(size_t bytes) { return TryTakeUnder(2 * limit_, bytes); }
   void Return(size_t bytes) { inUse_ -= bytes; }
 
   // TryTake, or MemoryLimitError naming what the bytes were for ("a 64 x 64 texture"). Before it
@@ -48,10 +40,16 @@ class MemoryAccount {
   void SetReclaim(std::function<void()> reclaim) { reclaim_ = std::move(reclaim); }
 
  private:
+  bool TryTakeUnder(size_t ceiling, size_t bytes) {
+    if (limit_ && (inUse_ >= ceiling || bytes > ceiling - inUse_)) return false;
+    inUse_ += bytes;
+    return true;
+  }
+
   size_t limit_ = 0;
   size_t inUse_ = 0;
   std::function<void()> reclaim_;
-  bool reclaiming_ = false;  // a finalizer run by the reclaim may ask for memory itself
+  bool reclaiming_ = false;  // what the reclaim frees may ask for memory itself: it runs once
 };
 
 }  // namespace Engine
