@@ -5,10 +5,9 @@
 namespace Engine {
 
 Time::State& Time::state() {
-  static State s;
-  static bool registered = ResetRegistry::Add("Time", [] { s = State{}; });
+  static bool registered = ResetRegistry::Add("Time", [] { state_ = State{}; });
   (void)registered;
-  return s;
+  return state_;
 }
 
 }  // namespace Engine

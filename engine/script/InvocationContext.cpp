@@ -9,6 +9,11 @@ void InvocationContext::ThrowUnusable(bool closed) {
   throw ScriptError(closed ? "cannot call into a closed script domain" : "cannot call none");
 }
 
+void InvocationContext::CallWithContext(const LuaValue& function) {
+  InvocationContext context(function);
+  context.Invoke(0);
+}
+
 int InvocationContext::MessageHandler(lua_State* L) {
   if (lua_type(L, 1) != LUA_TSTRING) {
     // The error object's __tostring is script code: it runs protected, inside the entry's time

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <cassert>
 #include <string>
 
 #include "engine/script/LuaValue.h"
@@ -27,16 +28,37 @@ class InvocationContext {
     L_ = life ? life->state : nullptr;
     if (!L_) ThrowUnusable(slot != nullptr);
     budget_ = life->budget;
-    base_ = lua_gettop(L_);
-    ownHandler_ = lua_tocfunction(L_, kHandlerSlot) != MessageHandler;
-    if (ownHandler_) lua_pushcfunction(L_, MessageHandler);  // [..., handler]
-    lua_rawgeti(L_, LUA_REGISTRYINDEX, slot->ref);           // [..., (handler), function]
+    // No function running on the thread: its stack holds only what the domain and C++ put there.
+    lua_Debug running;
+    ownHandler_ = lua_getstack(L_, 0, &running) != 0;
+    if (ownHandler_) {
+      base_ = lua_gettop(L_);
+      lua_pushcfunction(L_, MessageHandler);  // [..., handler]
+    }
+    assert(ownHandler_ || lua_tocfunction(L_, kHandlerSlot) == MessageHandler);
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, slot->ref);  // [..., (handler), function]
   }
   ~InvocationContext() {
-    if (!settled_) lua_settop(L_, base_);
+    if (!settled_) lua_settop(L_, Base());
   }
   InvocationContext(const InvocationContext&) = delete;
   InvocationContext& operator=(const InvocationContext&) = delete;
+
+  // A call without arguments that keeps nothing, as the per-frame notifications make: at the
+  // base it needs no context, so nothing of one is kept in memory.
+  [[gnu::always_inline]] static void Call(const LuaValue& function) {
+    const LuaValue::Slot* slot = function.slot_.get();
+    const ScriptLife* life = slot ? slot->life.get() : nullptr;
+    lua_State* L = life ? life->state : nullptr;
+    lua_Debug running;
+    if (!L || lua_getstack(L, 0, &running) != 0) return CallWithContext(function);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, slot->ref);  // [..., function]
+    ScriptBudget* budget = life->budget;
+    lua_State* previous = budget->Enter(L);
+    int status = lua_pcall(L, 0, 0, kHandlerSlot);
+    budget->Leave(L, previous);
+    if (status != LUA_OK) ThrowError(L, status);
+  }
 
   template <class T>
   InvocationContext& Push(const T& value) {
@@ -71,16 +93,22 @@ class InvocationContext {
 
   // Calls with the pushed arguments; results: how many to keep, or LUA_MULTRET for all.
   [[gnu::always_inline]] void Invoke(int results = LUA_MULTRET) {
+    if (results != 0) Base();  // found while the stack still shows it
     // No Entry object: lua_pcall returns, it never throws, and the path stays inline.
     lua_State* previous = budget_->Enter(L_);
     int status = lua_pcall(L_, arguments_, results, ownHandler_ ? base_ + 1 : kHandlerSlot);
     budget_->Leave(L_, previous);
-    if (status != LUA_OK) ThrowError(L_, status);
-    // Nothing kept and no handler of its own: the stack is back at the base already.
+    invoked_ = true;
+    // No handler of its own: nothing kept, or a failure once its error is taken, leaves the stack
+    // at the base.
+    if (status != LUA_OK) {
+      settled_ = !ownHandler_;
+      ThrowError(L_, status);
+    }
     settled_ = results == 0 && !ownHandler_;
   }
 
-  int ResultCount() const { return lua_gettop(L_) - Function() + 1; }
+  int ResultCount() { return lua_gettop(L_) - Function() + 1; }
   // Result i (0 first); nil past the last one.
   template <class T>
   T Result(int i) {
@@ -113,20 +141,32 @@ class InvocationContext {
   // two, and each argument one plus a few while it is pushed. Past that it asks for more.
   static constexpr int kFreeSlots = 12;
   void Reserve() {
+    Base();
     if (arguments_ + 6 > reserved_) {
       if (!lua_checkstack(L_, 16)) throw ScriptError("Lua stack overflow");
       reserved_ = arguments_ + 16;
     }
   }
+  // The top of the stack below the context. A call at the base that keeps nothing never needs
+  // it, so it is read only when asked for: before the call the function and the arguments sit
+  // on it, after a call that kept nothing the stack is back at it.
+  int Base() {
+    if (base_ == kUnknown) base_ = lua_gettop(L_) - (invoked_ ? 0 : 1 + arguments_);
+    return base_;
+  }
   // Where the function sits, and its results after the call.
-  int Function() const { return base_ + 1 + ownHandler_; }
+  int Function() { return Base() + 1 + ownHandler_; }
   [[noreturn]] static void ThrowUnusable(bool closed);
+  // Call's way for a closed domain or a call from inside a C function.
+  [[gnu::noinline]] static void CallWithContext(const LuaValue& function);
 
   lua_State* L_;
   ScriptBudget* budget_;
-  int base_;
+  static constexpr int kUnknown = -1;
+  int base_ = kUnknown;
   int arguments_ = 0;
   bool ownHandler_;
+  bool invoked_ = false;
   bool settled_ = false;
   int reserved_ = kFreeSlots;
 };

@@ -23,10 +23,14 @@ class ScriptMethod {
 
   // Calls without a receiver; throws ScriptError when the script fails.
   template <class... A>
-  void Invoke(const A&... args) const {
-    InvocationContext context(function_.Value());
-    (context.Push(args), ...);
-    context.Invoke(0);
+  [[gnu::always_inline]] void Invoke(const A&... args) const {
+    if constexpr (sizeof...(A) == 0) {
+      InvocationContext::Call(function_.Value());
+    } else {
+      InvocationContext context(function_.Value());
+      (context.Push(args), ...);
+      context.Invoke(0);
+    }
   }
   // A context to push arguments to by hand and read results from.
   InvocationContext Begin() const { return InvocationContext(function_.Value()); }

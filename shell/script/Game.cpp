@@ -89,9 +89,16 @@ template <class... A>
 void Game::Invoke(const Engine::ScriptMethod& method, const std::string* tag, const A&... args) {
   if (!appdomain || !method) return;
   try {
-    auto context = method.Begin();
-    (context.Push(args), ...);
-    context.Invoke(0);
+    method.Invoke(args...);
+  } catch (...) {
+    ReportFailure(tag);
+  }
+}
+
+// Out of the call's path, so that a call that succeeds pays nothing for what a failure needs.
+void Game::ReportFailure(const std::string* tag) {
+  try {
+    throw;
   } catch (const Engine::ScriptError& e) {
     Log::Error(e.Traceback().empty() ? std::string(e.what()) : std::string(e.what()) + "\n" + e.Traceback());
     if (tag) DispatchGlobalException(e.what(), *tag);

@@ -56,6 +56,9 @@ class Game : public Engine::Behaviour {
   // the script's "OnGlobalException".
   template <class... A>
   void Invoke(const Engine::ScriptMethod& method, const std::string* tag, const A&... args);
+  // Logs the exception being handled and, for a tagged call, tells the script; rethrows what is
+  // not an exception.
+  [[gnu::noinline]] void ReportFailure(const std::string* tag);
 
   Engine::ScriptMethod _methodUpdate, _methodOnDestroy, _methodOnApplicationPause, _methodStartView, _methodCloseView,
       _methodOnMessage, _methodOnGlobalException;

@@ -37,6 +37,8 @@ function Recorder.Fail(kind)
   if kind == 5 then error(setmetatable({}, { __tostring = function() return "custom" end })) end
   if kind == 6 then return Engine.Vector2.new("x", 1) end
 end
+function Recorder.Bang() error("bang") end
+function Recorder.Tick() seen[#seen + 1] = "tick" end
 return { ["Test.Recorder"] = Recorder }
 )";
 
@@ -143,6 +145,14 @@ std::string CallAndReport(ScriptType& type, lua_State* L) {
     report = std::string(e.what()) + " at " + e.Location();
     if (e.Traceback().find("stack traceback") != std::string::npos) report += " with traceback";
   }
+  // Without arguments or results a call takes a shorter way.
+  try {
+    type.GetMethod("Bang", 0).Invoke();
+  } catch (const ScriptError& e) {
+    report += std::string("; ") + e.what();
+    if (e.Traceback().find("stack traceback") != std::string::npos) report += " with traceback";
+  }
+  type.GetMethod("Tick", 0).Invoke();
   {
     auto context = type.GetMethod("Echo", 0).Begin();
     context.Push(int32_t{5}).Push("five");
@@ -167,7 +177,9 @@ TEST_F(InvocationTest, ReportsAndBalancesWhereverTheCallIsMadeFrom) {
       },
       1);
   lua_setglobal(L, "report");
-  const std::string expected = "Recorder.lua:15: boom at Recorder.lua:15 with traceback; 2 results: five; balanced";
+  const std::string expected =
+      "Recorder.lua:15: boom at Recorder.lua:15 with traceback; Recorder.lua:22: bang with traceback; 2 results: "
+      "five; balanced";
   EXPECT_EQ(CallAndReport(type, L), expected);
   lua_pushinteger(L, 1);
   lua_pushliteral(L, "the caller's own");
