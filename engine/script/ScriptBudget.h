@@ -69,7 +69,7 @@ class ScriptBudget {
     ScriptWatchdog::Cell& cell = *cell_;
     lua_State* previous = cell.running.load(std::memory_order_relaxed);
     cell.running.store(L, std::memory_order_relaxed);
-    if (depth_++ == 0) {
+    if (depth_++ == 0) [[likely]] {
       cell.owner.store(pthread_self(), std::memory_order_relaxed);
       // Last, and published with the owner: the watchdog and the handler act on odd epochs.
       cell.epoch.store(cell.epoch.load(std::memory_order_relaxed) + 1, std::memory_order_release);
@@ -78,7 +78,7 @@ class ScriptBudget {
   }
   void Leave(lua_State* L, lua_State* previous) {
     ScriptWatchdog::Cell& cell = *cell_;
-    if (--depth_ == 0) {
+    if (--depth_ == 0) [[likely]] {
       cell.epoch.store(cell.epoch.load(std::memory_order_relaxed) + 1, std::memory_order_release);
       // After the epoch: a signal from now on arms nothing.
       std::atomic_signal_fence(std::memory_order_seq_cst);
