@@ -37,9 +37,10 @@ class Writer {
     std::string name = ref.name;
     for (const auto& [cpp, script] : cppNames_) {
       for (size_t at = name.find(cpp); at != std::string::npos; at = name.find(cpp, at + script.size())) {
-        bool whole = (at == 0 || !std::isalnum(static_cast<unsigned char>(name[at - 1])) && name[at - 1] != ':') &&
-                     (at + cpp.size() == name.size() ||
-                      !std::isalnum(static_cast<unsigned char>(name[at + cpp.size()])) && name[at + cpp.size()] != ':');
+        bool whole =
+            (at == 0 || (!std::isalnum(static_cast<unsigned char>(name[at - 1])) && name[at - 1] != ':')) &&
+            (at + cpp.size() == name.size() ||
+             (!std::isalnum(static_cast<unsigned char>(name[at + cpp.size()])) && name[at + cpp.size()] != ':'));
         if (whole) name.replace(at, cpp.size(), script);
       }
     }
