@@ -2,10 +2,13 @@
 // limit's entry mark) next to a bare lua_pcall of the same empty function on a state without
 // any hook; a view announcement carrying (int, text, object) next to a bare lua_pcall with the
 // same arguments; and a call running a thousand loop turns. "limit" 1 runs with the domain's
-// time limit, 0 with none.
+// time limit, 0 with none. The paired runs take turns within each iteration, a batch of bare
+// calls then a batch through the bridge, so the ratio holds while the machine's speed drifts.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
+
+#include <chrono>
 
 #include "engine/core/ResetRegistry.h"
 #include "engine/scene/World.h"
@@ -30,6 +33,29 @@ function G.Work() local s = 0 for i = 1, 1000 do s = s + i % 7 end return s end
 return { ["TavroProject.Game"] = G }
 )";
 
+// Times a batch of bare calls and one of bridge calls in turn each iteration. The measured time
+// is the bridge's batch of a thousand (so microseconds read as nanoseconds per call);
+// "over_bare" is its ratio to the bare calls'.
+template <class Bare, class Bridge>
+void TakeTurns(benchmark::State& state, Bare bare, Bridge bridge) {
+  constexpr int kBatch = 1000;
+  using Clock = std::chrono::steady_clock;
+  double bareSeconds = 0, bridgeSeconds = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    for (int i = 0; i < kBatch; ++i) bare();
+    auto middle = Clock::now();
+    for (int i = 0; i < kBatch; ++i) bridge();
+    auto end = Clock::now();
+    bareSeconds += std::chrono::duration<double>(middle - start).count();
+    double seconds = std::chrono::duration<double>(end - middle).count();
+    bridgeSeconds += seconds;
+    state.SetIterationTime(seconds);
+  }
+  state.counters["over_bare"] = bridgeSeconds / bareSeconds;
+  state.counters["bare_ns"] = 1e9 * bareSeconds / kBatch / static_cast<double>(state.iterations());
+}
+
 Vestan::Game* MakeBridge() {
   Vestan::Game::appdomain = std::make_shared<Engine::ScriptDomain>();
   Vestan::Game::appdomain->LoadImage(kImage, "TavroProject.dll");
@@ -38,24 +64,49 @@ Vestan::Game* MakeBridge() {
   return game;
 }
 
-void BareLuaPcall(benchmark::State& state) {
-  MakeBridge();
+void Update(benchmark::State& state) {
+  Vestan::Game* game = MakeBridge();
   if (state.range(0) == 0) Vestan::Game::appdomain->SetTimeLimit(0);
   lua_State* L = Vestan::Game::appdomain->State();
   auto type = Vestan::Game::appdomain->GetType("TavroProject.Game");
   type.GetMethod("Update", 0).Function().Value().Push(L);
   int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  for (auto _ : state) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-    if (lua_pcall(L, 0, 0, 0) != LUA_OK) state.SkipWithError("call failed");
-  }
+  bool failed = false;
+  TakeTurns(
+      state,
+      [&] {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        failed |= lua_pcall(L, 0, 0, 0) != LUA_OK;
+      },
+      [&] { game->Update(); });
+  if (failed) state.SkipWithError("call failed");
   Engine::ResetRegistry::ResetAll();
 }
 
-void BridgeUpdate(benchmark::State& state) {
+// The same three arguments pushed with the bare API, the object as its script handle made once.
+void StartView(benchmark::State& state) {
   Vestan::Game* game = MakeBridge();
   if (state.range(0) == 0) Vestan::Game::appdomain->SetTimeLimit(0);
-  for (auto _ : state) game->Update();
+  auto* view = Engine::SceneObject::Create("ShopView");
+  lua_State* L = Vestan::Game::appdomain->State();
+  auto type = Vestan::Game::appdomain->GetType("TavroProject.Game");
+  type.GetMethod("StartView", 3).Function().Value().Push(L);
+  int function = luaL_ref(L, LUA_REGISTRYINDEX);
+  Engine::ScriptValue<Engine::SceneObject*>::Push(L, view);
+  int object = luaL_ref(L, LUA_REGISTRYINDEX);
+  std::string name = "shop";
+  bool failed = false;
+  TakeTurns(
+      state,
+      [&] {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, function);
+        lua_pushinteger(L, 42);
+        lua_pushlstring(L, name.data(), name.size());
+        lua_rawgeti(L, LUA_REGISTRYINDEX, object);
+        failed |= lua_pcall(L, 3, 0, 0) != LUA_OK;
+      },
+      [&] { game->StartView(42, name, view); });
+  if (failed) state.SkipWithError("call failed");
   Engine::ResetRegistry::ResetAll();
 }
 
@@ -71,42 +122,9 @@ void ScriptLoop(benchmark::State& state) {
   Engine::ResetRegistry::ResetAll();
 }
 
-// The same three arguments pushed with the bare API, the object as its script handle made once.
-void BareLuaPcallWithArguments(benchmark::State& state) {
-  MakeBridge();
-  if (state.range(0) == 0) Vestan::Game::appdomain->SetTimeLimit(0);
-  auto* view = Engine::SceneObject::Create("ShopView");
-  lua_State* L = Vestan::Game::appdomain->State();
-  auto type = Vestan::Game::appdomain->GetType("TavroProject.Game");
-  type.GetMethod("StartView", 3).Function().Value().Push(L);
-  int function = luaL_ref(L, LUA_REGISTRYINDEX);
-  Engine::ScriptValue<Engine::SceneObject*>::Push(L, view);
-  int object = luaL_ref(L, LUA_REGISTRYINDEX);
-  std::string name = "shop";
-  for (auto _ : state) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, function);
-    lua_pushinteger(L, 42);
-    lua_pushlstring(L, name.data(), name.size());
-    lua_rawgeti(L, LUA_REGISTRYINDEX, object);
-    if (lua_pcall(L, 3, 0, 0) != LUA_OK) state.SkipWithError("call failed");
-  }
-  Engine::ResetRegistry::ResetAll();
-}
-
-void BridgeStartView(benchmark::State& state) {
-  Vestan::Game* game = MakeBridge();
-  if (state.range(0) == 0) Vestan::Game::appdomain->SetTimeLimit(0);
-  auto* view = Engine::SceneObject::Create("ShopView");
-  std::string name = "shop";
-  for (auto _ : state) game->StartView(42, name, view);
-  Engine::ResetRegistry::ResetAll();
-}
-
 }  // namespace
 
-BENCHMARK(BareLuaPcall)->ArgName("limit")->Arg(0);
-BENCHMARK(BridgeUpdate)->ArgName("limit")->Arg(0)->Arg(1);
-BENCHMARK(BareLuaPcallWithArguments)->ArgName("limit")->Arg(0);
-BENCHMARK(BridgeStartView)->ArgName("limit")->Arg(0)->Arg(1);
+BENCHMARK(Update)->ArgName("limit")->Arg(0)->Arg(1)->UseManualTime();
+BENCHMARK(StartView)->ArgName("limit")->Arg(0)->Arg(1)->UseManualTime();
 BENCHMARK(ScriptLoop)->ArgName("limit")->Arg(0)->Arg(1);
 BENCHMARK_MAIN();
