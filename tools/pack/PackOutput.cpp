@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr size_t kBlockSize = size_t{1} << 20;
-constexpr size_t kCopyStep = size_t{16} << 20;  // the digest follows each step
+// The digest follows each step; a short one lets it start soon and never wait long for the copy.
+constexpr size_t kCopyStep = size_t{4} << 20;
 }  // namespace
 
 PackOutput::PackOutput(const fs::path& file) : path_(file) {
@@ -71,7 +72,7 @@ void PackOutput::WriteFile(const fs::path& file, uint64_t size) {
   const std::optional<uint64_t> found = source.Size();
   if (!found) fail("cannot read the file");
   if (*found != size) fail("the file changed its size while it was written");
-  if (size < kCopyStep / 16) {
+  if (size < kBlockSize) {
     // A small file is read straight into the gathered block: one read, no copy call per file.
     if (block_.size() + size > kBlockSize) Flush();
     size_t at = block_.size();
