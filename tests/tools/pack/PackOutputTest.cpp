@@ -39,4 +39,25 @@ TEST(PackOutput, DigestCoversEveryByteInOrderWhateverWayItWasWritten) {
   EXPECT_EQ(digest, Sha256::OfFile(dir / "out/test.pack"));
 }
 
+// Sizes either side of where the kernel takes over the copy, and one that takes more than one copy step
+// and ends mid-block, each between gathered bytes.
+TEST(PackOutput, DigestCoversLargeFilesOfAnySizeBetweenGatheredBytes) {
+  const size_t sizes[] = {(size_t{1} << 20) - 1, size_t{1} << 20, (size_t{5} << 20) + 5};
+  Testing::TempDir dir;
+  std::string expected = "head";
+  PackOutput out(dir / "out/test.pack");
+  out.Write("head");
+  for (size_t size : sizes) {
+    const std::string bytes = Pattern(size, static_cast<char>('a' + size % 7));
+    auto file = dir.Write("in" + std::to_string(size) + ".bin", bytes);
+    out.WriteFile(file, size);
+    out.Write("|");
+    expected += bytes + "|";
+  }
+  const std::string digest = out.Finish();
+
+  EXPECT_EQ(dir.Read("out/test.pack"), expected);
+  EXPECT_EQ(digest, Sha256::Of(expected));
+}
+
 }  // namespace
