@@ -17,15 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr size_t kBlockSize = size_t{1} << 20;
-// The digest follows each step; a short one lets it start soon and never wait long for the copy.
-constexpr size_t kCopyStep = size_t{4} << 20;
 }  // namespace
 
 PackOutput::PackOutput(const fs::path& file) : path_(file) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  // Read access too: the digest reads back what the kernel copied.
-  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd_ < 0) Fail(std::strerror(errno));
   block_.reserve(kBlockSize);
 }
@@ -42,6 +39,7 @@ void PackOutput::Write(std::string_view bytes) {
   if (block_.size() + bytes.size() > kBlockSize) Flush();
   if (bytes.size() >= kBlockSize) {
     WriteAll(bytes.data(), bytes.size());
+    digest_.Update(bytes);
     return;
   }
   block_.append(bytes);
@@ -50,6 +48,7 @@ void PackOutput::Write(std::string_view bytes) {
 void PackOutput::Flush() {
   if (block_.empty()) return;
   WriteAll(block_.data(), block_.size());
+  digest_.Update(block_);
   block_.clear();
 }
 
@@ -62,7 +61,6 @@ void PackOutput::WriteAll(const char* bytes, size_t count) {
     done += static_cast<size_t>(n);
   }
   written_ += count;
-  digest_.Update(std::string_view(bytes, count));
 }
 
 void PackOutput::WriteFile(const fs::path& file, uint64_t size) {
@@ -84,31 +82,20 @@ void PackOutput::WriteFile(const fs::path& file, uint64_t size) {
     }
     return;
   }
+  // A large file goes through the pipe's blocks: each is written out and then digested on the
+  // pipe's thread while the next is read, so the digest covers exactly the bytes written.
   Flush();
-  if (!CopyInKernel(source.fd(), file, size)) {
-    BundleSink::WriteFile(file, size);  // no copy between these two files: through memory
-    Flush();
-  }
-}
-
-// Copies a file's bytes inside the kernel, the digest following each step on its own thread; false
-// (nothing written) when the kernel cannot copy between these two files.
-bool PackOutput::CopyInKernel(int source, const fs::path& file, uint64_t size) {
-  Sha256Pipe pipe(fd_, written_, digest_);
-  uint64_t left = size;
-  while (left > 0) {
-    ssize_t n = ::copy_file_range(source, nullptr, fd_, nullptr, std::min<uint64_t>(left, kCopyStep), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && left == size && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
-      return false;
-    if (n < 0) Fail(std::strerror(errno));
-    if (n == 0) throw Engine::IOError(file.string() + ": the file became shorter while it was written");
-    left -= static_cast<uint64_t>(n);
-    written_ += static_cast<uint64_t>(n);
-    pipe.Advance(written_);
+  Sha256Pipe pipe(digest_);
+  for (uint64_t left = size; left > 0;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(left, Sha256Pipe::kBlockSize));
+    char* block = pipe.Take();
+    const std::optional<size_t> read = source.Read(block, want);
+    if (!read || *read != want) fail(!read ? "cannot read the file" : "the file became shorter while it was written");
+    WriteAll(block, want);
+    pipe.Push(want);
+    left -= want;
   }
   pipe.Finish();
-  return true;
 }
 
 std::string PackOutput::Finish() {

@@ -10,9 +10,9 @@
 namespace Vestan::Pack {
 
 // A new pack file that bundles are written into, its SHA-256 taken while it is written. Small
-// writes are gathered into one block and digested from memory; a large file's payload is copied
-// inside the kernel where the file system can and digested as it is read back, so a pack of any
-// size costs a few blocks of memory and one pass.
+// writes are gathered into one block and digested from memory; a large file's payload streams
+// through small blocks that are digested on a thread of their own while the next are copied, so a
+// pack of any size costs a few blocks of memory and takes about as long as its digest.
 class PackOutput : public Engine::BundleSink {
  public:
   // Creates (or truncates) the file, making its folder first; throws IOError.
@@ -29,8 +29,8 @@ class PackOutput : public Engine::BundleSink {
 
  private:
   void Flush();
+  // Writes the bytes out without digesting them.
   void WriteAll(const char* bytes, size_t count);
-  bool CopyInKernel(int source, const std::filesystem::path& file, uint64_t size);
   [[noreturn]] void Fail(const std::string& why) const;
 
   std::filesystem::path path_;
