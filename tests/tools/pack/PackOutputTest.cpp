@@ -16,12 +16,12 @@ std::string Pattern(size_t size, char seed) {
   return bytes;
 }
 
-// Gathered bytes are digested from memory and large files as the kernel copies them; the digest
-// must still be that of the whole file, in order, however the two kinds alternate.
+// Gathered bytes are digested from memory and large files on the pipe's thread as they stream
+// through; the digest must still be that of the whole file, in order, however the two kinds alternate.
 TEST(PackOutput, DigestCoversEveryByteInOrderWhateverWayItWasWritten) {
   Testing::TempDir dir;
   const std::string small = Pattern(3000, 'a');
-  const std::string large = Pattern((size_t{3} << 20) + 17, 'b');  // copied inside the kernel
+  const std::string large = Pattern((size_t{3} << 20) + 17, 'b');  // streamed through the pipe
   auto smallFile = dir.Write("small.bin", small);
   auto largeFile = dir.Write("large.bin", large);
 
@@ -39,8 +39,8 @@ TEST(PackOutput, DigestCoversEveryByteInOrderWhateverWayItWasWritten) {
   EXPECT_EQ(digest, Sha256::OfFile(dir / "out/test.pack"));
 }
 
-// Sizes either side of where the kernel takes over the copy, and one that takes more than one copy step
-// and ends mid-block, each between gathered bytes.
+// Sizes either side of where a file stops being gathered and streams through the pipe, and one that
+// goes round the pipe's blocks more than once and ends mid-block, each between gathered bytes.
 TEST(PackOutput, DigestCoversLargeFilesOfAnySizeBetweenGatheredBytes) {
   const size_t sizes[] = {(size_t{1} << 20) - 1, size_t{1} << 20, (size_t{5} << 20) + 5};
   Testing::TempDir dir;
