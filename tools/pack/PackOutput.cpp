@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "engine/core/Error.h"
-#include "tools/pack/Sha256Pipe.h"
 #include "tools/pack/SourceFile.h"
 
 namespace Vestan::Pack {
@@ -39,7 +38,7 @@ void PackOutput::Write(std::string_view bytes) {
   if (block_.size() + bytes.size() > kBlockSize) Flush();
   if (bytes.size() >= kBlockSize) {
     WriteAll(bytes.data(), bytes.size());
-    digest_.Update(bytes);
+    Digest(bytes);
     return;
   }
   block_.append(bytes);
@@ -48,7 +47,7 @@ void PackOutput::Write(std::string_view bytes) {
 void PackOutput::Flush() {
   if (block_.empty()) return;
   WriteAll(block_.data(), block_.size());
-  digest_.Update(block_);
+  Digest(block_);
   block_.clear();
 }
 
@@ -61,6 +60,15 @@ void PackOutput::WriteAll(const char* bytes, size_t count) {
     done += static_cast<size_t>(n);
   }
   written_ += count;
+}
+
+void PackOutput::Digest(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const size_t length = std::min(bytes.size(), Sha256Pipe::kBlockSize);
+    std::memcpy(pipe_.Take(), bytes.data(), length);
+    pipe_.Push(length);
+    bytes.remove_prefix(length);
+  }
 }
 
 void PackOutput::WriteFile(const fs::path& file, uint64_t size) {
@@ -82,24 +90,22 @@ void PackOutput::WriteFile(const fs::path& file, uint64_t size) {
     }
     return;
   }
-  // A large file goes through the pipe's blocks: each is written out and then digested on the
-  // pipe's thread while the next is read, so the digest covers exactly the bytes written.
+  // A large file is read straight into the pipe's blocks, each written out and then digested.
   Flush();
-  Sha256Pipe pipe(digest_);
   for (uint64_t left = size; left > 0;) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(left, Sha256Pipe::kBlockSize));
-    char* block = pipe.Take();
+    char* block = pipe_.Take();
     const std::optional<size_t> read = source.Read(block, want);
     if (!read || *read != want) fail(!read ? "cannot read the file" : "the file became shorter while it was written");
     WriteAll(block, want);
-    pipe.Push(want);
+    pipe_.Push(want);
     left -= want;
   }
-  pipe.Finish();
 }
 
 std::string PackOutput::Finish() {
   Flush();
+  pipe_.Finish();
   std::string digest = digest_.Finish();
   int fd = fd_;
   fd_ = -1;

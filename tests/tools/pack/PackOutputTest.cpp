@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Error.h"
 #include "tests/support/TempDir.h"
 #include "tools/pack/Sha256.h"
 
@@ -54,10 +55,24 @@ TEST(PackOutput, DigestCoversLargeFilesOfAnySizeBetweenGatheredBytes) {
     out.Write("|");
     expected += bytes + "|";
   }
+  const std::string fromMemory = Pattern((size_t{1} << 20) + 3, 'z');  // too large to gather
+  out.Write(fromMemory);
+  expected += fromMemory;
   const std::string digest = out.Finish();
 
   EXPECT_EQ(dir.Read("out/test.pack"), expected);
   EXPECT_EQ(digest, Sha256::Of(expected));
+}
+
+// A file that is not the size it was listed with stops the pack with an error, however much of it
+// is already on its way to the digest.
+TEST(PackOutput, AFileOfAnotherSizeIsAnError) {
+  Testing::TempDir dir;
+  const std::string large = Pattern((size_t{2} << 20) + 1, 'c');
+  auto file = dir.Write("large.bin", large);
+  PackOutput out(dir / "out/test.pack");
+  out.WriteFile(file, large.size());
+  EXPECT_THROW(out.WriteFile(file, large.size() + 1), Engine::IOError);
 }
 
 }  // namespace
