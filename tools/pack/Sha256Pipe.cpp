@@ -19,8 +19,8 @@ Sha256Pipe::~Sha256Pipe() {
 char* Sha256Pipe::Take() {
   std::unique_lock lock(mutex_);
   if (BlocksFull() == kBlocks) {
-    // Waking a thread costs more than filling a block, so a writer that has to wait waits until it
-    // can fill half the blocks in one go.
+    // Waking the writer for each block would cost the digest's thread a system call every time, so
+    // a writer that has to wait waits until it can fill half the blocks in one go.
     writerWaits_ = true;
     blockFreed_.wait(lock, [this] { return BlocksFull() <= kBlocks / 2; });
     writerWaits_ = false;

@@ -15,7 +15,7 @@ namespace Vestan::Pack {
 // slow part of writing a pack, so its thread does nothing else. A few blocks serve any length.
 class Sha256Pipe {
  public:
-  // Small blocks, so that one just filled is still in the cache when it is digested.
+  // Small blocks: the digest starts on one as soon as it is filled, and the ring stays in the cache.
   static constexpr size_t kBlockSize = size_t{128} << 10;
   static constexpr size_t kBlocks = 16;
 
