@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "engine/core/Error.h"
-#include "tools/pack/Sha256Pipe.h"
 #include "tools/pack/SourceFile.h"
 
 namespace Vestan::Pack {
@@ -17,14 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr size_t kBlockSize = size_t{1} << 20;
-constexpr size_t kCopyStep = size_t{16} << 20;  // the digest follows each step
 }  // namespace
 
 PackOutput::PackOutput(const fs::path& file) : path_(file) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  // Read access too: the digest reads back what the kernel copied.
-  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd_ < 0) Fail(std::strerror(errno));
   block_.reserve(kBlockSize);
 }
@@ -41,6 +38,7 @@ void PackOutput::Write(std::string_view bytes) {
   if (block_.size() + bytes.size() > kBlockSize) Flush();
   if (bytes.size() >= kBlockSize) {
     WriteAll(bytes.data(), bytes.size());
+    Digest(bytes);
     return;
   }
   block_.append(bytes);
@@ -49,6 +47,7 @@ void PackOutput::Write(std::string_view bytes) {
 void PackOutput::Flush() {
   if (block_.empty()) return;
   WriteAll(block_.data(), block_.size());
+  Digest(block_);
   block_.clear();
 }
 
@@ -61,7 +60,15 @@ void PackOutput::WriteAll(const char* bytes, size_t count) {
     done += static_cast<size_t>(n);
   }
   written_ += count;
-  digest_.Update(std::string_view(bytes, count));
+}
+
+void PackOutput::Digest(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const size_t length = std::min(bytes.size(), Sha256Pipe::kBlockSize);
+    std::memcpy(pipe_.Take(), bytes.data(), length);
+    pipe_.Push(length);
+    bytes.remove_prefix(length);
+  }
 }
 
 void PackOutput::WriteFile(const fs::path& file, uint64_t size) {
@@ -71,7 +78,7 @@ void PackOutput::WriteFile(const fs::path& file, uint64_t size) {
   const std::optional<uint64_t> found = source.Size();
   if (!found) fail("cannot read the file");
   if (*found != size) fail("the file changed its size while it was written");
-  if (size < kCopyStep / 16) {
+  if (size < kBlockSize) {
     // A small file is read straight into the gathered block: one read, no copy call per file.
     if (block_.size() + size > kBlockSize) Flush();
     size_t at = block_.size();
@@ -83,35 +90,22 @@ void PackOutput::WriteFile(const fs::path& file, uint64_t size) {
     }
     return;
   }
+  // A large file is read straight into the pipe's blocks, each written out and then digested.
   Flush();
-  if (!CopyInKernel(source.fd(), file, size)) {
-    BundleSink::WriteFile(file, size);  // no copy between these two files: through memory
-    Flush();
+  for (uint64_t left = size; left > 0;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(left, Sha256Pipe::kBlockSize));
+    char* block = pipe_.Take();
+    const std::optional<size_t> read = source.Read(block, want);
+    if (!read || *read != want) fail(!read ? "cannot read the file" : "the file became shorter while it was written");
+    WriteAll(block, want);
+    pipe_.Push(want);
+    left -= want;
   }
-}
-
-// Copies a file's bytes inside the kernel, the digest following each step on its own thread; false
-// (nothing written) when the kernel cannot copy between these two files.
-bool PackOutput::CopyInKernel(int source, const fs::path& file, uint64_t size) {
-  Sha256Pipe pipe(fd_, written_, digest_);
-  uint64_t left = size;
-  while (left > 0) {
-    ssize_t n = ::copy_file_range(source, nullptr, fd_, nullptr, std::min<uint64_t>(left, kCopyStep), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && left == size && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
-      return false;
-    if (n < 0) Fail(std::strerror(errno));
-    if (n == 0) throw Engine::IOError(file.string() + ": the file became shorter while it was written");
-    left -= static_cast<uint64_t>(n);
-    written_ += static_cast<uint64_t>(n);
-    pipe.Advance(written_);
-  }
-  pipe.Finish();
-  return true;
 }
 
 std::string PackOutput::Finish() {
   Flush();
+  pipe_.Finish();
   std::string digest = digest_.Finish();
   int fd = fd_;
   fd_ = -1;

@@ -6,13 +6,15 @@
 
 #include "engine/assets/BundleSink.h"
 #include "tools/pack/Sha256.h"
+#include "tools/pack/Sha256Pipe.h"
 
 namespace Vestan::Pack {
 
 // A new pack file that bundles are written into, its SHA-256 taken while it is written. Small
-// writes are gathered into one block and digested from memory; a large file's payload is copied
-// inside the kernel where the file system can and digested as it is read back, so a pack of any
-// size costs a few blocks of memory and one pass.
+// writes are gathered into one block, a large file's payload streams through the pipe's blocks,
+// and every byte written goes through the pipe to be digested on its thread while the next are
+// read and written: a pack of any size costs a few blocks of memory and takes about as long as
+// its digest.
 class PackOutput : public Engine::BundleSink {
  public:
   // Creates (or truncates) the file, making its folder first; throws IOError.
@@ -29,13 +31,16 @@ class PackOutput : public Engine::BundleSink {
 
  private:
   void Flush();
+  // Writes the bytes out without digesting them.
   void WriteAll(const char* bytes, size_t count);
-  bool CopyInKernel(int source, const std::filesystem::path& file, uint64_t size);
+  // Hands bytes already written to the digest.
+  void Digest(std::string_view bytes);
   [[noreturn]] void Fail(const std::string& why) const;
 
   std::filesystem::path path_;
   int fd_ = -1;
   Sha256 digest_;
+  Sha256Pipe pipe_{digest_};
   std::string block_;
   uint64_t written_ = 0;  // bytes in the file, gathered ones not counted
 };
