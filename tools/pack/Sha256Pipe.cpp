@@ -4,10 +4,10 @@
 
 namespace Vestan::Pack {
 
-Sha256Pipe::Sha256Pipe(Sha256& digest)
-    : digest_(digest), blocks_(new char[kBlocks * kBlockSize]), digester_([this] { DigestPushed(); }) {}
+Sha256Pipe::Sha256Pipe(Sha256& digest) : digest_(digest), first_(new char[kBlockSize]) {}
 
 Sha256Pipe::~Sha256Pipe() {
+  if (!Threaded()) return;
   {
     std::lock_guard lock(mutex_);
     closing_ = true;
@@ -17,6 +17,7 @@ Sha256Pipe::~Sha256Pipe() {
 }
 
 char* Sha256Pipe::Take() {
+  if (!Threaded()) return first_.get();
   std::unique_lock lock(mutex_);
   if (BlocksFull() == kBlocks) {
     // Waking the writer for each block would cost the digest's thread a system call every time, so
@@ -29,6 +30,17 @@ char* Sha256Pipe::Take() {
 }
 
 void Sha256Pipe::Push(size_t length) {
+  if (!Threaded()) {
+    // Nothing is pending without the thread: the block is digested here and is free again.
+    digest_.Update(std::string_view(first_.get(), length));
+    bytesPushed_ += length;
+    if (bytesPushed_ > kOwnThreadAfter) {
+      blocks_.reset(new char[kBlocks * kBlockSize]);
+      first_.reset();
+      digester_ = std::thread([this] { DigestPushed(); });
+    }
+    return;
+  }
   bool wasEmpty = false;
   {
     std::lock_guard lock(mutex_);
@@ -39,6 +51,7 @@ void Sha256Pipe::Push(size_t length) {
 }
 
 void Sha256Pipe::Finish() {
+  if (!Threaded()) return;
   std::unique_lock lock(mutex_);
   writerWaits_ = true;
   blockFreed_.wait(lock, [this] { return BlocksFull() == 0; });

@@ -13,11 +13,14 @@ namespace Vestan::Pack {
 
 // Digests blocks on a thread of its own while the writer fills the next ones: the digest is the
 // slow part of writing a pack, so its thread does nothing else. A few blocks serve any length.
+// The first megabyte is digested on the writer's thread as it is pushed: a small pack is done
+// before a thread would have started.
 class Sha256Pipe {
  public:
   // Small blocks: the digest starts on one as soon as it is filled, and the ring stays in the cache.
   static constexpr size_t kBlockSize = size_t{128} << 10;
   static constexpr size_t kBlocks = 16;
+  static constexpr uint64_t kOwnThreadAfter = uint64_t{1} << 20;
 
   // The digest is not touched elsewhere until Finish.
   explicit Sha256Pipe(Sha256& digest);
@@ -36,9 +39,11 @@ class Sha256Pipe {
   void DigestPushed();
   size_t BlocksFull() const { return static_cast<size_t>(blocksPushed_ - blocksDone_); }
   char* BlockAt(uint64_t n) const { return blocks_.get() + (n % kBlocks) * kBlockSize; }
+  bool Threaded() const { return digester_.joinable(); }
 
   Sha256& digest_;
-  std::unique_ptr<char[]> blocks_;  // block n is at n % kBlocks
+  std::unique_ptr<char[]> first_;   // the one block used before the thread starts
+  std::unique_ptr<char[]> blocks_;  // then block n is at n % kBlocks
   std::array<size_t, kBlocks> lengths_{};
   std::mutex mutex_;
   std::condition_variable blockFreed_;  // half the blocks are free, or all is digested
@@ -47,7 +52,8 @@ class Sha256Pipe {
   uint64_t blocksDone_ = 0;
   bool writerWaits_ = false;
   bool closing_ = false;
-  std::thread digester_;
+  uint64_t bytesPushed_ = 0;
+  std::thread digester_;  // started once kOwnThreadAfter bytes are pushed
 };
 
 }  // namespace Vestan::Pack
