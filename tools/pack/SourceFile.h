@@ -16,7 +16,6 @@ class SourceFile {
   SourceFile& operator=(const SourceFile&) = delete;
 
   bool IsOpen() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
   // The open file's size; none when it cannot be told.
   std::optional<uint64_t> Size() const;
   // Reads until `count` bytes are in or the file ends; the number read, none on a read error.
