@@ -7,7 +7,8 @@
 namespace Engine {
 
 // Where a bundle's bytes go while it is written. A file's payload is handed over whole, so a
-// sink that can copy a file inside the kernel does; the plain form reads it in fixed blocks.
+// sink can move it its own way (the pack's reads it straight into its digest's blocks); the
+// plain form reads it in fixed blocks.
 class BundleSink {
  public:
   virtual ~BundleSink() = default;
