@@ -16,6 +16,29 @@ namespace {
 const bool kResetRegistered = Engine::ResetRegistry::Add("Game", [] { Game::ResetClassState(); });
 }
 
+template <class... A>
+void Game::Invoke(const Engine::ScriptMethod& method, const std::string* tag, const A&... args) {
+  if (!appdomain || !method) return;
+  try {
+    method.Invoke(args...);
+  } catch (...) {
+    ReportFailure(tag);
+  }
+}
+
+// Out of the call's path, so that a call that succeeds pays nothing for what a failure needs.
+void Game::ReportFailure(const std::string* tag) {
+  try {
+    throw;
+  } catch (const Engine::ScriptError& e) {
+    Log::Error(e.Traceback().empty() ? std::string(e.what()) : std::string(e.what()) + "\n" + e.Traceback());
+    if (tag) DispatchGlobalException(e.what(), *tag);
+  } catch (const std::exception& e) {
+    Log::Error(e.what());
+    if (tag) DispatchGlobalException(e.what(), *tag);
+  }
+}
+
 void Game::ResetClassState() {
   (void)kResetRegistered;
   version = "1.0.1";
@@ -84,28 +107,5 @@ void Game::DispatchGlobalException(const std::string& eType, const std::string& 
 }
 
 void Game::Quit() { Engine::Application::Quit(); }
-
-template <class... A>
-void Game::Invoke(const Engine::ScriptMethod& method, const std::string* tag, const A&... args) {
-  if (!appdomain || !method) return;
-  try {
-    method.Invoke(args...);
-  } catch (...) {
-    ReportFailure(tag);
-  }
-}
-
-// Out of the call's path, so that a call that succeeds pays nothing for what a failure needs.
-void Game::ReportFailure(const std::string* tag) {
-  try {
-    throw;
-  } catch (const Engine::ScriptError& e) {
-    Log::Error(e.Traceback().empty() ? std::string(e.what()) : std::string(e.what()) + "\n" + e.Traceback());
-    if (tag) DispatchGlobalException(e.what(), *tag);
-  } catch (const std::exception& e) {
-    Log::Error(e.what());
-    if (tag) DispatchGlobalException(e.what(), *tag);
-  }
-}
 
 }  // namespace Vestan

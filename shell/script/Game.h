@@ -55,7 +55,8 @@ class Game : public Engine::Behaviour {
   // The one place where script errors are caught: logged, and with a tag also dispatched to
   // the script's "OnGlobalException".
   template <class... A>
-  [[gnu::always_inline]] void Invoke(const Engine::ScriptMethod& method, const std::string* tag, const A&... args);
+  [[gnu::always_inline]] inline void Invoke(const Engine::ScriptMethod& method, const std::string* tag,
+                                            const A&... args);
   // Logs the exception being handled and, for a tagged call, tells the script; rethrows what is
   // not an exception.
   [[gnu::noinline]] void ReportFailure(const std::string* tag);
