@@ -76,7 +76,9 @@ TEST(HeadlessRun, SizesAreReadAsWidthByHeight) {
   for (const auto& c : cases) {
     int w = 0, h = 0;
     EXPECT_EQ(Host::ParseSize(c.text, w, h), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.w, c.h)) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.w, c.h)) << c.text;
+    }
   }
 }
 

@@ -47,8 +47,12 @@ TEST(StaticServer, AnswersFilesRefusesMissingAndClimbingPaths) {
     auto result = client.Get(c.path);
     ASSERT_TRUE(result) << c.path;
     EXPECT_EQ(result->status, c.status) << c.path;
-    if (c.status == 200) EXPECT_EQ(result->body, c.body) << c.path;
-    if (c.status != 200) EXPECT_EQ(result->body.find("outside"), std::string::npos) << c.path;
+    if (c.status == 200) {
+      EXPECT_EQ(result->body, c.body) << c.path;
+    }
+    if (c.status != 200) {
+      EXPECT_EQ(result->body.find("outside"), std::string::npos) << c.path;
+    }
   }
   server.Stop();
   ASSERT_EQ(lines.size(), std::size(cases));

@@ -49,7 +49,9 @@ TEST(Quaternion, LookRotationTurnsForwardAlongTheDirectionWithUpKeptUp) {
     Quaternion q = Quaternion::LookRotation(d);
     ExpectNear(q * Vector3::forward(), d.Normalized(), 1e-5f);
     // The right axis stays level unless the view is straight up or down.
-    if (d.x != 0 || d.z != 0) EXPECT_NEAR((q * Vector3::right()).y, 0, 1e-5);
+    if (d.x != 0 || d.z != 0) {
+      EXPECT_NEAR((q * Vector3::right()).y, 0, 1e-5);
+    }
   }
   EXPECT_EQ(Quaternion::LookRotation({}), Quaternion::identity());
 }

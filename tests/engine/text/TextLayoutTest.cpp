@@ -124,12 +124,24 @@ TEST_F(TextLayoutTest, EachAlignmentPlacesTheInkInItsPartOfTheRectangle) {
     EXPECT_LE(ink.xMax(), rect.xMax()) << name;
     EXPECT_GE(ink.yMin(), rect.yMin()) << name;
     EXPECT_LE(ink.yMax(), rect.yMax()) << name;
-    if (c.h == L) EXPECT_LT(ink.xMin() - rect.xMin(), 4) << name;
-    if (c.h == C) EXPECT_NEAR(ink.center().x, rect.center().x, 2) << name;
-    if (c.h == R) EXPECT_LT(rect.xMax() - ink.xMax(), 4) << name;
-    if (c.v == U) EXPECT_LT(rect.yMax() - ink.yMax(), size * 0.4f) << name;
-    if (c.v == M) EXPECT_NEAR(ink.center().y, rect.center().y, size * 0.25f) << name;
-    if (c.v == D) EXPECT_LT(ink.yMin() - rect.yMin(), size * 0.4f) << name;
+    if (c.h == L) {
+      EXPECT_LT(ink.xMin() - rect.xMin(), 4) << name;
+    }
+    if (c.h == C) {
+      EXPECT_NEAR(ink.center().x, rect.center().x, 2) << name;
+    }
+    if (c.h == R) {
+      EXPECT_LT(rect.xMax() - ink.xMax(), 4) << name;
+    }
+    if (c.v == U) {
+      EXPECT_LT(rect.yMax() - ink.yMax(), size * 0.4f) << name;
+    }
+    if (c.v == M) {
+      EXPECT_NEAR(ink.center().y, rect.center().y, size * 0.25f) << name;
+    }
+    if (c.v == D) {
+      EXPECT_LT(ink.yMin() - rect.yMin(), size * 0.4f) << name;
+    }
   }
 }
 

@@ -311,7 +311,9 @@ TEST_P(UpdateRoadFault, ShowsTheFaultKeepsNoDebrisAndHealsOnTheNextRun) {
     ASSERT_TRUE(ErrorShown()) << log_->All();
     EXPECT_EQ(ErrorText().rfind(c.shown, 0), 0u) << ErrorText();
   }
-  if (!c.logged.empty()) EXPECT_TRUE(log_->Contains(c.logged)) << log_->All();
+  if (!c.logged.empty()) {
+    EXPECT_TRUE(log_->Contains(c.logged)) << log_->All();
+  }
   EXPECT_EQ(DataFiles(), c.dataAfter) << log_->All();
   if (c.heal == Heal::Never) return;
 
@@ -324,7 +326,9 @@ TEST_P(UpdateRoadFault, ShowsTheFaultKeepsNoDebrisAndHealsOnTheNextRun) {
   healthy.insert(kHealthy.begin(), kHealthy.end());
   EXPECT_EQ(DataFiles(), healthy);
   // A pack already in place is never fetched again.
-  if (c.shown.empty()) EXPECT_EQ(server_.RequestsTo("/packs/extra.pack").size(), fetched);
+  if (c.shown.empty()) {
+    EXPECT_EQ(server_.RequestsTo("/packs/extra.pack").size(), fetched);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UpdateRoadFault, testing::ValuesIn(FaultCases()),

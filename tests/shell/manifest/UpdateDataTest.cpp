@@ -26,7 +26,7 @@ TEST(UpdateData, ReadsEveryMemberAndIgnoresUnknownKeys) {
   EXPECT_EQ(data.tag, "beta");
   ASSERT_TRUE(data.list);
   ASSERT_EQ(data.list->size(), 2u);
-  EXPECT_EQ((*data.list)[0], (UpdateDataItem{"base.pack", 1234, "1.0.0", std::nullopt}));
+  EXPECT_EQ((*data.list)[0], (UpdateDataItem{"base.pack", 1234, "1.0.0", std::nullopt, 0, std::nullopt}));
   EXPECT_EQ((*data.list)[1].sha256, "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
   EXPECT_FALSE(data.signature);
   EXPECT_FALSE(data.publicKey);
@@ -46,8 +46,8 @@ TEST(UpdateData, AbsentKeysKeepTheDefaultsAndNullClearsThem) {
 TEST(UpdateData, WritesCompactTextInMemberOrderWithAbsentTextsAsNull) {
   UpdateData data;
   data.version = "1.0.0";
-  data.list =
-      std::vector<UpdateDataItem>{{"base.pack", 10, "1.0.0", std::nullopt}, {"b.pack", 0, std::nullopt, std::nullopt}};
+  data.list = std::vector<UpdateDataItem>{{"base.pack", 10, "1.0.0", std::nullopt, 0, std::nullopt},
+                                          {"b.pack", 0, std::nullopt, std::nullopt, 0, std::nullopt}};
   EXPECT_EQ(data.ToJson(), R"({"version":"1.0.0","list":[{"file":"base.pack","size":10,"ver":"1.0.0"},)"
                            R"({"file":"b.pack","size":0,"ver":null}],"downloadRoot":null,"updateURL":null,"tag":"_"})");
   EXPECT_EQ(UpdateData{}.ToJson(), R"({"version":null,"list":null,"downloadRoot":null,"updateURL":null,"tag":"_"})");
