@@ -10,9 +10,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   build_dir="$here/build-sanitize"
   setup_args=(--sanitize)
   # Any sanitizer report ends the test that made it, so the run fails. The leak checker does not
-  # follow __tls_get_addr: with the many modules the GL driver loads, its record of their
-  # thread-local blocks went bad and its stop-the-world at exit crashed in most runs of a host
-  # test; leaks are still found, only dynamic thread-local blocks are no longer scanned as roots.
+  # follow __tls_get_addr: its record of the thread-local blocks of modules loaded at run time
+  # (the GL driver's) went bad and its stop-the-world at exit crashed in most runs of a host
+  # test. Leaks are still found; only those blocks are no longer scanned as roots.
   export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1:intercept_tls_get_addr=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
   # llvmpipe rasterises in the drawing thread and keeps no shader cache thread, so the leak
