@@ -38,7 +38,7 @@ void PackOutput::Write(std::string_view bytes) {
   if (block_.size() + bytes.size() > kBlockSize) Flush();
   if (bytes.size() >= kBlockSize) {
     WriteAll(bytes.data(), bytes.size());
-    Digest(bytes);
+    pipe_.Add(bytes);
     return;
   }
   block_.append(bytes);
@@ -47,7 +47,7 @@ void PackOutput::Write(std::string_view bytes) {
 void PackOutput::Flush() {
   if (block_.empty()) return;
   WriteAll(block_.data(), block_.size());
-  Digest(block_);
+  pipe_.Add(block_);
   block_.clear();
 }
 
@@ -58,16 +58,6 @@ void PackOutput::WriteAll(const char* bytes, size_t count) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail(std::strerror(errno));
     done += static_cast<size_t>(n);
-  }
-  written_ += count;
-}
-
-void PackOutput::Digest(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const size_t length = std::min(bytes.size(), Sha256Pipe::kBlockSize);
-    std::memcpy(pipe_.Take(), bytes.data(), length);
-    pipe_.Push(length);
-    bytes.remove_prefix(length);
   }
 }
 

@@ -27,14 +27,11 @@ class PackOutput : public Engine::BundleSink {
   void WriteFile(const std::filesystem::path& file, uint64_t size) override;
   // Writes what is gathered, closes the file and returns the digest of all its bytes.
   std::string Finish();
-  uint64_t Written() const { return written_; }
 
  private:
   void Flush();
   // Writes the bytes out without digesting them.
   void WriteAll(const char* bytes, size_t count);
-  // Hands bytes already written to the digest.
-  void Digest(std::string_view bytes);
   [[noreturn]] void Fail(const std::string& why) const;
 
   std::filesystem::path path_;
@@ -42,7 +39,6 @@ class PackOutput : public Engine::BundleSink {
   Sha256 digest_;
   Sha256Pipe pipe_{digest_};
   std::string block_;
-  uint64_t written_ = 0;  // bytes in the file, gathered ones not counted
 };
 
 }  // namespace Vestan::Pack

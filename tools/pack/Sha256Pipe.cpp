@@ -1,5 +1,7 @@
 #include "tools/pack/Sha256Pipe.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace Vestan::Pack {
@@ -30,17 +32,8 @@ char* Sha256Pipe::Take() {
 }
 
 void Sha256Pipe::Push(size_t length) {
-  if (!Threaded()) {
-    // Nothing is pending without the thread: the block is digested here and is free again.
-    digest_.Update(std::string_view(first_.get(), length));
-    bytesPushed_ += length;
-    if (bytesPushed_ > kOwnThreadAfter) {
-      blocks_.reset(new char[kBlocks * kBlockSize]);
-      first_.reset();
-      digester_ = std::thread([this] { DigestPushed(); });
-    }
-    return;
-  }
+  // Nothing is pending without the thread: the block is digested here and is free again.
+  if (!Threaded()) return DigestHere(std::string_view(first_.get(), length));
   bool wasEmpty = false;
   {
     std::lock_guard lock(mutex_);
@@ -48,6 +41,25 @@ void Sha256Pipe::Push(size_t length) {
     wasEmpty = ++blocksPushed_ == blocksDone_ + 1;
   }
   if (wasEmpty) blockFull_.notify_one();
+}
+
+void Sha256Pipe::Add(std::string_view bytes) {
+  if (!Threaded()) return DigestHere(bytes);
+  while (!bytes.empty()) {
+    const size_t length = std::min(bytes.size(), kBlockSize);
+    std::memcpy(Take(), bytes.data(), length);
+    Push(length);
+    bytes.remove_prefix(length);
+  }
+}
+
+void Sha256Pipe::DigestHere(std::string_view bytes) {
+  digest_.Update(bytes);
+  bytesPushed_ += bytes.size();
+  if (bytesPushed_ <= kOwnThreadAfter) return;
+  blocks_.reset(new char[kBlocks * kBlockSize]);
+  first_.reset();
+  digester_ = std::thread([this] { DigestPushed(); });
 }
 
 void Sha256Pipe::Finish() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "tools/pack/Sha256.h"
@@ -32,11 +33,15 @@ class Sha256Pipe {
   char* Take();
   // Hands the block from Take over to the digest, its first `length` bytes.
   void Push(size_t length);
+  // Digests bytes the caller keeps: at once before the thread starts, else copied into blocks.
+  void Add(std::string_view bytes);
   // Waits until everything pushed is in the digest.
   void Finish();
 
  private:
   void DigestPushed();
+  // Digests on the writer's thread, and starts the digest's own once kOwnThreadAfter is passed.
+  void DigestHere(std::string_view bytes);
   size_t BlocksFull() const { return static_cast<size_t>(blocksPushed_ - blocksDone_); }
   char* BlockAt(uint64_t n) const { return blocks_.get() + (n % kBlocks) * kBlockSize; }
   bool Threaded() const { return digester_.joinable(); }
