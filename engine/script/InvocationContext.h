@@ -53,10 +53,7 @@ class InvocationContext {
     lua_Debug running;
     if (!L || lua_getstack(L, 0, &running) != 0) return CallWithContext(function);
     lua_rawgeti(L, LUA_REGISTRYINDEX, slot->ref);  // [..., function]
-    ScriptBudget* budget = life->budget;
-    lua_State* previous = budget->Enter(L);
-    int status = lua_pcall(L, 0, 0, kHandlerSlot);
-    budget->Leave(L, previous);
+    int status = ProtectedCall(life->budget, L, 0, 0, kHandlerSlot);
     if (status != LUA_OK) ThrowError(L, status);
   }
 
@@ -94,10 +91,7 @@ class InvocationContext {
   // Calls with the pushed arguments; results: how many to keep, or LUA_MULTRET for all.
   [[gnu::always_inline]] void Invoke(int results = LUA_MULTRET) {
     if (results != 0) Base();  // found while the stack still shows it
-    // No Entry object: lua_pcall returns, it never throws, and the path stays inline.
-    lua_State* previous = budget_->Enter(L_);
-    int status = lua_pcall(L_, arguments_, results, ownHandler_ ? base_ + 1 : kHandlerSlot);
-    budget_->Leave(L_, previous);
+    int status = ProtectedCall(budget_, L_, arguments_, results, ownHandler_ ? base_ + 1 : kHandlerSlot);
     invoked_ = true;
     // No handler of its own: nothing kept, or a failure once its error is taken, leaves the stack
     // at the base.
@@ -153,6 +147,15 @@ class InvocationContext {
   int Base() {
     if (base_ == kUnknown) base_ = lua_gettop(L_) - (invoked_ ? 0 : 1 + arguments_);
     return base_;
+  }
+  // lua_pcall inside the time limit's entry mark. No Entry object: lua_pcall returns, it never
+  // throws, and the path stays inline.
+  [[gnu::always_inline]] static int ProtectedCall(ScriptBudget* budget, lua_State* L, int arguments, int results,
+                                                  int handler) {
+    lua_State* previous = budget->Enter(L);
+    int status = lua_pcall(L, arguments, results, handler);
+    budget->Leave(L, previous);
+    return status;
   }
   // Where the function sits, and its results after the call.
   int Function() { return Base() + 1 + ownHandler_; }
