@@ -71,6 +71,7 @@ class InvocationContext {
     requires std::is_base_of_v<Object, T>
   InvocationContext& Push(T* value) {
     // clang-format on
+    static_assert(!SharedOwned<T>, "an asset crosses into the script as its std::shared_ptr");
     Reserve();
     auto* object = const_cast<std::remove_const_t<T>*>(value);
     if (ownHandler_) {

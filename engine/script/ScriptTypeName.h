@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,8 @@ class ScriptTypeName {
       return Of<std::remove_pointer_t<U>>();
     else if constexpr (IsRef<U>::value)
       return Of<typename IsRef<U>::Target>();
+    else if constexpr (IsSharedObject<U>::value)
+      return Of<typename U::element_type>();
     else if constexpr (IsOptional<U>::value)
       return "optional<" + Of<typename IsOptional<U>::Value>() + ">";
     else if constexpr (IsFunction<U>::value)
@@ -62,6 +65,11 @@ class ScriptTypeName {
   struct IsRef<Ref<T>> : std::true_type {
     using Target = T;
   };
+  // Assets cross as their shared pointers and are named as the asset.
+  template <class T>
+  struct IsSharedObject : std::false_type {};
+  template <class T>
+  struct IsSharedObject<std::shared_ptr<T>> : std::is_base_of<Object, T> {};
   template <class T>
   struct IsOptional : std::false_type {};
   template <class T>

@@ -218,10 +218,19 @@ struct ScriptValue<Ref<T>> {
   static Ref<T> Read(lua_State* L, int index) { return Ref<T>(ScriptValue<T*>::Read(L, index)); }
 };
 
-// A pointer argument reads as null for nil and for a destroyed object.
+// Objects that shared pointers own (assets).
+template <class T>
+concept SharedOwned = requires(T& object) {
+  object.weak_from_this();
+};
+
+// A pointer argument reads as null for nil and for a destroyed object. Scene objects and
+// components cross into the script as pointers; assets only as their shared pointer (below),
+// since a raw pointer does not keep one alive until the script's handle holds it.
 template <class T>
 struct ScriptValue<T*, std::enable_if_t<std::is_base_of_v<Object, T>>> {
   static void Push(lua_State* L, T* value) {
+    static_assert(!SharedOwned<T>, "an asset crosses into the script as its std::shared_ptr");
     BindingRegistry::PushObject(L, const_cast<std::remove_const_t<T>*>(value));
   }
   static T* Read(lua_State* L, int index) {

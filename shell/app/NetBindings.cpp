@@ -93,8 +93,8 @@ void NetBindings::Install(Engine::ScriptDomain& domain) {
                 n.Load(ContentFiles::ReadAddress(uri), std::move(success), std::move(fail), memory);
               })
       .Method("LoadTexture",
-              [memory](Network& n, const std::string& uri, std::function<void(Engine::Texture2D*)> success,
-                       Network::TextCallback fail) {
+              [memory](Network& n, const std::string& uri,
+                       std::function<void(std::shared_ptr<Engine::Texture2D>)> success, Network::TextCallback fail) {
                 Network::TextureCallback onTexture;
                 if (success) onTexture = ScriptAssets::TextureHandOff(std::move(success), fail, memory);
                 n.LoadTexture(ContentFiles::ReadAddress(uri), std::move(onTexture), std::move(fail), memory);

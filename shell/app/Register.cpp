@@ -26,7 +26,7 @@ void Register::Base(Engine::ScriptDomain& domain) {
   d.AddMethodAdapter<int, SceneObject*>();
   d.AddMethodAdapter<SceneObject*, std::string, std::string>();
   d.AddMethodAdapter<SceneObject*>();
-  d.AddMethodAdapter<Engine::Texture2D*>();
+  d.AddMethodAdapter<std::shared_ptr<Engine::Texture2D>>();
   d.AddMethodAdapter<Engine::Vector2>();
   d.AddMethodAdapter<Engine::Vector3>();
   d.AddMethodAdapter<std::vector<uint8_t>>();

@@ -25,13 +25,7 @@ using Engine::RenderTexture;
 using Engine::RenderTextureDescription;
 using Engine::Texture2D;
 using Vestan::Core::ScriptAssets;
-
-std::shared_ptr<RenderTextureDescription> TargetOf(const RenderTextureDescription* t) {
-  if (!t) return nullptr;
-  auto held = ScriptAssets::Take(t);
-  if (!held) throw Engine::ScriptError("the render texture is not the script's");
-  return held;
-}
+using Target = std::shared_ptr<RenderTextureDescription>;
 }  // namespace
 
 void RenderBindings::Install(Engine::ScriptDomain& domain) {
@@ -55,7 +49,7 @@ void RenderBindings::Install(Engine::ScriptDomain& domain) {
           throw Engine::ScriptError(
               Engine::Log::Format("a texture's sides must be 0 to {0} pixels", Texture2D::kMaxSize));
         auto texture = std::make_shared<Texture2D>(width, height, Engine::TextureFormat::RGBA32, false, memory);
-        return ScriptAssets::Give(texture, ScriptAssets::HeldBy::Engine);
+        return ScriptAssets::Made(std::move(texture));
       })
       .Property("width", &Texture2D::width)
       .Property("height", &Texture2D::height)
@@ -73,20 +67,17 @@ void RenderBindings::Install(Engine::ScriptDomain& domain) {
           throw Engine::ScriptError("a render texture's sides must be 1 to 8192 pixels");
         auto texture = std::make_shared<RenderTexture>(width, height, depth);
         texture->ChargeTo(memory);
-        return ScriptAssets::Give(std::static_pointer_cast<RenderTextureDescription>(texture),
-                                  ScriptAssets::HeldBy::Engine);
+        return ScriptAssets::Made(std::static_pointer_cast<RenderTextureDescription>(texture));
       })
       .Property("width", [](const RenderTextureDescription& t) { return t.width; })
       .Property("height", [](const RenderTextureDescription& t) { return t.height; })
       .StaticProperty(
-          "active", [] { return ScriptAssets::Give(RenderTexture::active()); },
-          [](RenderTextureDescription* t) { RenderTexture::SetActive(TargetOf(t)); });
+          "active", [] { return RenderTexture::active(); }, [](Target t) { RenderTexture::SetActive(std::move(t)); });
 
   ClassBuilder<Material>(domain, "Engine.Material")
       .Base<Engine::Object>()
-      .Constructor([](const std::string& shader) {
-        return ScriptAssets::Give(std::make_shared<Material>(shader, shader), ScriptAssets::HeldBy::Engine);
-      })
+      .Constructor(
+          [](const std::string& shader) { return ScriptAssets::Made(std::make_shared<Material>(shader, shader)); })
       .Property(
           "shader", [](const Material& m) { return m.shaderName(); },
           [](Material& m, const std::string& shader) { m.SetShaderName(shader); })
@@ -96,8 +87,8 @@ void RenderBindings::Install(Engine::ScriptDomain& domain) {
       .Method("SetFloat", [](Material& m, const std::string& name, float value) { m.SetFloat(name, value); })
       .Method("GetColor", [](const Material& m, const std::string& name) { return m.GetColor(name); })
       .Method("SetColor", [](Material& m, const std::string& name, Color c) { m.SetColor(name, c); })
-      .Method("SetTexture", [](Material& m, const std::string& name, Texture2D* t) {
-        m.SetTexture(name, t ? ScriptAssets::Take(t) : nullptr);
+      .Method("SetTexture", [](Material& m, const std::string& name, std::shared_ptr<Texture2D> t) {
+        m.SetTexture(name, std::move(t));
       });
 
   ClassBuilder<Camera>(domain, "Engine.Camera")
@@ -113,8 +104,8 @@ void RenderBindings::Install(Engine::ScriptDomain& domain) {
       .Property("farClipPlane", &Camera::GetFarClipPlane, &Camera::SetFarClipPlane)
       .Property("rect", &Camera::GetRect, &Camera::SetRect)
       .Property(
-          "targetTexture", [](const Camera& c) { return ScriptAssets::Give(c.GetTargetTexture()); },
-          [](Camera& c, RenderTextureDescription* t) { c.SetTargetTexture(TargetOf(t)); })
+          "targetTexture", [](const Camera& c) { return c.GetTargetTexture(); },
+          [](Camera& c, Target t) { c.SetTargetTexture(std::move(t)); })
       .Method("Render", &Camera::Render)
       .Method("SetReplacementShader", [](Camera& c, const std::string& shader) { c.SetReplacementShader(shader); })
       .Method("ResetReplacementShader", &Camera::ResetReplacementShader)
@@ -124,13 +115,13 @@ void RenderBindings::Install(Engine::ScriptDomain& domain) {
 
   ClassBuilder<Engine::Graphics>(domain, "Engine.Graphics")
       .StaticMethod("Blit",
-                    [](Asset* source, RenderTextureDescription* destination) {
-                      Engine::Graphics::Blit(source, TargetOf(destination));
+                    [](Asset* source, Target destination) { Engine::Graphics::Blit(source, std::move(destination)); })
+      .StaticMethod("Blit",
+                    [](Asset* source, Target destination, Material* material) {
+                      Engine::Graphics::Blit(source, std::move(destination), material);
                     })
-      .StaticMethod("Blit", [](Asset* source, RenderTextureDescription* destination,
-                               Material* material) { Engine::Graphics::Blit(source, TargetOf(destination), material); })
-      .StaticMethod("Blit", [](Asset* source, RenderTextureDescription* destination, Material* material, int pass) {
-        Engine::Graphics::Blit(source, TargetOf(destination), material, pass);
+      .StaticMethod("Blit", [](Asset* source, Target destination, Material* material, int pass) {
+        Engine::Graphics::Blit(source, std::move(destination), material, pass);
       });
 }
 

@@ -66,49 +66,36 @@ void CoreBindings::Install(Engine::ScriptDomain& domain) {
       .StaticMethod("LoadBinary", &Loader::LoadBinary)
       .StaticMethod("ToPath", &Loader::ToPath)
       .StaticMethod("Free", &Loader::Free)
-      .StaticMethod("LoadPrefab", [](const std::string& name) { return ScriptAssets::Give(Loader::LoadPrefab(name)); })
-      .StaticMethod("LoadFont",
-                    [](const std::string& name, const std::string& extension) {
-                      return ScriptAssets::Give(Loader::LoadFont(name, extension));
-                    })
-      .StaticMethod("LoadAudio",
-                    [](const std::string& name, const std::string& extension) {
-                      return ScriptAssets::Give(Loader::LoadAudio(name, extension));
-                    })
-      .StaticMethod("LoadMaterial",
-                    [](const std::string& name) { return ScriptAssets::Give(Loader::LoadMaterial(name)); })
-      .StaticMethod("LoadSpriteAtlas",
-                    [](const std::string& name) { return ScriptAssets::Give(Loader::LoadSpriteAtlas(name)); })
-      .StaticMethod("LoadTexture2D",
-                    [](const std::string& name, const std::string& extension) {
-                      return ScriptAssets::Give(Loader::LoadTexture2D(name, extension));
-                    })
+      .StaticMethod("LoadPrefab", &Loader::LoadPrefab)
+      .StaticMethod("LoadFont", &Loader::LoadFont)
+      .StaticMethod("LoadAudio", &Loader::LoadAudio)
+      .StaticMethod("LoadMaterial", &Loader::LoadMaterial)
+      .StaticMethod("LoadSpriteAtlas", &Loader::LoadSpriteAtlas)
+      .StaticMethod(
+          "LoadTexture2D",
+          [](const std::string& name, const std::string& extension) { return Loader::LoadTexture2D(name, extension); })
       .StaticMethod("LoadTexture2D",
                     [memory](const std::vector<uint8_t>& bytes) {
-                      return ScriptAssets::Give(Loader::LoadTexture2D(bytes, memory), ScriptAssets::HeldBy::Engine);
+                      return ScriptAssets::Made(Loader::LoadTexture2D(bytes, memory));
                     })
       .StaticMethod("LoadGameObject", [](const std::string& name) { return Loader::LoadGameObject(name); })
       .StaticMethod("LoadGameObject",
                     [](const std::string& name, Transform* parent) { return Loader::LoadGameObject(name, parent); })
-      .StaticMethod("LoadGameObject",
-                    [](const Engine::ObjectTemplate* prefab, const std::string& name, Transform* parent) {
-                      return Loader::LoadGameObject(ScriptAssets::Take(prefab), name, parent);
-                    })
+      .StaticMethod("LoadGameObject", [](const std::shared_ptr<Engine::ObjectTemplate>& prefab, const std::string& name,
+                                         Transform* parent) { return Loader::LoadGameObject(prefab, name, parent); })
       .StaticMethod("LoadGameObjectAsync",
                     [](const std::string& name, Transform* parent, std::function<void(SceneObject*)> onLoaded) {
                       Loader::LoadGameObjectAsync(name, parent, std::move(onLoaded));
                     })
-      .StaticMethod("LoadSprite",
-                    [](const std::string& name, const std::string& extension) {
-                      return ScriptAssets::Give(Loader::LoadSprite(name, extension));
-                    })
-      .StaticMethod("LoadEmptySprite", [] { return ScriptAssets::Give(Loader::LoadEmptySprite()); })
-      .StaticMethod("LoadTexture2DFromWeb",
-                    [memory](const std::string& uri, std::function<void(Texture2D*)> success, TextCallback fail) {
-                      Loader::TextureCallback onTexture;
-                      if (success) onTexture = ScriptAssets::TextureHandOff(std::move(success), fail, memory);
-                      Loader::LoadTexture2DFromWeb(WebCacheAddress(uri), std::move(onTexture), std::move(fail), memory);
-                    })
+      .StaticMethod("LoadSprite", &Loader::LoadSprite)
+      .StaticMethod("LoadEmptySprite", &Loader::LoadEmptySprite)
+      .StaticMethod(
+          "LoadTexture2DFromWeb",
+          [memory](const std::string& uri, std::function<void(std::shared_ptr<Texture2D>)> success, TextCallback fail) {
+            Loader::TextureCallback onTexture;
+            if (success) onTexture = ScriptAssets::TextureHandOff(std::move(success), fail, memory);
+            Loader::LoadTexture2DFromWeb(WebCacheAddress(uri), std::move(onTexture), std::move(fail), memory);
+          })
       .StaticMethod("LoadFromWeb",
                     [memory](const std::string& uri, TextCallback success, TextCallback fail) {
                       return Loader::LoadFromWeb(WebCacheAddress(uri), std::move(success), std::move(fail), memory);

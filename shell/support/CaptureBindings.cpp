@@ -27,10 +27,9 @@ void CaptureBindings::Install(Engine::ScriptDomain& domain) {
 
   // Engine.Texture2D itself is bound with the drawing members.
   Engine::ClassBuilder<Utils::TextureUtil>(domain, "Vestan.Utils.TextureUtil")
-      .StaticMethod("ScaleTexture", [memory](const Texture2D* source, int w, int h) -> Texture2D* {
+      .StaticMethod("ScaleTexture", [memory](const Texture2D* source, int w, int h) -> std::shared_ptr<Texture2D> {
         if (!source) return nullptr;
-        return ScriptAssets::Give(Utils::TextureUtil::ScaleTexture(*source, w, h, memory),
-                                  ScriptAssets::HeldBy::Engine);
+        return ScriptAssets::Made(Utils::TextureUtil::ScaleTexture(*source, w, h, memory));
       });
 
   // A capture is at most the screen's size; it is charged once taken.
@@ -41,16 +40,16 @@ void CaptureBindings::Install(Engine::ScriptDomain& domain) {
               [memory](Screenshot& s) {
                 std::shared_ptr<Texture2D> texture = s.GetTexture();
                 if (texture) texture->ChargeTo(memory);
-                return ScriptAssets::Give(texture, ScriptAssets::HeldBy::Engine);
+                return ScriptAssets::Made(std::move(texture));
               })
       .Method("GetSprite", [memory](Screenshot& s) {
         std::shared_ptr<Engine::Sprite> sprite = s.GetSprite();
         if (sprite && sprite->texture()) sprite->texture()->ChargeTo(memory);
-        return ScriptAssets::Give(sprite, ScriptAssets::HeldBy::Engine);
+        return ScriptAssets::Made(std::move(sprite));
       });
 
   Engine::ClassBuilder<Core::Stamp>(domain, "Vestan.Core.Stamp").StaticMethod("Load", [] {
-    return ScriptAssets::Give(Core::Stamp::Load(), ScriptAssets::HeldBy::Engine);
+    return ScriptAssets::Made(Core::Stamp::Load());
   });
 
   Engine::ClassBuilder<Egg>(domain, "Vestan.Support.Egg").Base<Engine::Behaviour>().Fields();

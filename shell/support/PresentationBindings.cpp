@@ -6,7 +6,6 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/script/ClassBuilder.h"
 #include "engine/tween/TweenCallbacks.h"
-#include "shell/core/ScriptAssets.h"
 #include "shell/script/ScriptEnum.h"
 #include "shell/script/ScriptFields.h"
 #include "shell/support/Billboard.h"
@@ -24,16 +23,14 @@
 namespace Vestan::Support {
 
 namespace {
-using Core::ScriptAssets;
-
 void BindMaterialSetter(Engine::ScriptDomain& domain) {
   Engine::ClassBuilder<MaterialSetter> setter(domain, "Vestan.Support.MaterialSetter");
   setter.Base<Engine::Behaviour>();
   BindScriptFields(setter)
       .Property(
-          "material", [](const MaterialSetter& s) { return ScriptAssets::Give(s.material); },
-          [](MaterialSetter& s, const Engine::Material* m) { s.material = ScriptAssets::Take(m); })
-      .Method("GetCopyMaterial", [](const MaterialSetter& s) { return ScriptAssets::Give(s.GetCopyMaterial()); })
+          "material", [](const MaterialSetter& s) { return s.material; },
+          [](MaterialSetter& s, std::shared_ptr<Engine::Material> m) { s.material = std::move(m); })
+      .Method("GetCopyMaterial", &MaterialSetter::GetCopyMaterial)
       .Method("GetValue", &MaterialSetter::GetValue)
       .Method("SetValue", &MaterialSetter::SetValue)
       .Method("UpdateValue", &MaterialSetter::UpdateValue)
@@ -106,11 +103,11 @@ void BindDeviceFitting(Engine::ScriptDomain& domain) {
       .Field("type", &MobileLowFit::type)
       .Field("target", &MobileLowFit::target)
       .Property(
-          "value", [](const MobileLowFit& f) { return ScriptAssets::Give(f.value); },
-          [](MobileLowFit& f, const Engine::Asset* a) { f.value = ScriptAssets::Take(a); })
+          "value", [](const MobileLowFit& f) { return f.value; },
+          [](MobileLowFit& f, std::shared_ptr<Engine::Asset> a) { f.value = std::move(a); })
       .Property(
-          "copy", [](const MobileLowFit& f) { return ScriptAssets::Give(f.copy); },
-          [](MobileLowFit& f, const Engine::Asset* a) { f.copy = ScriptAssets::Take(a); })
+          "copy", [](const MobileLowFit& f) { return f.copy; },
+          [](MobileLowFit& f, std::shared_ptr<Engine::Asset> a) { f.copy = std::move(a); })
       .Method("GetTarget", [](MobileLowFit& f, Engine::SceneObject* owner) { return f.GetTarget(owner); });
 
   Engine::ClassBuilder<MobileLowEnd>(domain, "Vestan.Support.MobileLowEnd")

@@ -34,24 +34,24 @@ void BindWindow(Engine::ScriptDomain& domain) {
       .StaticField("_defaultMaterial", &Window::_defaultMaterial)
       .StaticField("_defaultMaterialInUI", &Window::_defaultMaterialInUI)
       .Property(
-          "renderTexture", [](const Window& w) { return ScriptAssets::Give(w.renderTexture); },
-          [](Window& w, const RenderTextureDescription* t) { w.renderTexture = ScriptAssets::Take(t); })
+          "renderTexture", [](const Window& w) { return w.renderTexture; },
+          [](Window& w, std::shared_ptr<RenderTextureDescription> t) { w.renderTexture = std::move(t); })
       .Property(
-          "material", [](const Window& w) { return ScriptAssets::Give(w.material); },
-          [](Window& w, const Material* m) { w.material = ScriptAssets::Take(m); })
+          "material", [](const Window& w) { return w.material; },
+          [](Window& w, std::shared_ptr<Material> m) { w.material = std::move(m); })
       .Method("Monitoring", &Window::Monitoring)
       .Method("Copy",
               [](Window& w, const Window* other) {
                 if (!other) throw Engine::ScriptError("Window.Copy needs a window");
                 w.Copy(*other);
               })
-      .Method("GetMaterial", [](const Window& w) { return ScriptAssets::Give(w.GetMaterial()); })
-      .Method("SetMaterial", [](Window& w, const Material* m) { w.SetMaterial(ScriptAssets::Take(m)); })
+      .Method("GetMaterial", &Window::GetMaterial)
+      .Method("SetMaterial", &Window::SetMaterial)
       .Method("Draw", &Window::Draw)
       .Method("GenerateSnapshot", [memory](Window& w, Engine::Rect rect) {
         std::shared_ptr<Engine::Texture2D> snapshot = w.GenerateSnapshot(rect);
         if (snapshot) snapshot->ChargeTo(memory);
-        return ScriptAssets::Give(snapshot);
+        return ScriptAssets::Made(std::move(snapshot));
       });
 }
 
@@ -65,7 +65,7 @@ void BindCameraBlur(Engine::ScriptDomain& domain) {
       .Method("GetBlur", &CameraBlur::GetBlur)
       .Method("DOBlur", [](CameraBlur& b, float to, float duration) { b.DOBlur(to, duration); })
       .Method("UpdateValue", &CameraBlur::UpdateValue)
-      .Property("Material", [](CameraBlur& b) { return ScriptAssets::Give(b.Material()); });
+      .Property("Material", [](CameraBlur& b) { return b.Material(); });
 }
 
 void BindCameraSurfaces(Engine::ScriptDomain& domain) {

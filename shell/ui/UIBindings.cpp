@@ -7,7 +7,6 @@
 #include "engine/script/ClassBuilder.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
-#include "shell/core/ScriptAssets.h"
 #include "shell/script/ScriptEnum.h"
 #include "shell/ui/Button.h"
 #include "shell/ui/Check.h"
@@ -34,10 +33,8 @@ void UIBindings::Install(Engine::ScriptDomain& domain) {
       .Base<Engine::Behaviour>()
       .Property(
           "texture",
-          [](const Engine::RawImage& r) {
-            return Core::ScriptAssets::Give(std::dynamic_pointer_cast<Engine::Texture2D>(r.GetTexture()));
-          },
-          [](Engine::RawImage& r, Engine::Texture2D* t) { r.SetTexture(Core::ScriptAssets::Take(t)); })
+          [](const Engine::RawImage& r) { return std::dynamic_pointer_cast<Engine::Texture2D>(r.GetTexture()); },
+          [](Engine::RawImage& r, std::shared_ptr<Engine::Texture2D> t) { r.SetTexture(std::move(t)); })
       .Property("uvRect", &Engine::RawImage::GetUVRect, &Engine::RawImage::SetUVRect);
 
   ClassBuilder<ScrollList>(domain, "Vestan.UI.ScrollList")

@@ -11,7 +11,6 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/PointerEventData.h"
 #include "engine/video/VideoPlayer.h"
-#include "shell/core/ScriptAssets.h"
 #include "shell/script/Game.h"
 #include "shell/script/ScriptEnum.h"
 #include "shell/script/ScriptFields.h"
@@ -155,7 +154,7 @@ void BindTrigger(Engine::ScriptDomain& domain) {
   using Engine::VideoPlayer;
   ClassBuilder<VideoPlayer>(domain, "Engine.VideoPlayer")
       .Base<Engine::Behaviour>()
-      .Property("texture", [](const VideoPlayer& p) { return Core::ScriptAssets::Give(p.texture()); })
+      .Property("texture", [](const VideoPlayer& p) { return p.texture(); })
       .Property("isPlaying", &VideoPlayer::isPlaying)
       .Property("frame", &VideoPlayer::frame)
       .Property("frameCount", &VideoPlayer::frameCount)
