@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -7,6 +8,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/ResetRegistry.h"
+#include "engine/core/Time.h"
 #include "engine/platform/Paths.h"
 #include "engine/scene/World.h"
 #include "engine/script/LuaValue.h"
@@ -99,6 +101,22 @@ TEST_F(ScriptContainmentTest, HostileScriptsAreRefusedOrStoppedAndTheShellRunsOn
       {"endless loop", "while true do end", "script call exceeded 0.05 s"},
       {"a loop that catches the limit", "while true do pcall(function() while true do end end) end",
        "script call exceeded 0.05 s"},
+      {"a message handler that loops", "xpcall(function() while true do end end, function() while true do end end)",
+       "script call exceeded 0.05 s"},
+      {"a message handler that loops, called again and again",
+       "while true do xpcall(function() while true do end end, function() while true do end end) end",
+       "script call exceeded 0.05 s"},
+      {"a looping __close of a coroutine the limit stopped",
+       "coroutine.wrap(function()\n"
+       "  local guard <close> = setmetatable({}, {__close = function() while true do end end})\n"
+       "  while true do end\n"
+       "end)()",
+       "script call exceeded 0.05 s"},
+      {"a time scale that is not a number", "Engine.Time.timeScale = 0/0",
+       "Time.timeScale must be a finite number of 0 or more"},
+      {"an infinite time scale", "Engine.Time.timeScale = math.huge",
+       "Time.timeScale must be a finite number of 0 or more"},
+      {"a negative time scale", "Engine.Time.timeScale = -1", "Time.timeScale must be a finite number of 0 or more"},
       {"error object whose __tostring never returns",
        "error(setmetatable({}, {__tostring = function() while true do end end}))", "(error object is a table value)"},
       {"a texture wider than any picture", "Engine.Texture2D(1 << 30, 1)",
@@ -118,6 +136,7 @@ TEST_F(ScriptContainmentTest, HostileScriptsAreRefusedOrStoppedAndTheShellRunsOn
     EXPECT_EQ(Frames(), 3) << "the game goes on with the next frame";
     for (const auto& entry : log->entries) EXPECT_LE(entry.text.size(), Log::kMaxLine + 32);
     EXPECT_EQ(Loader::WebCache, "WebCache");
+    EXPECT_TRUE(std::isfinite(Time::time()));
     ResetRegistry::ResetAll();
     StoreTest::SetUp();
     App::ShellTypes::RegisterAll();
