@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/script/ScriptBudget.h"
+#include "engine/script/ScriptLog.h"
 
 namespace Engine {
 
@@ -76,7 +77,7 @@ int LogPrint(lua_State* L) {
   luaL_pushresult(&line);
   size_t size = 0;
   const char* text = lua_tolstring(L, -1, &size);
-  Log::Info(std::string_view(text, size));
+  ScriptLog::Write(LogLevel::Info, std::string_view(text, size));
   return 0;
 }
 

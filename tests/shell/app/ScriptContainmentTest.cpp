@@ -7,6 +7,7 @@
 #include "engine/assets/AudioClip.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/core/LogRateLimit.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Paths.h"
@@ -31,8 +32,9 @@ using Vestan::Game;
 using Vestan::Core::AssetBundleLoader;
 using Vestan::Core::Loader;
 
-// The game's entry class: it counts its frames and runs `firstFrame` in the first one.
-std::string Image(const std::string& firstFrame) {
+// The game's entry class: it counts its frames, runs `firstFrame` in the first one and
+// `laterFrames` in each one after.
+std::string Image(const std::string& firstFrame, const std::string& laterFrames = "") {
   return "frames = 0\n"
          "local G = {}\n"
          "function G.Awake() end\n"
@@ -40,6 +42,7 @@ std::string Image(const std::string& firstFrame) {
          "  frames = frames + 1\n"
          "  if frames == 1 then\n" +
          firstFrame +
+         "\n  else\n" + laterFrames +
          "\n  end\n"
          "end\n"
          "function G.OnDestroy() end\n"
@@ -146,6 +149,18 @@ TEST_F(ScriptContainmentTest, HostileScriptsAreRefusedOrStoppedAndTheShellRunsOn
 // Pixels and render targets the script asks for count against the same cap as its Lua memory:
 // making many large ones stops with the error at the cap, and what the script lets go of (swept
 // by the engine) is room again.
+// A script that prints without end, or fails on every frame, writes a bounded log: the burst
+// and the repeats are counted instead of written.
+TEST_F(ScriptContainmentTest, TheScriptsLogIsBoundedInRate) {
+  ScopedLogCapture log;
+  Boot(Image("for i = 1, 100000 do print('spam ' .. i) end", "error('every frame')"));
+  World::Current().Run(150);
+  EXPECT_EQ(Frames(), 150);
+  EXPECT_LE(log->entries.size(), 3u * LogRateLimit::kBurst) << log->All().substr(0, 2000);
+  EXPECT_TRUE(log->Contains(LogLevel::Warning, " lines dropped")) << log->All().substr(log->All().size() - 1500);
+  EXPECT_TRUE(log->Contains(LogLevel::Error, "every frame (repeated ")) << log->All().substr(0, 2000);
+}
+
 TEST_F(ScriptContainmentTest, NativePixelsTheScriptAsksForCountAgainstItsMemoryCap) {
   std::vector<uint8_t> png = Texture2D(1024, 1024).EncodeToPNG();
   struct Case {
