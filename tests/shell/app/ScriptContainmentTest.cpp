@@ -27,6 +27,7 @@
 namespace {
 
 using namespace Engine;
+namespace fs = std::filesystem;
 using App::Enter;
 using Vestan::Game;
 using Vestan::Core::AssetBundleLoader;
@@ -149,6 +150,51 @@ TEST_F(ScriptContainmentTest, HostileScriptsAreRefusedOrStoppedAndTheShellRunsOn
 // Pixels and render targets the script asks for count against the same cap as its Lua memory:
 // making many large ones stops with the error at the cap, and what the script lets go of (swept
 // by the engine) is room again.
+// A link left inside the data folder (by another app, a restore, a bug) leads no web cache
+// write or read outside it: not a linked cache folder, nor a linked cache file of a bundle or a
+// picture. Nothing outside is written or served.
+TEST_F(ScriptContainmentTest, WebCacheNamesThatLeadOutThroughALinkAreRefused) {
+  fs::path outside = dir_ / "outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "secret.png") << "not a picture of the game's";
+  fs::path data = Paths::dataFolder();
+  fs::create_directories(data / "Pictures");
+  fs::create_symlink(outside / "secret.png", data / "Pictures" / "%2fpic.png");
+  fs::create_symlink(outside / "secret.png", data / "Pictures" / "%2fgame.bundle");
+  struct Case {
+    const char* name;
+    std::string attack;
+  } cases[] = {
+      {"a linked cache file of a picture",
+       "Vestan.Core.Loader.WebCache = 'Pictures'\n"
+       "Vestan.Core.Loader.LoadTexture2DFromWeb('http://127.0.0.1:9/pic.png', function(t) got = t end, nil)"},
+      {"a linked cache file of a bundle",
+       "Vestan.Core.Loader.WebCache = 'Pictures'\n"
+       "Vestan.Core.Loader.LoadFromWeb('http://127.0.0.1:9/game.bundle', 'game', function(b) got = b end, nil)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedLogCapture log;
+    Boot(Image(c.attack));
+    World::Current().Run(3);
+    EXPECT_TRUE(log->Contains(LogLevel::Error, "refused the file name")) << log->All().substr(0, 2000);
+    EXPECT_TRUE(Game::appdomain->Run("return got == nil", "probe").As<bool>());
+    EXPECT_EQ(Frames(), 3);
+    ResetRegistry::ResetAll();
+    StoreTest::SetUp();
+    App::ShellTypes::RegisterAll();
+  }
+  // A cache folder that is itself a link is refused where it is used too.
+  fs::remove(data / "Pictures" / "%2fpic.png");
+  fs::remove_all(data / "WebCache");
+  fs::create_directory_symlink(outside, data / "WebCache");
+  ScopedLogCapture log;
+  Boot(Image("Vestan.Core.Loader.LoadFromWeb('http://127.0.0.1:9/pic.png', function(p) got = p end, nil)"));
+  World::Current().Run(3);
+  EXPECT_TRUE(log->Contains(LogLevel::Error, "refused the file name")) << log->All().substr(0, 2000);
+  EXPECT_FALSE(fs::exists(outside / "%2fpic.png"));
+}
+
 // A script that prints without end, or fails on every frame, writes a bounded log: the burst
 // and the repeats are counted instead of written.
 TEST_F(ScriptContainmentTest, TheScriptsLogIsBoundedInRate) {
