@@ -47,13 +47,13 @@ struct TableReader {
 };
 }  // namespace
 
-Ref<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path, uint64_t offset) {
+Ref<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path, uint64_t offset, BundleFile::Links links) {
   auto fail = [&](std::string_view reason) {
     Log::ErrorFormat("Cannot open asset bundle {0} at offset {1}: {2}", path.string(), offset, reason);
     return Ref<AssetBundle>();
   };
   std::string error;
-  auto file = BundleFile::Open(path, error);
+  auto file = BundleFile::Open(path, error, links);
   if (!file) return fail(error);
   if (offset > file->Size() || file->Size() - offset < BundleFormat::kHeaderSize)
     return fail(Log::Format("the file ({0} bytes) ends before the bundle header", file->Size()));

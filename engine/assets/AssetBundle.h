@@ -13,6 +13,7 @@
 
 #include "engine/assets/Asset.h"
 #include "engine/assets/AssetKind.h"
+#include "engine/assets/BundleFile.h"
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
 
@@ -33,7 +34,8 @@ class AssetBundle : public Object {
   // Opens the bundle that starts at offset inside the file. None, with an error line naming
   // the file and the reason, for a missing file, a bad magic, a truncated table, an entry
   // outside the bundle or a second bundle of an open bundle's name.
-  static Ref<AssetBundle> LoadFromFile(const std::filesystem::path& path, uint64_t offset = 0);
+  static Ref<AssetBundle> LoadFromFile(const std::filesystem::path& path, uint64_t offset = 0,
+                                       BundleFile::Links links = BundleFile::Links::Follow);
   static std::vector<Ref<AssetBundle>> GetAllLoadedAssetBundles();
   // The open bundle of that name, or none.
   static Ref<AssetBundle> Find(std::string_view bundleName);

@@ -21,10 +21,11 @@ uint64_t& Counter() {
 }
 }  // namespace
 
-std::unique_ptr<BundleFile> BundleFile::Open(const std::filesystem::path& path, std::string& error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::unique_ptr<BundleFile> BundleFile::Open(const std::filesystem::path& path, std::string& error, Links links) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0));
   if (fd < 0) {
-    error = Log::Format("cannot open the file ({0})", std::strerror(errno));
+    error = errno == ELOOP && links == Links::Refuse ? std::string("it is a symbolic link")
+                                                     : Log::Format("cannot open the file ({0})", std::strerror(errno));
     return nullptr;
   }
   struct stat st {};

@@ -13,8 +13,12 @@ namespace Engine {
 // added to a class-wide counter that tests and benchmarks look at.
 class BundleFile {
  public:
+  // Whether a symbolic link in the file's own place is followed: a name checked against a
+  // folder is opened without, so a link swapped in after the check leads nowhere.
+  enum class Links { Follow, Refuse };
   // Opens the file for reading; on failure returns none and sets error to the reason.
-  static std::unique_ptr<BundleFile> Open(const std::filesystem::path& path, std::string& error);
+  static std::unique_ptr<BundleFile> Open(const std::filesystem::path& path, std::string& error,
+                                          Links links = Links::Follow);
   ~BundleFile();
   BundleFile(const BundleFile&) = delete;
   BundleFile& operator=(const BundleFile&) = delete;

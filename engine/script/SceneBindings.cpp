@@ -1,5 +1,7 @@
 #include "engine/script/SceneBindings.h"
 
+#include <cmath>
+
 #include "engine/core/Time.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/World.h"
@@ -87,7 +89,12 @@ void SceneBindings::Install(ScriptDomain& domain) {
       .StaticProperty("frameCount", [] { return Time::frameCount(); })
       .StaticProperty("realtimeSinceStartup", [] { return Time::realtimeSinceStartup(); })
       .StaticProperty(
-          "timeScale", [] { return Time::timeScale(); }, [](float s) { Time::SetTimeScale(s); });
+          "timeScale", [] { return Time::timeScale(); },
+          [](float s) {
+            // A NaN or infinite scale would make every later time NaN for the rest of the run.
+            if (!std::isfinite(s) || s < 0) throw ScriptError("Time.timeScale must be a finite number of 0 or more");
+            Time::SetTimeScale(s);
+          });
 }
 
 }  // namespace Engine

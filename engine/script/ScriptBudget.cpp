@@ -61,12 +61,62 @@ void ScriptBudget::SwitchTo(lua_State* L) {
   if (cell_->Overrun()) Arm(*cell_, L);
 }
 
+namespace {
+// The registry's table of coroutines that ended in an error while watched, weak in its keys so
+// that they are still collected.
+char watchedErrorsKey;
+
+// watched(co): records co. Run protected: without memory for it, co is merely never closed.
+int RecordWatchedError(lua_State* L) {
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &watchedErrorsKey) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    lua_createtable(L, 0, 1);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &watchedErrorsKey);
+  }
+  lua_pushvalue(L, 1);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, -3);
+  return 0;
+}
+
+bool EndedInWatchedError(lua_State* L, lua_State* co) {
+  if (!lua_checkstack(L, 2) || !lua_checkstack(co, 1)) return false;
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &watchedErrorsKey) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_pushthread(co);
+  lua_xmove(co, L, 1);
+  bool found = lua_rawget(L, -2) != LUA_TNIL;
+  lua_pop(L, 2);
+  return found;
+}
+}  // namespace
+
 int ScriptBudget::Resume(lua_State* L, lua_State* co, int arguments, int* results) {
   ScriptBudget& budget = From(L);
+  int before = lua_status(co);
   budget.SwitchTo(co);
   int status = lua_resume(co, L, arguments, results);
   budget.SwitchTo(L);
+  bool ended = (before == LUA_OK || before == LUA_YIELD) && status != LUA_OK && status != LUA_YIELD;
+  if (ended && !budget.cell_->Overrun() && lua_checkstack(L, 2) && lua_checkstack(co, 1)) {
+    lua_pushcfunction(L, RecordWatchedError);
+    lua_pushthread(co);
+    lua_xmove(co, L, 1);
+    if (lua_pcall(L, 1, 0, 0) != LUA_OK) lua_pop(L, 1);
+  }
   return status;
+}
+
+bool ScriptBudget::Closable(lua_State* L, lua_State* co) {
+  int status = lua_status(co);
+  return status == LUA_OK || status == LUA_YIELD || (!From(L).cell_->Overrun() && EndedInWatchedError(L, co));
 }
 
 int ScriptBudget::ResetThread(lua_State* L, lua_State* co) {

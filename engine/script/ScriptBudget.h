@@ -50,9 +50,21 @@ class ScriptBudget {
   const std::shared_ptr<MemoryAccount>& Memory() const { return memory_; }
 
   // Resumes a coroutine of the domain (lua_resume), and closes one (lua_resetthread), with
-  // the budget knowing which Lua thread runs.
+  // the budget knowing which Lua thread runs. The limit's error is thrown from inside the count
+  // hook and leaves a coroutine it ends with its hooks off for good, so closing it would run its
+  // __close handlers unwatched: a coroutine that ended in an error is closable only when the
+  // error came while its entry was within the limit.
   static int Resume(lua_State* L, lua_State* co, int arguments, int* results);
+  static bool Closable(lua_State* L, lua_State* co);
   static int ResetThread(lua_State* L, lua_State* co);
+
+  // Whether the entry running on L's domain is past its limit; false for another allocator's
+  // state.
+  static bool Overrun(lua_State* L) {
+    void* ud = nullptr;
+    if (lua_getallocf(L, &ud) != Allocate) return false;
+    return static_cast<ScriptBudget*>(ud)->cell_->Overrun();
+  }
 
   // Starts stopping the Lua thread: its count hook raises the limit's error at every
   // instruction while the overrun entry runs. Safe in a signal handler.

@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/script/ScriptBudget.h"
+#include "engine/script/ScriptLog.h"
 
 namespace Engine {
 
@@ -36,6 +37,33 @@ int SetMetatable(lua_State* L) {
   return lua_gettop(L);
 }
 
+// The message handler of xpcall, called through this guard. The limit's error is raised from
+// inside the count hook, and Lua runs the handler right there, where hooks are off: a looping
+// handler would run unwatched. Past the limit the handler is not called and the error stays as
+// it is. Upvalue: the script's handler.
+int GuardedHandler(lua_State* L) {
+  if (ScriptBudget::Overrun(L)) return 1;
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  return 1;
+}
+
+int AllResults(lua_State* L, int, lua_KContext) { return lua_gettop(L); }
+
+// xpcall(f, handler, ...) with the handler guarded; f may still yield. Upvalue: the library's
+// xpcall.
+int GuardedXpcall(lua_State* L) {
+  luaL_checktype(L, 2, LUA_TFUNCTION);
+  lua_pushvalue(L, 2);
+  lua_pushcclosure(L, GuardedHandler, 1);
+  lua_replace(L, 2);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_callk(L, lua_gettop(L) - 1, LUA_MULTRET, 0, AllResults);
+  return lua_gettop(L);
+}
+
 // print(...) writes one information line to the engine log.
 int LogPrint(lua_State* L) {
   int n = lua_gettop(L);
@@ -49,7 +77,7 @@ int LogPrint(lua_State* L) {
   luaL_pushresult(&line);
   size_t size = 0;
   const char* text = lua_tolstring(L, -1, &size);
-  Log::Info(std::string_view(text, size));
+  ScriptLog::Write(LogLevel::Info, std::string_view(text, size));
   return 0;
 }
 
@@ -99,7 +127,7 @@ int Wrapped(lua_State* L) {
   int results = AuxResume(L, co, lua_gettop(L));
   if (results >= 0) return results;
   int status = lua_status(co);
-  if (status != LUA_OK && status != LUA_YIELD) {
+  if (status != LUA_OK && status != LUA_YIELD && ScriptBudget::Closable(L, co)) {
     // An error inside the coroutine: close its to-be-closed variables.
     status = ScriptBudget::ResetThread(L, co);
     lua_xmove(co, L, 1);
@@ -131,6 +159,11 @@ int Close(lua_State* L) {
     busy = "normal";
   }
   if (busy) return luaL_error(L, "cannot close a %s coroutine", busy);
+  if (!ScriptBudget::Closable(L, co)) {
+    lua_pushboolean(L, 0);
+    lua_pushliteral(L, "a coroutine stopped by the time limit is not closed: its __close handlers would run unwatched");
+    return 2;
+  }
   if (ScriptBudget::ResetThread(L, co) == LUA_OK) {
     lua_pushboolean(L, 1);
     return 1;
@@ -188,6 +221,9 @@ void ScriptSandbox::Open(lua_State* L) {
   lua_getglobal(L, "load");
   lua_pushcclosure(L, TextLoad, 1);
   lua_setglobal(L, "load");
+  lua_getglobal(L, "xpcall");
+  lua_pushcclosure(L, GuardedXpcall, 1);
+  lua_setglobal(L, "xpcall");
   lua_getglobal(L, "setmetatable");
   lua_pushcclosure(L, SetMetatable, 1);
   lua_setglobal(L, "setmetatable");

@@ -167,8 +167,9 @@ Ref<AssetBundle> AssetBundleLoader::LoadFromFile(const std::string& bundleName, 
   std::string path = filename.starts_with(downloadDir) ? filename : (fs::path(downloadDir) / filename).string();
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return nullptr;
-  // The file starts with a prefix as long as the name and a separator byte.
-  Ref<AssetBundle> bundle = AssetBundle::LoadFromFile(path, name.size() + 1);
+  // The file starts with a prefix as long as the name and a separator byte. Its name was
+  // checked (the script's, or a web cache file's): a link swapped in since is not followed.
+  Ref<AssetBundle> bundle = AssetBundle::LoadFromFile(path, name.size() + 1, Engine::BundleFile::Links::Refuse);
   Log::InfoFormat(kLogLine, name, Identity(bundle));
   if (bundle) {
     _loadTime = Engine::Time::time();

@@ -1,6 +1,12 @@
 #include "shell/core/Loader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +18,7 @@
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/net/Url.h"
+#include "engine/platform/ContentFiles.h"
 #include "engine/platform/Paths.h"
 #include "engine/scene/World.h"
 #include "engine/script/ScriptDomain.h"
@@ -26,11 +33,25 @@ namespace fs = std::filesystem;
 using Engine::Log;
 
 namespace {
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Engine::IOError("cannot read " + path);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw Engine::IOError("cannot read " + path);
+// A web cache file, read without following a link swapped in for it after its name was checked.
+std::vector<uint8_t> ReadCacheFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) throw Engine::IOError("cannot read " + path + ": " + std::strerror(errno));
+  std::vector<uint8_t> bytes;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  while (ok) {
+    uint8_t block[64 * 1024];
+    ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    bytes.insert(bytes.end(), block, block + n);
+  }
+  ::close(fd);
+  if (!ok) throw Engine::IOError("cannot read " + path + ": not a readable file");
   return bytes;
 }
 
@@ -267,7 +288,9 @@ void Loader::SaveDownload(const std::string& path, const std::vector<uint8_t>& b
 
 bool Loader::FetchToCache(const std::string& uri, std::function<void(const std::string&)> onCached, TextCallback fail,
                           std::shared_ptr<Engine::MemoryAccount> account) {
-  std::string path = ToPath(uri);
+  // Resolved and checked like every file name of the script's: a link left in the data folder
+  // leads nowhere outside it.
+  std::string path = Engine::ContentFiles::ForWrite(ToPath(uri));
   std::error_code ec;
   if (fs::is_regular_file(path, ec)) {
     if (onCached) onCached(path);
@@ -302,7 +325,7 @@ void Loader::LoadTexture2DFromWeb(const std::string& uri, TextureCallback succes
                                   std::shared_ptr<Engine::MemoryAccount> account) {
   std::function<void(const std::string&)> onCached;
   if (success) {
-    onCached = [success = std::move(success)](const std::string& path) { success(LoadTexture2D(ReadFileBytes(path))); };
+    onCached = [success = std::move(success)](const std::string& path) { success(LoadTexture2D(ReadCacheFile(path))); };
   }
   FetchToCache(uri, std::move(onCached), std::move(fail), std::move(account));
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/script/ScriptLog.h"
 #include "shell/script/DisplayText.h"
 
 namespace Vestan {
@@ -57,8 +58,8 @@ class Chief {
 
  private:
   static void Fail(const std::string& message, const std::exception& e) {
-    Engine::Log::Error(message);
-    Engine::Log::Error(e.what());
+    Engine::ScriptLog::Error(message);
+    Engine::ScriptLog::Error(e.what());
   }
 };
 

@@ -6,6 +6,7 @@
 #include "engine/platform/Application.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/script/ScriptError.h"
+#include "engine/script/ScriptLog.h"
 #include "engine/script/ScriptType.h"
 
 namespace Vestan {
@@ -31,10 +32,10 @@ void Game::ReportFailure(const std::string* tag) {
   try {
     throw;
   } catch (const Engine::ScriptError& e) {
-    Log::Error(e.Traceback().empty() ? std::string(e.what()) : std::string(e.what()) + "\n" + e.Traceback());
+    Engine::ScriptLog::Error(e.Traceback().empty() ? std::string(e.what()) : std::string(e.what()) + "\n" + e.Traceback());
     if (tag) DispatchGlobalException(e.what(), *tag);
   } catch (const std::exception& e) {
-    Log::Error(e.what());
+    Engine::ScriptLog::Error(e.what());
     if (tag) DispatchGlobalException(e.what(), *tag);
   }
 }
@@ -85,6 +86,7 @@ void Game::Update() {
   float now = static_cast<float>(Engine::Time::time());
   if (now - _lastUpdate < interval) return;
   _lastUpdate = now;
+  Engine::ScriptLog::Flush();
   Invoke(_methodUpdate, nullptr);
 }
 

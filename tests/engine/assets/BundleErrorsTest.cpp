@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "engine/assets/AssetBundle.h"
@@ -141,6 +142,20 @@ TEST(BundleErrors, MissingFileFolderAndOffsetPastTheEnd) {
   EXPECT_TRUE(log->Contains("ok.bundle at offset 1000: the file")) << log->All();
   EXPECT_FALSE(AssetBundle::LoadFromFile(path, ~uint64_t{0}));
   EXPECT_EQ(log->Count(LogLevel::Error), 4u);
+}
+
+// A name checked against its folder is opened without following a link in its place, so a
+// link swapped in after the check leads nowhere; other opens follow links as before.
+TEST(BundleErrors, ALinkIsFollowedOnlyWhenTheOpenerAllowsIt) {
+  Testing::TempDir dir;
+  auto path = dir.Write("ok.bundle", TwoTextBundle());
+  std::filesystem::create_symlink(path, dir / "link.bundle");
+  ScopedLogCapture log;
+  EXPECT_FALSE(AssetBundle::LoadFromFile(dir / "link.bundle", 0, BundleFile::Links::Refuse));
+  EXPECT_TRUE(log->Contains("link.bundle at offset 0: it is a symbolic link")) << log->All();
+  Ref<AssetBundle> followed = AssetBundle::LoadFromFile(dir / "link.bundle");
+  ASSERT_TRUE(followed);
+  followed->Unload(true);
 }
 
 TEST(BundleErrors, EveryCutOfABundleIsRefusedWithoutACrash) {

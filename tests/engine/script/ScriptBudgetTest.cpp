@@ -65,16 +65,73 @@ TEST(ScriptBudget, AnEntryPastItsLimitIsStoppedWhereverItsLoopRuns) {
        "end)\n"
        "coroutine.resume(co)\n"
        "while true do pcall(coroutine.close, co) end"},
+      {"a looping message handler", "xpcall(function() while true do end end, function() while true do end end)"},
+      {"a looping message handler inside a coroutine",
+       "coroutine.wrap(function() xpcall(function() while true do end end, function() while true do end end) end)()"},
+      {"a looping __close of a coroutine the limit stopped",
+       "coroutine.wrap(function()\n"
+       "  local guard <close> = setmetatable({}, {__close = function() while true do end end})\n"
+       "  while true do end\n"
+       "end)()"},
       {"a call back from C++", "while true do pcall(callback, function() while true do end end) end"},
       {"a call back from C++ inside a coroutine",
        "coroutine.wrap(function() while true do pcall(callback, function() while true do end end) end end)()"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_NE(ErrorOf(domain, c.code).find("script call exceeded 0.02 s"), std::string::npos);
+    std::string error = ErrorOf(domain, c.code);
+    EXPECT_NE(error.find("script call exceeded 0.02 s"), std::string::npos) << error;
     // The next call runs in full, with no hook left behind.
     EXPECT_EQ(Eval<int>(domain, "(function() local s = 0 for i = 1, 1000 do s = s + 1 end return s end)()"), 1000);
   }
+}
+
+// A coroutine the limit stopped keeps its hooks off, so its __close handlers are never run,
+// in that entry or a later one; one that ended in an ordinary error closes as usual, and a
+// message handler and a yield inside xpcall work as before.
+TEST(ScriptBudget, WhatTheLimitStoppedIsNotClosedAndOrdinaryClosesStillRun) {
+  ScriptDomain domain;
+  domain.SetTimeLimit(0.02);
+  EXPECT_NE(ErrorOf(domain,
+                    "stopped = coroutine.create(function()\n"
+                    "  local guard <close> = setmetatable({}, {__close = function() while true do end end})\n"
+                    "  while true do end\n"
+                    "end)\n"
+                    "coroutine.resume(stopped)")
+                .find("script call exceeded 0.02 s"),
+            std::string::npos);
+  EXPECT_EQ(Eval<std::string>(domain, "select(2, coroutine.close(stopped))"),
+            "a coroutine stopped by the time limit is not closed: its __close handlers would run unwatched");
+
+  EXPECT_EQ(domain.Run("closed = 0\n"
+                              "local function guarded(fail)\n"
+                              "  return function()\n"
+                              "    local guard <close> = setmetatable({}, {__close = function() closed = closed + 1 end})\n"
+                              "    if fail then error('fails', 0) end\n"
+                              "    coroutine.yield()\n"
+                              "  end\n"
+                              "end\n"
+                              "local failed = coroutine.create(guarded(true))\n"
+                              "coroutine.resume(failed)\n"
+                              "local _, closeError = coroutine.close(failed)\n"
+                              "local suspended = coroutine.create(guarded(false))\n"
+                              "coroutine.resume(suspended)\n"
+                              "coroutine.close(suspended)\n"
+                              "local _, wrapError = pcall(coroutine.wrap(guarded(true)))\n"
+                              "return closeError .. ' ' .. wrapError .. ' ' .. closed",
+                              "closes")
+                .As<std::string>(),
+            "fails fails 3");
+  EXPECT_EQ(domain.Run("local co = coroutine.wrap(function()\n"
+                              "  return xpcall(function() coroutine.yield('in') error('out', 0) end,\n"
+                              "                function(m) return 'handled ' .. m end)\n"
+                              "end)\n"
+                              "local first = co()\n"
+                              "local ok, message = co()\n"
+                              "return first .. ' ' .. tostring(ok) .. ' ' .. message",
+                              "yields")
+                .As<std::string>(),
+            "in false handled out");
 }
 
 TEST(ScriptBudget, ACallWithinItsLimitRunsWithoutAHookAndDomainsKeepTheirOwnLimits) {

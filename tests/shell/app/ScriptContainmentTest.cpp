@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/assets/AudioClip.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/core/LogRateLimit.h"
 #include "engine/core/ResetRegistry.h"
+#include "engine/core/Time.h"
 #include "engine/platform/Paths.h"
 #include "engine/scene/World.h"
 #include "engine/script/LuaValue.h"
@@ -24,13 +27,15 @@
 namespace {
 
 using namespace Engine;
+namespace fs = std::filesystem;
 using App::Enter;
 using Vestan::Game;
 using Vestan::Core::AssetBundleLoader;
 using Vestan::Core::Loader;
 
-// The game's entry class: it counts its frames and runs `firstFrame` in the first one.
-std::string Image(const std::string& firstFrame) {
+// The game's entry class: it counts its frames, runs `firstFrame` in the first one and
+// `laterFrames` in each one after.
+std::string Image(const std::string& firstFrame, const std::string& laterFrames = "") {
   return "frames = 0\n"
          "local G = {}\n"
          "function G.Awake() end\n"
@@ -38,6 +43,7 @@ std::string Image(const std::string& firstFrame) {
          "  frames = frames + 1\n"
          "  if frames == 1 then\n" +
          firstFrame +
+         "\n  else\n" + laterFrames +
          "\n  end\n"
          "end\n"
          "function G.OnDestroy() end\n"
@@ -99,6 +105,22 @@ TEST_F(ScriptContainmentTest, HostileScriptsAreRefusedOrStoppedAndTheShellRunsOn
       {"endless loop", "while true do end", "script call exceeded 0.05 s"},
       {"a loop that catches the limit", "while true do pcall(function() while true do end end) end",
        "script call exceeded 0.05 s"},
+      {"a message handler that loops", "xpcall(function() while true do end end, function() while true do end end)",
+       "script call exceeded 0.05 s"},
+      {"a message handler that loops, called again and again",
+       "while true do xpcall(function() while true do end end, function() while true do end end) end",
+       "script call exceeded 0.05 s"},
+      {"a looping __close of a coroutine the limit stopped",
+       "coroutine.wrap(function()\n"
+       "  local guard <close> = setmetatable({}, {__close = function() while true do end end})\n"
+       "  while true do end\n"
+       "end)()",
+       "script call exceeded 0.05 s"},
+      {"a time scale that is not a number", "Engine.Time.timeScale = 0/0",
+       "Time.timeScale must be a finite number of 0 or more"},
+      {"an infinite time scale", "Engine.Time.timeScale = math.huge",
+       "Time.timeScale must be a finite number of 0 or more"},
+      {"a negative time scale", "Engine.Time.timeScale = -1", "Time.timeScale must be a finite number of 0 or more"},
       {"error object whose __tostring never returns",
        "error(setmetatable({}, {__tostring = function() while true do end end}))", "(error object is a table value)"},
       {"a texture wider than any picture", "Engine.Texture2D(1 << 30, 1)",
@@ -118,6 +140,7 @@ TEST_F(ScriptContainmentTest, HostileScriptsAreRefusedOrStoppedAndTheShellRunsOn
     EXPECT_EQ(Frames(), 3) << "the game goes on with the next frame";
     for (const auto& entry : log->entries) EXPECT_LE(entry.text.size(), Log::kMaxLine + 32);
     EXPECT_EQ(Loader::WebCache, "WebCache");
+    EXPECT_TRUE(std::isfinite(Time::time()));
     ResetRegistry::ResetAll();
     StoreTest::SetUp();
     App::ShellTypes::RegisterAll();
@@ -127,6 +150,63 @@ TEST_F(ScriptContainmentTest, HostileScriptsAreRefusedOrStoppedAndTheShellRunsOn
 // Pixels and render targets the script asks for count against the same cap as its Lua memory:
 // making many large ones stops with the error at the cap, and what the script lets go of (swept
 // by the engine) is room again.
+// A link left inside the data folder (by another app, a restore, a bug) leads no web cache
+// write or read outside it: not a linked cache folder, nor a linked cache file of a bundle or a
+// picture. Nothing outside is written or served.
+TEST_F(ScriptContainmentTest, WebCacheNamesThatLeadOutThroughALinkAreRefused) {
+  fs::path outside = dir_ / "outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "secret.png") << "not a picture of the game's";
+  fs::path data = Paths::dataFolder();
+  fs::create_directories(data / "Pictures");
+  fs::create_symlink(outside / "secret.png", data / "Pictures" / "%2fpic.png");
+  fs::create_symlink(outside / "secret.png", data / "Pictures" / "%2fgame.bundle");
+  struct Case {
+    const char* name;
+    std::string attack;
+  } cases[] = {
+      {"a linked cache file of a picture",
+       "Vestan.Core.Loader.WebCache = 'Pictures'\n"
+       "Vestan.Core.Loader.LoadTexture2DFromWeb('http://127.0.0.1:9/pic.png', function(t) got = t end, nil)"},
+      {"a linked cache file of a bundle",
+       "Vestan.Core.Loader.WebCache = 'Pictures'\n"
+       "Vestan.Core.Loader.LoadFromWeb('http://127.0.0.1:9/game.bundle', 'game', function(b) got = b end, nil)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedLogCapture log;
+    Boot(Image(c.attack));
+    World::Current().Run(3);
+    EXPECT_TRUE(log->Contains(LogLevel::Error, "refused the file name")) << log->All().substr(0, 2000);
+    EXPECT_TRUE(Game::appdomain->Run("return got == nil", "probe").As<bool>());
+    EXPECT_EQ(Frames(), 3);
+    ResetRegistry::ResetAll();
+    StoreTest::SetUp();
+    App::ShellTypes::RegisterAll();
+  }
+  // A cache folder that is itself a link is refused where it is used too.
+  fs::remove(data / "Pictures" / "%2fpic.png");
+  fs::remove_all(data / "WebCache");
+  fs::create_directory_symlink(outside, data / "WebCache");
+  ScopedLogCapture log;
+  Boot(Image("Vestan.Core.Loader.LoadFromWeb('http://127.0.0.1:9/pic.png', function(p) got = p end, nil)"));
+  World::Current().Run(3);
+  EXPECT_TRUE(log->Contains(LogLevel::Error, "refused the file name")) << log->All().substr(0, 2000);
+  EXPECT_FALSE(fs::exists(outside / "%2fpic.png"));
+}
+
+// A script that prints without end, or fails on every frame, writes a bounded log: the burst
+// and the repeats are counted instead of written.
+TEST_F(ScriptContainmentTest, TheScriptsLogIsBoundedInRate) {
+  ScopedLogCapture log;
+  Boot(Image("for i = 1, 100000 do print('spam ' .. i) end", "error('every frame')"));
+  World::Current().Run(150);
+  EXPECT_EQ(Frames(), 150);
+  EXPECT_LE(log->entries.size(), 3u * LogRateLimit::kBurst) << log->All().substr(0, 2000);
+  EXPECT_TRUE(log->Contains(LogLevel::Warning, " lines dropped")) << log->All().substr(log->All().size() - 1500);
+  EXPECT_TRUE(log->Contains(LogLevel::Error, "every frame (repeated ")) << log->All().substr(0, 2000);
+}
+
 TEST_F(ScriptContainmentTest, NativePixelsTheScriptAsksForCountAgainstItsMemoryCap) {
   std::vector<uint8_t> png = Texture2D(1024, 1024).EncodeToPNG();
   struct Case {

@@ -135,7 +135,9 @@ TEST_F(GameTest, ViewErrorsReachOnGlobalExceptionOnce) {
   EXPECT_EQ(Record().back(), "OnGlobalException,again");
 }
 
-TEST_F(GameTest, UpdateErrorsAreLoggedEveryTimeWithoutTheHandler) {
+// Each failed tick is an error without the handler; the same error again within a second is
+// counted rather than written.
+TEST_F(GameTest, UpdateErrorsAreLoggedWithoutTheHandlerAndTheirRepeatsCounted) {
   ScopedLogCapture log;
   Game::appdomain->LoadImage(R"(
     local G = {}
@@ -148,8 +150,10 @@ TEST_F(GameTest, UpdateErrorsAreLoggedEveryTimeWithoutTheHandler) {
   Game* game = MakeBridge();
   game->interval = 0;
   World::Current().Run(3);
-  EXPECT_EQ(log->Count(LogLevel::Error), 3u + 5u) << log->All();  // 5 missing operations, 3 failed ticks
+  EXPECT_EQ(log->Count(LogLevel::Error), 1u + 5u) << log->All();  // 5 missing operations, 1 failed tick
   EXPECT_TRUE(log->Contains(LogLevel::Error, "tick failed"));
+  World::Current().Run(60);
+  EXPECT_TRUE(log->Contains(LogLevel::Error, "tick failed (repeated ")) << log->All();
   EXPECT_TRUE(Record().empty());
 }
 
