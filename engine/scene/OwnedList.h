@@ -79,9 +79,7 @@ class OwnedList {
   }
 
  private:
-  bool Holds(const T& item) const {
-    return item.listSlot_ < items_.size() && items_[item.listSlot_].get() == &item;
-  }
+  bool Holds(const T& item) const { return item.listSlot_ < items_.size() && items_[item.listSlot_].get() == &item; }
 
   void Close() const {
     if (holes_ == 0) return;
