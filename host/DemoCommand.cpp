@@ -2,8 +2,10 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "engine/core/Log.h"
+#include "engine/platform/HomeLock.h"
 #include "host/DemoRoad.h"
 
 #ifndef VESTAN_DEMO_DIR
@@ -39,16 +41,23 @@ void DemoCommand::Add(CLI::App& app, int& exitCode) {
   cmd->add_option("--home", options->home, "The app home to use and keep (default: a fresh one, removed at the end)");
   cmd->add_option("--content", options->content, "The packed demo (the packer's output: shipped/, remote/)")
       ->capture_default_str();
+  auto homeWait = std::make_shared<double>(Engine::HomeLock::kDefaultWaitSeconds);
+  cmd->add_option("--home-wait", *homeWait, "Seconds to wait for another start on the same --home to end")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
   auto verbose = std::make_shared<bool>(false);
   cmd->add_flag("--verbose", *verbose, "Show the whole log");
   cmd->add_option("--key", options->key, "The private key that signed the packed demo")->capture_default_str();
-  cmd->callback([options, verbose, &exitCode] {
+  cmd->callback([options, verbose, homeWait, &exitCode] {
     auto console = std::make_shared<DemoConsole>();
     if (!*verbose) {
       Engine::Log::SetConsoleEnabled(false);
       Engine::Log::AddSink(console);
     }
     try {
+      // A kept home is held for the whole demo; a fresh one is the demo's alone.
+      std::optional<Engine::HomeLock> homeLock;
+      if (!options->home.empty()) homeLock = Engine::HomeLock::Acquire(options->home, *homeWait);
       DemoRoad road(*options);
       DemoRoad::Summary summary = road.Run();
       std::cout << DemoRoad::Describe(summary, options->out) << std::flush;

@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/bridge/JavaBridge.h"
+#include "engine/core/Log.h"
+#include "engine/platform/HomeLock.h"
 #include "engine/script/ScriptBudget.h"
 #include "host/ApiCommand.h"
 #include "host/DemoCommand.h"
@@ -25,6 +28,12 @@ int main(int argc, char** argv) {
       app.add_subcommand("run", "Start the app on a shipped folder and an app home, headless or in a window");
   runCmd->add_option("--shipped", run.shipped, "The shipped folder (update.txt, packs, scenes/)")->required();
   runCmd->add_option("--home", run.home, "The app home (data/ and prefs.json); made when missing")->required();
+  double homeWait = Engine::HomeLock::kDefaultWaitSeconds;
+  runCmd
+      ->add_option("--home-wait", homeWait,
+                   "Seconds to wait for another start of the app on the same home to end before giving up")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
   runCmd->add_option("--scene", run.scene, "The first scene, from the shipped folder's scenes/")->capture_default_str();
   auto* framesOpt =
       runCmd->add_option("--frames", run.frames, "Frames to run")->check(CLI::PositiveNumber)->capture_default_str();
@@ -89,6 +98,14 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& e) {
       std::cerr << "--tap: " << e.what() << "\n";
       return 2;
+    }
+    // Held until the process ends: one start at a time writes the home.
+    std::optional<Engine::HomeLock> homeLock;
+    try {
+      homeLock = Engine::HomeLock::Acquire(run.home, homeWait);
+    } catch (const std::exception& e) {
+      Engine::Log::ErrorFormat("Cannot start: {0}", e.what());
+      return 1;
     }
     return Host::RunHeadless(run);
   }

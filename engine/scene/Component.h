@@ -65,6 +65,8 @@ class Component : public Object {
   friend class World;
   friend class SceneObject;
   friend struct ComponentType;
+  template <class>
+  friend class OwnedList;
   SceneObject* object_ = nullptr;
   const ComponentType* type_ = nullptr;
   ComponentState state_ = ComponentState::Created;
@@ -73,6 +75,7 @@ class Component : public Object {
   int32_t updateSlot_ = -1;
   int32_t lateUpdateSlot_ = -1;
   int32_t startSlot_ = -1;  // its place in the world's start queue while queued
+  size_t listSlot_ = 0;     // its place among its object's components
 };
 
 template <class T>

@@ -14,13 +14,13 @@ class Scene {
   explicit Scene(std::string name) : name_(std::move(name)) {}
   const std::string& GetName() const { return name_; }
   bool IsLoaded() const { return loaded_; }
-  const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return roots_; }
+  const OwnedList<SceneObject>& Roots() const { return roots_; }
   int GetRootCount() const { return static_cast<int>(roots_.size()); }
 
  private:
   friend class World;
   std::string name_;
-  std::vector<std::unique_ptr<SceneObject>> roots_;
+  OwnedList<SceneObject> roots_;
   bool loaded_ = false;
 };
 

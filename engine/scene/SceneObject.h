@@ -77,19 +77,21 @@ class SceneObject : public Object {
   }
   // By the type's registered name.
   Component* GetComponent(std::string_view typeName) const;
-  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  const OwnedList<Component>& Components() const { return components_; }
 
  private:
   friend class World;
+  friend class OwnedList<SceneObject>;
   void Attach(std::unique_ptr<Component> c, const ComponentType& type);
 
   Transform* transform_ = nullptr;
   Scene* scene_ = nullptr;
-  std::vector<std::unique_ptr<Component>> components_;
+  OwnedList<Component> components_;
   int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool destroyPending_ = false;
+  size_t listSlot_ = 0;  // its place among its siblings
 };
 
 template <class T>

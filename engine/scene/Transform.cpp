@@ -19,6 +19,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   World::Current().Reparent(*GetSceneObject(), parent, worldPositionStays);
 }
 
+int Transform::GetChildCount() const { return static_cast<int>(children_.size()); }
+
 Transform* Transform::GetChild(int index) const {
   if (index < 0 || index >= GetChildCount()) return nullptr;
   return children_[index]->GetTransform();

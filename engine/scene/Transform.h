@@ -6,6 +6,7 @@
 
 #include "engine/math/Matrix4x4.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/OwnedList.h"
 
 namespace Engine {
 
@@ -27,7 +28,7 @@ class Transform : public Component {
   Transform* GetRoot();
   // worldPositionStays keeps the world placement; otherwise the local values are kept.
   void SetParent(Transform* parent, bool worldPositionStays = true);
-  int GetChildCount() const { return static_cast<int>(children_.size()); }
+  int GetChildCount() const;
   Transform* GetChild(int index) const;
   int GetSiblingIndex() const;
   void SetSiblingIndex(int index);
@@ -64,7 +65,7 @@ class Transform : public Component {
   Vector3 InverseTransformPoint(Vector3 p) const { return GetWorldToLocalMatrix().MultiplyPoint3x4(p); }
   Vector3 TransformDirection(Vector3 d) const { return GetRotation() * d; }
 
-  const std::vector<std::unique_ptr<SceneObject>>& Children() const { return children_; }
+  const OwnedList<SceneObject>& Children() const { return children_; }
 
  protected:
   // Called after the local placement changed (UI rectangles recompute their layout).
@@ -74,7 +75,7 @@ class Transform : public Component {
   friend class SceneObject;
   friend class World;
   Transform* parent_ = nullptr;
-  std::vector<std::unique_ptr<SceneObject>> children_;
+  OwnedList<SceneObject> children_;
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_{1, 1, 1};

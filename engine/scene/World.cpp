@@ -175,9 +175,9 @@ void World::RunUpdates(std::vector<UpdateEntry>& list, bool late) {
 }
 
 void World::Compact(std::vector<UpdateEntry>& list, bool late) {
-  bool& dirty = late ? lateUpdatesDirty_ : updatesDirty_;
-  if (!dirty) return;
-  dirty = false;
+  size_t& holes = late ? lateUpdateHoles_ : updateHoles_;
+  if (holes == 0) return;
+  holes = 0;
   size_t out = 0;
   for (const UpdateEntry& e : list) {
     if (!e.component) continue;
@@ -191,16 +191,18 @@ void World::RemoveFromLists(Component& c) {
   if (c.updateSlot_ >= 0) {
     updates_[c.updateSlot_].component = nullptr;
     c.updateSlot_ = -1;
-    updatesDirty_ = true;
+    ++updateHoles_;
   }
   if (c.lateUpdateSlot_ >= 0) {
     lateUpdates_[c.lateUpdateSlot_].component = nullptr;
     c.lateUpdateSlot_ = -1;
-    lateUpdatesDirty_ = true;
+    ++lateUpdateHoles_;
   }
+  // Outside a frame no phase compacts: the lists are closed up once the holes outnumber the
+  // entries, so removing many costs a pass per doubling, not one each.
   if (!inFrame_) {
-    Compact(updates_, false);
-    Compact(lateUpdates_, true);
+    if (2 * updateHoles_ > updates_.size()) Compact(updates_, false);
+    if (2 * lateUpdateHoles_ > lateUpdates_.size()) Compact(lateUpdates_, true);
   }
 }
 
@@ -359,18 +361,15 @@ void World::SetApplicationPaused(bool paused) {
 
 // ---- hierarchy ----
 
-std::vector<std::unique_ptr<SceneObject>>& World::SiblingsOf(const SceneObject& o) const {
+OwnedList<SceneObject>& World::SiblingsOf(const SceneObject& o) const {
   if (Transform* p = o.transform_->parent_) return p->children_;
   if (o.scene_) return o.scene_->roots_;
   throw Error("'" + o.GetName() + "' is a detached root object: its owner holds it");
 }
 
 std::unique_ptr<SceneObject> World::Detach(SceneObject& o) {
-  auto& siblings = SiblingsOf(o);
-  auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& p) { return p.get() == &o; });
-  if (it == siblings.end()) throw Error("'" + o.GetName() + "' is not among its siblings");
-  auto owned = std::move(*it);
-  siblings.erase(it);
+  auto owned = SiblingsOf(o).Take(o);
+  if (!owned) throw Error("'" + o.GetName() + "' is not among its siblings");
   return owned;
 }
 
@@ -444,10 +443,7 @@ void World::Reparent(SceneObject& o, Transform* parent, bool worldPositionStays)
 
 int World::SiblingIndex(const SceneObject& o) const {
   if (!o.transform_->parent_ && !o.scene_) return 0;
-  auto& siblings = SiblingsOf(o);
-  for (size_t i = 0; i < siblings.size(); ++i)
-    if (siblings[i].get() == &o) return static_cast<int>(i);
-  return -1;
+  return SiblingsOf(o).IndexOf(o);
 }
 
 void World::SetSiblingIndex(SceneObject& o, int index) {
@@ -456,9 +452,7 @@ void World::SetSiblingIndex(SceneObject& o, int index) {
   int from = SiblingIndex(o);
   int to = std::clamp(index, 0, static_cast<int>(siblings.size()) - 1);
   if (from < 0 || from == to) return;
-  auto owned = std::move(siblings[from]);
-  siblings.erase(siblings.begin() + from);
-  siblings.insert(siblings.begin() + to, std::move(owned));
+  siblings.Insert(static_cast<size_t>(to), siblings.Take(o));
 }
 
 // ---- destruction ----
@@ -535,9 +529,7 @@ void World::DestroyComponentNow(Component& c) {
   if (!alive) return;
   RemoveFromLists(c);
   if (c.startQueued_) DropStart(c);
-  auto& list = o->components_;
-  auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
-  if (it != list.end()) list.erase(it);
+  o->components_.Take(c).reset();
 }
 
 void World::ProcessDestroyQueue() {
@@ -623,9 +615,9 @@ SceneObject* World::Find(std::string_view path) {
   if (slash == std::string_view::npos && !rooted) {
     // Any active object of that name, depth first through the loaded scenes.
     std::vector<SceneObject*> stack;
-    for (Scene* s : LoadedScenes())
-      for (auto it = s->roots_.rbegin(); it != s->roots_.rend(); ++it) stack.push_back(it->get());
-    std::reverse(stack.begin(), stack.end());
+    std::vector<Scene*> scenes = LoadedScenes();
+    for (auto s = scenes.rbegin(); s != scenes.rend(); ++s)
+      for (auto& root : (*s)->roots_) stack.push_back(root.get());
     for (size_t i = 0; i < stack.size(); ++i) {
       SceneObject* o = stack[i];
       if (!o->activeInHierarchy_) continue;
@@ -639,7 +631,7 @@ SceneObject* World::Find(std::string_view path) {
         if (!o->activeInHierarchy_) continue;
         if (o->GetName() == path) return o;
         auto& ch = o->transform_->children_;
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) todo.push_back(it->get());
+        for (size_t i = ch.size(); i-- > 0;) todo.push_back(ch[i].get());
       }
     }
     return nullptr;

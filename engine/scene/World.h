@@ -94,7 +94,7 @@ class World {
 
   static std::unique_ptr<SceneObject> CloneTree(const SceneObject& src, FieldCopyContext& ctx,
                                                 std::vector<std::pair<const Component*, Component*>>& pairs);
-  std::vector<std::unique_ptr<SceneObject>>& SiblingsOf(const SceneObject& o) const;
+  OwnedList<SceneObject>& SiblingsOf(const SceneObject& o) const;
   std::unique_ptr<SceneObject> Detach(SceneObject& o);
   void SetScene(SceneObject& o, Scene* scene);
   bool ComputeActive(const SceneObject& o) const;
@@ -134,8 +134,8 @@ class World {
   std::vector<Ref<Component>>* runningStarts_ = nullptr;  // the queue RunStarts works through
   std::vector<UpdateEntry> updates_;
   std::vector<UpdateEntry> lateUpdates_;
-  bool updatesDirty_ = false;
-  bool lateUpdatesDirty_ = false;
+  size_t updateHoles_ = 0;  // entries of removed components, until the next compaction
+  size_t lateUpdateHoles_ = 0;
   std::vector<Ref<Object>> destroyQueue_;
   RoutineScheduler routines_;
   TimerScheduler timers_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/HomeLock.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/TempDir.h"
@@ -184,6 +185,29 @@ TEST_F(UpdateRoadHostTest, ABadTapIsRefusedWithItsReason) {
   EXPECT_EQ(status, 2);
   EXPECT_NE(ReadFile(output).find("\"Retry@soon\": the time must be a number of seconds"), std::string::npos)
       << ReadFile(output);
+}
+
+// A second start on a home in use waits for it, then gives up with a message naming the home;
+// once the first lets go the next start goes through.
+TEST_F(UpdateRoadHostTest, AStartOnAHomeInUseIsRefusedUntilItIsLetGo) {
+  PackFor("http://127.0.0.1:9/");
+  const fs::path output = dir_ / "refused.log";
+  const std::vector<std::string> args = {
+      VESTAN_BINARY, "run",      "--shipped", (dir_ / "shipped").string(), "--home", (dir_ / "home").string(),
+      "--no-update", "--frames", "2"};
+  {
+    Engine::HomeLock first = Engine::HomeLock::Acquire(dir_ / "home", 0);
+    std::vector<std::string> refused = args;
+    refused.insert(refused.end(), {"--home-wait", "0"});
+    EXPECT_EQ(RunProgram(refused, output), 1) << ReadFile(output);
+    EXPECT_NE(ReadFile(output).find("Cannot start: the app home " + (dir_ / "home").string() + " is in use"),
+              std::string::npos)
+        << ReadFile(output);
+    EXPECT_FALSE(fs::exists(dir_ / "home/data")) << "the refused start made nothing in the home";
+  }
+  EXPECT_EQ(RunProgram(args, output), 0) << ReadFile(output);
+  EXPECT_TRUE(fs::is_directory(dir_ / "home/data"));
+  EXPECT_NE(ReadFile(output).find("Loaded scene 'Game'"), std::string::npos) << ReadFile(output);
 }
 
 }  // namespace
