@@ -708,6 +708,19 @@ TEST_F(AutoUpdateFlowTest, AMissingShippedPackStopsTheFlowAfterItsDescriptionWit
   EXPECT_EQ(server_.RequestsTo("/update").size(), 1u);
 }
 
+TEST_F(AutoUpdateFlowTest, ADataFolderThatCannotBeEmptiedLeavesTheInstallUnrecorded) {
+  Ship();
+  fs::remove_all(data());
+  WriteRaw(data(), "a file where the data folder belongs");
+  auto s = Build();
+  RunToEnd(s);
+  ASSERT_TRUE(s.err->IsActive()) << log_->All();
+  EXPECT_EQ(s.errLabel->GetText(), "cannot empty the data folder " + data() + ": Not a directory");
+  // So the next start (or the retry) empties it again before it copies anything.
+  EXPECT_EQ(PreferenceStore::GetString("tavro.install_version"), "");
+  EXPECT_TRUE(server_.Requests().empty());
+}
+
 TEST_F(AutoUpdateFlowTest, NoShippedManifestIsOneErrorLine) {
   auto u = Build();
   World::Current().Run(30);
