@@ -69,6 +69,10 @@ std::shared_ptr<JavaClassBackend> JavaBridge::OpenClass(const std::string& class
   auto& state = State();
   if (auto it = state.standIns.find(className); it != state.standIns.end()) return it->second;
 #ifdef VESTAN_HAVE_JNI
+  if (auto reason = JavaVm::Unavailable()) {
+    throw JavaClassNotFound("Java class '" + className +
+                            "' is not registered as a stand-in, and the Java VM is unavailable: " + *reason);
+  }
   return std::make_shared<JniJavaClass>(className);
 #else
   throw JavaClassNotFound("Java class '" + className +

@@ -14,8 +14,9 @@ class SceneObject;
 // Class-wide side of the bridge to Java classes: where classes come from and how texts come back.
 //
 // Classes: a stand-in registered under a name always wins; any other name goes to the Java VM
-// when this build has one (JNI, built when a JDK was found), else it is not found. So tests and
-// hosts can stand in for any class, with or without a JDK.
+// when this build has one (JNI, built when a JDK was found) and it starts, else it is not found.
+// So tests and hosts can stand in for any class, with or without a JDK, and a process whose VM
+// cannot start (too little address space) goes on without Java.
 //
 // Texts back: Java calls com.vestan.tavro.Native.sendMessage(objectName, method, text), C++
 // stand-ins call QueueMessage. Both queue the text; the frame system "java-messages" hands it

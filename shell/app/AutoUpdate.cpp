@@ -173,6 +173,11 @@ void AutoUpdate::_FailOnException(const std::string& what) {
   OnFail(what);
 }
 
+void AutoUpdate::_StopWith(const std::string& reason) {
+  Log::Error(reason);
+  OnFail(reason);
+}
+
 void AutoUpdate::Update() {
   if (!current || _isDownloadCompleted) return;
   if (loadingBar) loadingBar->SetValue(current->GetDownloadProgress());
@@ -226,6 +231,7 @@ Engine::Routine AutoUpdate::_ReadBaseData() {
       co_return;
     }
     Log::Info("BaseVersion:" + *_baseData->version);
+    _installing = true;
     _CheckFilesInStreamingAssets();
   } catch (const std::exception& e) {
     failure = e.what();
@@ -240,18 +246,13 @@ void AutoUpdate::_CheckFilesInStreamingAssets() {
   std::string installed = PreferenceStore::GetString(_key_install_version);
   if (installed != shippedVersion) {
     Log::Info("LastInstallVersion:" + installed);
-    // The files go before the new version is noted, so a start cut short while deleting
-    // deletes again next time instead of keeping the old version's manifest and packs.
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dataFolder, ec)) {
-      std::error_code typeError;
-      if (entry.is_directory(typeError)) continue;
-      Log::Info("Delete:" + entry.path().string());
-      std::error_code removeError;
-      fs::remove(entry.path(), removeError);
-      if (removeError) Log::ErrorFormat("cannot delete {0}: {1}", entry.path().string(), removeError.message());
+    // The files go before the new version is noted, so a start cut short while deleting, or a
+    // deletion that failed, deletes again next time instead of keeping the old version's
+    // manifest and packs.
+    if (auto failure = _EmptyFolder(dataFolder)) {
+      _StopWith(*failure);
+      return;
     }
-    if (ec) Log::ErrorFormat("cannot list the data folder {0}: {1}", dataFolder, ec.message());
     PreferenceStore::SetString(_key_install_version, shippedVersion);
   }
 
@@ -279,28 +280,48 @@ void AutoUpdate::_CheckFilesInStreamingAssets() {
   _CheckRemote();
 }
 
+std::optional<std::string> AutoUpdate::_EmptyFolder(const std::string& folder) {
+  std::optional<std::string> failure;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_directory(typeError)) continue;
+    Log::Info("Delete:" + it->path().string());
+    std::error_code removeError;
+    fs::remove(it->path(), removeError);
+    if (removeError && !failure)
+      failure = Log::Format("cannot delete {0}: {1}", it->path().string(), removeError.message());
+  }
+  if (ec) return Log::Format("cannot empty the data folder {0}: {1}", folder, ec.message());
+  return failure;
+}
+
 void AutoUpdate::_CopyFile(const std::string& path, const std::string& downPath, std::function<void()> callback) {
   const std::string source = (fs::path(AssetBundleLoader::Instance().GetPath(false)) / path).string();
   const std::string target = (fs::path(downPath) / path).string();
+  Engine::Ref<AutoUpdate> self(this);
   Vestan::Network::SharedNetwork()->Load(
       source,
-      [source, target, callback](std::vector<uint8_t> bytes) {
+      [self, source, target, callback](std::vector<uint8_t> bytes) {
+        if (!self) return;
         Log::InfoFormat("StreamingAssets -> {0} ({1})", target, bytes.size());
         // The copy keeps the shipped layout: no folder is made for it.
         std::error_code ec;
         if (!fs::is_directory(fs::path(target).parent_path(), ec)) {
-          Log::ErrorFormat("{0} -> cannot write {1}: its folder does not exist", source, target);
+          self->_StopWith(Log::Format("{0} -> cannot write {1}: its folder does not exist", source, target));
           return;
         }
         try {
           Vestan::Utils::FileUtil::Save(target, bytes);
         } catch (const Engine::Error& e) {
-          Log::ErrorFormat("{0} -> {1}", source, e.what());
+          self->_StopWith(Log::Format("{0} -> {1}", source, e.what()));
           return;
         }
         if (callback) callback();
       },
-      [source](std::string error) { Log::ErrorFormat("{0} -> {1}", source, error); });
+      [self, source](std::string error) {
+        if (self) self->_StopWith(Log::Format("{0} -> {1}", source, error));
+      });
 }
 
 void AutoUpdate::_CheckRemote() {
@@ -334,6 +355,7 @@ void AutoUpdate::_CheckRemote() {
 
   if (_remoteURL) _remoteURL = _FillPlaceholders(*_remoteURL);
   Log::Info("[AssetUpdate] " + _remoteURL.value_or(""));
+  _installing = false;
   StartRoutine(_GetRemoteData());
 }
 
@@ -503,7 +525,13 @@ void AutoUpdate::OnFail(const std::string& msg) {
 
 void AutoUpdate::OnClickTryAgain() {
   SetActive(errPanel, false);
-  _Guarded([this] { StartRoutine(_GetRemoteData()); });
+  _Guarded([this] {
+    if (_installing) {
+      _CheckFilesInStreamingAssets();
+    } else {
+      StartRoutine(_GetRemoteData());
+    }
+  });
 }
 
 void AutoUpdate::_EnterGame() {
@@ -511,8 +539,7 @@ void AutoUpdate::_EnterGame() {
   auto& store = AssetBundleLoader::Instance();
   if (_remoteData) AssetBundleLoader::Version = _remoteData->version;
   if (!AssetBundleLoader::IsUsing) {
-    _SaveInstalledManifest();
-    _EnterGameReady();
+    if (_SaveInstalledManifest()) _EnterGameReady();
     return;
   }
 
@@ -533,19 +560,21 @@ void AutoUpdate::_EnterGame() {
     return;
   }
   // onLoaded runs inside Startup: the manifest is saved as installed only for content that mounted.
-  if (!mounted) return;
-  _SaveInstalledManifest();
+  if (!mounted || !_SaveInstalledManifest()) return;
   _Guarded([this] { _EnterGameReady(); });
 }
 
-void AutoUpdate::_SaveInstalledManifest() {
-  if (!_remoteData) return;
+bool AutoUpdate::_SaveInstalledManifest() {
+  if (!_remoteData) return true;
   try {
     Vestan::Utils::FileUtil::SaveString(_currDataPath, _remoteResponse.value_or(""));
   } catch (const Engine::Error& e) {
-    // The packs are in place; the next start checks again.
-    Log::Error(e.what());
+    // A data folder that takes no file is the player's to mend before the game writes to it too;
+    // the retry mounts and writes again.
+    _StopWith(e.what());
+    return false;
   }
+  return true;
 }
 
 void AutoUpdate::_EnterGameReady() {

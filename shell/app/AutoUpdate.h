@@ -53,7 +53,8 @@ class AutoUpdate : public Vestan::Support::AssetUpdate {
   void Start() override;
   void Update() override;
 
-  // The retry control: hides the error panel and asks the update server again.
+  // The retry control: hides the error panel and runs again the step that failed (installing the
+  // shipped packs, or asking the update server).
   void OnClickTryAgain();
 
   // The version number of a dotted version text: each part that reads as a 32-bit integer
@@ -69,6 +70,8 @@ class AutoUpdate : public Vestan::Support::AssetUpdate {
   void _ReadBg();
   Engine::Routine _ReadBaseData();
   void _CheckFilesInStreamingAssets();
+  // Deletes every file directly inside the folder; the first failure's text, none when all went.
+  static std::optional<std::string> _EmptyFolder(const std::string& folder);
   void _CopyFile(const std::string& path, const std::string& downPath, std::function<void()> callback);
   void _CheckRemote();
   // The update address template with every placeholder filled.
@@ -83,12 +86,19 @@ class AutoUpdate : public Vestan::Support::AssetUpdate {
   void _EnterGame();
   void _EnterGameReady();
   // The merged manifest becomes the installed one only once its packs are mounted, so a failed
-  // mount is retried from scratch at the next start.
-  void _SaveInstalledManifest();
+  // mount is retried from scratch at the next start. False when it could not be written (the
+  // flow has then failed).
+  bool _SaveInstalledManifest();
   // Runs one step; an exception that leaves it ends the flow in OnFail with its text instead of
   // stopping it silently.
   void _Guarded(const std::function<void()>& step);
   void _FailOnException(const std::string& what);
+  // A step that cannot go on: its reason logged as an error, then the error panel and its retry.
+  void _StopWith(const std::string& reason);
+
+  // Set while the shipped packs are being installed, so the retry control installs again
+  // instead of asking the update server.
+  bool _installing = false;
 
   std::optional<std::string> _text;
   std::string _baseDataPath;

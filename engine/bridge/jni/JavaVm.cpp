@@ -1,6 +1,16 @@
 #include "engine/bridge/jni/JavaVm.h"
 
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <climits>
+#include <csetjmp>
+#include <cstdarg>
+#include <cstdio>
+#include <fstream>
 #include <mutex>
 
 #include "engine/bridge/JavaBridge.h"
@@ -13,11 +23,17 @@ namespace Engine {
 namespace {
 constexpr jint kJniVersion = JNI_VERSION_1_8;
 
+// Address space the VM's start takes with the options below, with room to spare: about 1 GiB
+// on OpenJDK 17, three quarters of it the C library's 64 MiB allocation arenas of the VM's own
+// threads, the rest the module image, heap, class space, code cache and stacks. With less, the
+// start fails or not depending on which thread maps first; it is not tried.
+constexpr uint64_t kVmAddressSpace = uint64_t{1280} << 20;
+
 struct VmState {
   std::mutex mutex;
   JavaVM* vm = nullptr;
   std::string classPath;
-  std::string startError;  // a VM that failed to start is not tried again
+  std::optional<std::string> startError;  // a VM that failed to start is not tried again
 };
 
 // Never destroyed: the VM outlives every static that may still hold a class at exit.
@@ -63,14 +79,95 @@ void BindNatives(JNIEnv& env) {
   }
 }
 
-void Start(VmState& state) {
-  if (!state.startError.empty()) throw JavaError(state.startError);
+// The address space this process may still take, none when it is not limited.
+std::optional<uint64_t> AddressSpaceLeft() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  uint64_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;  // the first field: the whole address space
+  uint64_t used = pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+}
+
+// One attempt to create the VM. HotSpot ends the process when its start fails after the point
+// of no return (a reservation refused, a broken option); its abort and exit hooks run first, on
+// the starting thread, and jump back here instead. The half-made VM is left as it is: JNI never
+// allows a second one in the process anyway.
+// Static, since VM threads may still print after a start that was given up.
+struct StartAttempt {
+  std::atomic<bool> running{false};
+  std::jmp_buf back;
+  pthread_t thread;
+  std::mutex outputMutex;
+  std::string output;  // what the VM printed meanwhile, for the start's log line
+};
+
+// Never destroyed, like the VM state.
+StartAttempt& Attempt() {
+  static auto* attempt = new StartAttempt;
+  return *attempt;
+}
+
+void JumpBackIfStarting() {
+  StartAttempt& attempt = Attempt();
+  if (attempt.running && pthread_equal(attempt.thread, pthread_self())) std::longjmp(attempt.back, 1);
+}
+
+void JNICALL VmAbort() { JumpBackIfStarting(); }
+void JNICALL VmExit(jint) { JumpBackIfStarting(); }
+
+jint JNICALL VmPrint(FILE* stream, const char* format, va_list args) {
+  StartAttempt& attempt = Attempt();
+  if (!attempt.running) return std::vfprintf(stream, format, args);
+  char text[1024];
+  int length = std::vsnprintf(text, sizeof text, format, args);
+  std::lock_guard lock(attempt.outputMutex);
+  if (length > 0) attempt.output.append(text, std::min(static_cast<size_t>(length), sizeof text - 1));
+  return length;
+}
+
+constexpr jint kAbandoned = JNI_ERR - 100;
+
+// Nothing with a destructor lives in this frame, so the jump back into it skips none of ours.
+jint CreateVm(StartAttempt& attempt, JavaVM** vm, JNIEnv** env, JavaVMInitArgs* args) {
+  if (setjmp(attempt.back) != 0) return kAbandoned;
+  return JNI_CreateJavaVM(vm, reinterpret_cast<void**>(env), args);
+}
+
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The reason the VM did not start; none when it runs.
+std::optional<std::string> TryStart(VmState& state) {
+  if (auto left = AddressSpaceLeft(); left && *left < kVmAddressSpace) {
+    return Log::Format("the address-space limit leaves {0} MiB, and the VM needs {1} MiB", *left >> 20,
+                       kVmAddressSpace >> 20);
+  }
   std::string classPath = JavaBridge::GetClassPath();
   std::string classPathOption = "-Djava.class.path=" + classPath;
+  // Sized for a bridge to a few static methods, not for an application server: the defaults
+  // reserve gigabytes (a quarter of the memory for the heap, 1 GiB of class space, 240 MiB of
+  // code cache), which a limited address space refuses.
   JavaVMOption options[] = {
       {classPathOption.data(), nullptr},
       // The host keeps its own handling of Ctrl-C and termination signals.
       {const_cast<char*>("-Xrs"), nullptr},
+      {const_cast<char*>("-Xms8m"), nullptr},
+      {const_cast<char*>("-Xmx64m"), nullptr},
+      {const_cast<char*>("-Xss512k"), nullptr},
+      {const_cast<char*>("-XX:+UseSerialGC"), nullptr},
+      {const_cast<char*>("-XX:CompressedClassSpaceSize=32m"), nullptr},
+      {const_cast<char*>("-XX:MaxMetaspaceSize=64m"), nullptr},
+      {const_cast<char*>("-XX:ReservedCodeCacheSize=32m"), nullptr},
+      // No shared-memory statistics file in the temporary folder.
+      {const_cast<char*>("-XX:-UsePerfData"), nullptr},
+      {const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&VmPrint)},
+      {const_cast<char*>("exit"), reinterpret_cast<void*>(&VmExit)},
+      {const_cast<char*>("abort"), reinterpret_cast<void*>(&VmAbort)},
   };
   JavaVMInitArgs args{};
   args.version = kJniVersion;
@@ -79,22 +176,51 @@ void Start(VmState& state) {
   args.ignoreUnrecognized = JNI_FALSE;
   JNIEnv* env = nullptr;
   JavaVM* vm = nullptr;
-  jint result = JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args);
-  if (result != JNI_OK) {
-    state.startError = Log::Format("The Java VM could not start (JNI error {0}, class path '{1}')", result, classPath);
-    throw JavaError(state.startError);
+  StartAttempt& attempt = Attempt();
+  attempt.thread = pthread_self();
+  attempt.running = true;
+  jint result = CreateVm(attempt, &vm, &env, &args);
+  attempt.running = false;
+  std::string output;
+  {
+    std::lock_guard lock(attempt.outputMutex);
+    output = OneLine(std::move(attempt.output));
   }
+  if (result != JNI_OK) {
+    std::string said = output.empty() ? std::string() : ": " + output;
+    if (result == kAbandoned) return "the VM gave up while starting" + said;
+    return Log::Format("JNI error {0}{1}", result, said);
+  }
+  if (!output.empty()) Log::WarningFormat("[JavaBridge] The Java VM said while starting: {0}", output);
   state.vm = vm;
   state.classPath = classPath;
   Log::InfoFormat("[JavaBridge] Java VM started with class path '{0}'", classPath);
   BindNatives(*env);
+  return std::nullopt;
+}
+
+// Starts the VM on the first use; a start that failed is reported once and never tried again.
+const std::optional<std::string>& EnsureStarted(VmState& state) {
+  if (!state.vm && !state.startError) {
+    state.startError = TryStart(state);
+    if (state.startError) {
+      Log::WarningFormat("[JavaBridge] The Java VM cannot start ({0}); Java classes are not found", *state.startError);
+    }
+  }
+  return state.startError;
 }
 }  // namespace
+
+std::optional<std::string> JavaVm::Unavailable() {
+  auto& state = State();
+  std::lock_guard lock(state.mutex);
+  return EnsureStarted(state);
+}
 
 JNIEnv& JavaVm::Env() {
   auto& state = State();
   std::lock_guard lock(state.mutex);
-  if (!state.vm) Start(state);
+  if (auto error = EnsureStarted(state)) throw JavaError("The Java VM could not start: " + *error);
   JNIEnv* env = nullptr;
   jint result = state.vm->GetEnv(reinterpret_cast<void**>(&env), kJniVersion);
   if (result == JNI_EDETACHED) result = state.vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);

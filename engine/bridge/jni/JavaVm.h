@@ -13,6 +13,10 @@ namespace Engine {
 // class path.
 class JavaVm {
  public:
+  // Starts the VM when it has not run yet; the reason it cannot run (it did not start, or the
+  // address space is too small to try), none when it runs. A failed start is logged once, leaves
+  // the process running and is never tried again.
+  static std::optional<std::string> Unavailable();
   // The calling thread's JNI environment, starting the VM first if needed. Throws JavaError.
   static JNIEnv& Env();
   // The class path the VM runs with; none before it starts.

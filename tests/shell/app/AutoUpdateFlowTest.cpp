@@ -684,16 +684,40 @@ TEST_F(AutoUpdateFlowTest, AnUnreadableShippedManifestOrFileStopsTheFlow) {
   EXPECT_TRUE(s.wait->IsActive());
 }
 
-TEST_F(AutoUpdateFlowTest, AMissingShippedPackStopsTheFlowAfterItsDescription) {
+TEST_F(AutoUpdateFlowTest, AMissingShippedPackStopsTheFlowAfterItsDescriptionWithTheRetry) {
   Ship();
   fs::remove(shipped() + "/a.pack");
   auto t = Build();
   World::Current().Run(30);
-  EXPECT_TRUE(log_->Contains(Engine::LogLevel::Error, (fs::path(shipped()) / "a.pack").string() + " -> "))
-      << log_->All();
+  const std::string failure = (fs::path(shipped()) / "a.pack").string() + " -> ";
+  EXPECT_TRUE(log_->Contains(Engine::LogLevel::Error, failure)) << log_->All();
+  ASSERT_TRUE(t.err->IsActive());
+  EXPECT_EQ(t.errLabel->GetText().rfind(failure, 0), 0u) << t.errLabel->GetText();
   // Its description file came first and stays; the flow went no further.
   EXPECT_TRUE(fs::exists(data() + "/a.pack.des"));
   EXPECT_FALSE(fs::exists(data() + "/a.pack"));
+  EXPECT_TRUE(server_.Requests().empty());
+
+  // The retry copies again, not asks the server: the install goes on from its pack.
+  WriteRaw(shipped() + "/a.pack", packs_["a"]);
+  ServeRemote(Remote("1.0.0", {}));
+  t.retry->Press();
+  RunToEnd(t);
+  ASSERT_TRUE(Mounted()) << log_->All();
+  EXPECT_EQ(ReadBytes(data() + "/a.pack"), packs_["a"]);
+  EXPECT_EQ(server_.RequestsTo("/update").size(), 1u);
+}
+
+TEST_F(AutoUpdateFlowTest, ADataFolderThatCannotBeEmptiedLeavesTheInstallUnrecorded) {
+  Ship();
+  fs::remove_all(data());
+  WriteRaw(data(), "a file where the data folder belongs");
+  auto s = Build();
+  RunToEnd(s);
+  ASSERT_TRUE(s.err->IsActive()) << log_->All();
+  EXPECT_EQ(s.errLabel->GetText(), "cannot empty the data folder " + data() + ": Not a directory");
+  // So the next start (or the retry) empties it again before it copies anything.
+  EXPECT_EQ(PreferenceStore::GetString("tavro.install_version"), "");
   EXPECT_TRUE(server_.Requests().empty());
 }
 

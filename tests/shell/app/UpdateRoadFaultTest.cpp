@@ -132,9 +132,19 @@ class UpdateRoadFaultTest : public testing::Test {
 
   fs::path data() const { return Engine::Paths::dataFolder(); }
 
+  // The text with "<shipped>" and "<data>" standing for the two folders.
+  std::string Expand(std::string text) const {
+    for (const auto& [name, folder] : {std::pair<std::string, std::string>{"<shipped>", (dir_ / "shipped").string()},
+                                       std::pair<std::string, std::string>{"<data>", data().string()}}) {
+      for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), folder);
+    }
+    return text;
+  }
+
   // The files below the data folder, as relative paths.
   std::set<std::string> DataFiles() const {
     std::set<std::string> files;
+    if (!fs::is_directory(data())) return files;
     for (const auto& entry : fs::recursive_directory_iterator(data())) {
       if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), data()).string());
     }
@@ -193,7 +203,23 @@ struct FaultCase {
   std::string logged;               // a line of the log that names the fault
   std::set<std::string> dataAfter;  // the data folder after the first start
   Heal heal;                        // how the player gets the update once the server is good again
+  // What the player mends on the device before healing (a folder that takes files again).
+  std::function<void(UpdateRoadFaultTest&)> mend = nullptr;
 };
+
+// A folder where the data folder must write a file of that name: the save fails, as on a
+// read-only or full data folder (which root, running the tests, would still write to).
+void BlockFile(UpdateRoadFaultTest& t, const std::string& name) { fs::create_directories(t.data() / name); }
+void UnblockFile(UpdateRoadFaultTest& t, const std::string& name) { fs::remove_all(t.data() / name); }
+// The data folder itself is a file: it can be neither listed nor written into.
+void DataFolderAsFile(UpdateRoadFaultTest& t) {
+  fs::remove_all(t.data());
+  WriteFile(t.data(), "not a folder");
+}
+void DataFolderBack(UpdateRoadFaultTest& t) {
+  fs::remove(t.data());
+  fs::create_directories(t.data());
+}
 
 Reply Cut(std::string body, long at, std::map<std::string, std::string> headers = {}) {
   Reply reply;
@@ -293,6 +319,39 @@ const std::vector<FaultCase>& FaultCases() {
        "[AssetUpdate] removed 4 unfinished files, 1230 bytes reclaimed",
        {"base.pack", "base.pack.des", "extra.pack", "extra.pack.des", "update.txt", "sub/notes.4242-1.txt"},
        Heal::Restart},
+      // The data folder refuses files: each step that writes or deletes there shows its failure
+      // with the retry, which goes on from that step once the folder is mended.
+      {"ShippedPackCannotBeCopied",
+       [](UpdateRoadFaultTest& t) { BlockFile(t, "base.pack.des"); },
+       "<shipped>/base.pack.des -> FileUtil: cannot save <data>/base.pack.des: Is a directory",
+       "StreamingAssets -> <data>/base.pack.des",
+       {},
+       Heal::Retry,
+       [](UpdateRoadFaultTest& t) { UnblockFile(t, "base.pack.des"); }},
+      {"DataFolderCannotBeEmptied",
+       DataFolderAsFile,
+       "cannot empty the data folder <data>: Not a directory",
+       "LastInstallVersion:",
+       {},
+       Heal::Retry,
+       DataFolderBack},
+      {"DataFolderGoneAfterAnInstall",
+       [](UpdateRoadFaultTest& t) {
+         Engine::PreferenceStore::SetString("tavro.install_version", "1.0.0");
+         DataFolderAsFile(t);
+       },
+       "<shipped>/base.pack.des -> cannot write <data>/base.pack.des: its folder does not exist",
+       "",
+       {},
+       Heal::Retry,
+       DataFolderBack},
+      {"InstalledManifestCannotBeWritten",
+       [](UpdateRoadFaultTest& t) { BlockFile(t, "update.txt"); },
+       "FileUtil: cannot save <data>/update.txt: Is a directory",
+       "[AssetUpdate] save:<data>/extra.pack size:",
+       {"base.pack", "base.pack.des", "extra.pack", "extra.pack.des"},
+       Heal::Retry,
+       [](UpdateRoadFaultTest& t) { UnblockFile(t, "update.txt"); }},
   };
   return cases;
 }
@@ -309,16 +368,17 @@ TEST_P(UpdateRoadFault, ShowsTheFaultKeepsNoDebrisAndHealsOnTheNextRun) {
     EXPECT_TRUE(InGame()) << ErrorText() << "\n" << log_->All();
   } else {
     ASSERT_TRUE(ErrorShown()) << log_->All();
-    EXPECT_EQ(ErrorText().rfind(c.shown, 0), 0u) << ErrorText();
+    EXPECT_EQ(ErrorText().rfind(Expand(c.shown), 0), 0u) << ErrorText();
   }
   if (!c.logged.empty()) {
-    EXPECT_TRUE(log_->Contains(c.logged)) << log_->All();
+    EXPECT_TRUE(log_->Contains(Expand(c.logged))) << log_->All();
   }
   EXPECT_EQ(DataFiles(), c.dataAfter) << log_->All();
   if (c.heal == Heal::Never) return;
 
   const size_t fetched = server_.RequestsTo("/packs/extra.pack").size();
   ServeGood();
+  if (c.mend) c.mend(*this);
   ASSERT_TRUE(c.heal == Heal::Retry ? Retry() : Start()) << log_->All();
   ASSERT_TRUE(InGame()) << ErrorText() << "\n" << log_->All();
   EXPECT_TRUE(AssetBundleLoader::Instance().Load("app/extra")) << log_->All();
