@@ -119,7 +119,14 @@ SDL_Window* GlContext::Window() { return State().window; }
 
 void GlContext::Present(unsigned frameBuffer, int width, int height) {
   auto& s = State();
-  if (!s.window) return;
+  if (!s.window) {
+    // The frame ends as a swap would: nothing else hands the queued drawing to llvmpipe, which
+    // then keeps every frame's draws and their memory for the whole run. A flush alone lets
+    // frames pile up behind the rasteriser (as a swap chain would not); waiting for this one
+    // holds the memory of one frame at about the flush's speed.
+    glFinish();
+    return;
+  }
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(s.window, &w, &h);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffer);
