@@ -55,6 +55,9 @@ void OpenBundleInPack(benchmark::State& state) {
   state.counters["pack_bytes"] = static_cast<double>(packSize);
   state.counters["bytes_read_per_open"] =
       static_cast<double>(BundleFile::BytesRead()) / static_cast<double>(state.iterations());
+  auto opened = AssetBundle::LoadFromFile(path, offset);
+  if (!opened || opened->GetAllAssetNames().size() != 200) state.SkipWithError("bundle lacks its 200 assets");
+  if (opened) opened->Unload(false);
   std::filesystem::remove(path);
 }
 BENCHMARK(OpenBundleInPack)->Arg(1 << 20)->Arg(int64_t{1} << 30)->Unit(benchmark::kMicrosecond);
@@ -74,14 +77,22 @@ void LoadManySmallTexts(benchmark::State& state) {
   std::vector<std::string> names = bundle->GetAllAssetNames();
 
   uint64_t loadBytes = 0;
+  size_t loaded = 0;
   for (auto _ : state) {
     uint64_t before = BundleFile::BytesRead();
-    for (const auto& name : names) benchmark::DoNotOptimize(bundle->LoadAsset<TextAsset>(name));
+    for (const auto& name : names) {
+      auto asset = bundle->LoadAsset<TextAsset>(name);
+      loaded += asset != nullptr;
+      benchmark::DoNotOptimize(asset);
+    }
     loadBytes += BundleFile::BytesRead() - before;
     state.PauseTiming();
     Resources::UnloadUnusedAssets();  // the next round reads everything again
     state.ResumeTiming();
   }
+  if (names.size() != static_cast<size_t>(count) || loaded != static_cast<size_t>(state.iterations()) * count ||
+      loadBytes < payloadBytes * state.iterations())
+    state.SkipWithError("not every text was loaded and read");
   state.SetItemsProcessed(state.iterations() * count);
   state.counters["payload_bytes_per_asset"] = static_cast<double>(payloadBytes) / count;
   state.counters["read_over_payload"] =
@@ -103,16 +114,18 @@ void ReadSmallPayload(benchmark::State& state) {
   auto kept = BundleFile::Open(path, error);
   char buffer[64];
   uint64_t offset = 0;
+  bool read = kept != nullptr;
   for (auto _ : state) {
     offset = (offset + 4096 + 64) % ((1 << 20) - 64);
     if (reopen) {
       auto file = BundleFile::Open(path, error);
-      file->ReadAt(offset, buffer, sizeof buffer, error);
+      read &= file && file->ReadAt(offset, buffer, sizeof buffer, error);
     } else {
-      kept->ReadAt(offset, buffer, sizeof buffer, error);
+      read &= kept && kept->ReadAt(offset, buffer, sizeof buffer, error);
     }
     benchmark::DoNotOptimize(buffer);
   }
+  if (!read || buffer[0] != 'r') state.SkipWithError(("a read failed: " + error).c_str());
   state.SetLabel(reopen ? "open per read" : "kept handle");
   std::filesystem::remove(path);
 }
@@ -128,16 +141,22 @@ void ReadSmallPayloadFromOpenBundle(benchmark::State& state) {
   uint64_t offset = WritePack(path, 1 << 20, writer);
   auto bundle = AssetBundle::LoadFromFile(path, offset);
   std::vector<std::string> names = bundle->GetAllAssetNames();
+  if (!bundle || names.size() != 200) {
+    state.SkipWithError("bundle did not open with its 200 payloads");
+    std::filesystem::remove(path);
+    return;
+  }
   size_t i = 0;
+  bool read = true;
   for (auto _ : state) {
     auto bytes = bundle->LoadAssetBytes(names[i]);
     i = (i + 67) % names.size();
+    read &= bytes && bytes->size() == 64;
     benchmark::DoNotOptimize(bytes);
   }
+  if (!read) state.SkipWithError("a payload was not read");
   bundle->Unload(true);
   std::filesystem::remove(path);
 }
 BENCHMARK(ReadSmallPayloadFromOpenBundle);
 }  // namespace
-
-BENCHMARK_MAIN();

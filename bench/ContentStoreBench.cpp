@@ -127,8 +127,9 @@ void PerKey(benchmark::State& state, int64_t keys) {
 // The floor: every description file read whole, unscrambled in place and parsed as JSON.
 void BM_ReadAndParseDescriptionsOnly(benchmark::State& state) {
   auto& content = ContentOf(state.range(0));
+  size_t entries = 0;
   for (auto _ : state) {
-    size_t entries = 0;
+    entries = 0;
     for (size_t p = 0; p < content.packs.size(); ++p) {
       std::ifstream in(content.packs[p] + AssetCollection::DesExt, std::ios::binary);
       std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -139,6 +140,8 @@ void BM_ReadAndParseDescriptionsOnly(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(entries);
   }
+  // Every bundle key and the platform bundle.
+  if (entries != static_cast<size_t>(state.range(0)) + 1) state.SkipWithError("wrong entry count");
   PerKey(state, state.range(0));
 }
 BENCHMARK(BM_ReadAndParseDescriptionsOnly)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
@@ -201,7 +204,13 @@ BENCHMARK(BM_AssetBundleLoaderStartup)->Arg(2000)->Arg(20000)->Arg(200000)->Unit
 void BM_ManifestLoad(benchmark::State& state) {
   auto& content = TheContent();
   AssetBundleLoader::Instance().Startup(content.packs);
-  for (auto _ : state) benchmark::DoNotOptimize(AssetBundleLoader::Instance().LoadAssetBundleManifest());
+  std::shared_ptr<Engine::BundleManifest> manifest;
+  for (auto _ : state) {
+    manifest = AssetBundleLoader::Instance().LoadAssetBundleManifest();
+    benchmark::DoNotOptimize(manifest);
+  }
+  if (!manifest || manifest->GetAllAssetBundles().size() != static_cast<size_t>(kPacks * kBundlesPerPack))
+    state.SkipWithError("no manifest of every bundle");
 }
 BENCHMARK(BM_ManifestLoad)->Unit(benchmark::kMillisecond);
 
@@ -211,6 +220,7 @@ void BM_BundleLoadAssetDirect(benchmark::State& state) {
   AssetBundleLoader::Instance().Startup(content.packs);
   auto bundle = AssetBundleLoader::Instance().Load("app/group123/bundle045");
   auto held = bundle->LoadAsset<Engine::TextAsset>("assets/app/group123/bundle045/notes.txt");
+  if (!held) state.SkipWithError("asset not found");
   for (auto _ : state) {
     auto asset = bundle->LoadAsset<Engine::TextAsset>("assets/app/group123/bundle045/notes.txt");
     benchmark::DoNotOptimize(asset);
@@ -244,6 +254,7 @@ void BM_BundleLoadAssetDirectWithRead(benchmark::State& state) {
     auto bundle = AssetBundleLoader::Instance().Load("app/group123/bundle045");
     state.ResumeTiming();
     auto asset = bundle->LoadAsset<Engine::TextAsset>("assets/app/group123/bundle045/notes.txt");
+    if (!asset) state.SkipWithError("asset not found");
     benchmark::DoNotOptimize(asset);
   }
 }
@@ -258,11 +269,10 @@ void BM_LoaderLoadFromOpenBundleWithRead(benchmark::State& state) {
     AssetBundleLoader::Instance().Load("app/group123/bundle045");
     state.ResumeTiming();
     auto asset = Loader::Load<Engine::TextAsset>("Group123/Bundle045/notes.txt");
+    if (!asset) state.SkipWithError("asset not found");
     benchmark::DoNotOptimize(asset);
   }
 }
 BENCHMARK(BM_LoaderLoadFromOpenBundleWithRead);
 
 }  // namespace
-
-BENCHMARK_MAIN();

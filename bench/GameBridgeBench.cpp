@@ -21,11 +21,13 @@ namespace {
 
 const char kImage[] = R"(
 local G = {}
+local calls = 0
 function G.Awake() end
-function G.Update() end
+function G.Update() calls = calls + 1 end
 function G.OnDestroy() end
 function G.OnApplicationPause(p) end
-function G.StartView(id, name, view) end
+function G.StartView(id, name, view) calls = calls + 1 end
+function G.Calls() return calls end
 function G.CloseView(id, name) end
 function G.OnMessage(t) end
 function G.OnGlobalException(m, d) end
@@ -36,9 +38,10 @@ return { ["TavroProject.Game"] = G }
 // Times a batch of bare calls and one of bridge calls in turn each iteration. The measured time
 // is the bridge's batch of a thousand (so microseconds read as nanoseconds per call);
 // "over_bare" is its ratio to the bare calls'.
+constexpr int kBatch = 1000;
+
 template <class Bare, class Bridge>
 void TakeTurns(benchmark::State& state, Bare bare, Bridge bridge) {
-  constexpr int kBatch = 1000;
   using Clock = std::chrono::steady_clock;
   double bareSeconds = 0, bridgeSeconds = 0;
   for (auto _ : state) {
@@ -54,6 +57,19 @@ void TakeTurns(benchmark::State& state, Bare bare, Bridge bridge) {
   }
   state.counters["over_bare"] = bridgeSeconds / bareSeconds;
   state.counters["bare_ns"] = 1e9 * bareSeconds / kBatch / static_cast<double>(state.iterations());
+}
+
+// Calls of Update and StartView the script has seen.
+int64_t ScriptCalls() {
+  auto context = Vestan::Game::appdomain->GetType("TavroProject.Game").GetMethod("Calls", 0).Begin();
+  context.Invoke(1);
+  return context.Result<int64_t>(0);
+}
+
+// Fails the run unless every bare and bridge call of the batches reached the script.
+void CheckCalls(benchmark::State& state, int64_t before, bool failed) {
+  if (failed || ScriptCalls() - before != 2 * kBatch * state.iterations())
+    state.SkipWithError("not every call reached the script");
 }
 
 Vestan::Game* MakeBridge() {
@@ -72,6 +88,7 @@ void Update(benchmark::State& state) {
   type.GetMethod("Update", 0).Function().Value().Push(L);
   int ref = luaL_ref(L, LUA_REGISTRYINDEX);
   bool failed = false;
+  int64_t before = ScriptCalls();
   TakeTurns(
       state,
       [&] {
@@ -79,7 +96,7 @@ void Update(benchmark::State& state) {
         failed |= lua_pcall(L, 0, 0, 0) != LUA_OK;
       },
       [&] { game->Update(); });
-  if (failed) state.SkipWithError("call failed");
+  CheckCalls(state, before, failed);
   Engine::ResetRegistry::ResetAll();
 }
 
@@ -96,6 +113,7 @@ void StartView(benchmark::State& state) {
   int object = luaL_ref(L, LUA_REGISTRYINDEX);
   std::string name = "shop";
   bool failed = false;
+  int64_t before = ScriptCalls();
   TakeTurns(
       state,
       [&] {
@@ -106,7 +124,7 @@ void StartView(benchmark::State& state) {
         failed |= lua_pcall(L, 3, 0, 0) != LUA_OK;
       },
       [&] { game->StartView(42, name, view); });
-  if (failed) state.SkipWithError("call failed");
+  CheckCalls(state, before, failed);
   Engine::ResetRegistry::ResetAll();
 }
 
@@ -115,10 +133,13 @@ void ScriptLoop(benchmark::State& state) {
   MakeBridge();
   if (state.range(0) == 0) Vestan::Game::appdomain->SetTimeLimit(0);
   auto work = Vestan::Game::appdomain->GetType("TavroProject.Game").GetMethod("Work", 0);
+  int64_t sum = 0;
   for (auto _ : state) {
     auto context = work.Begin();
     context.Invoke(1);
+    sum = context.Result<int64_t>(0);
   }
+  if (sum != 3003) state.SkipWithError("the loop did not run to its end");
   Engine::ResetRegistry::ResetAll();
 }
 
@@ -127,4 +148,3 @@ void ScriptLoop(benchmark::State& state) {
 BENCHMARK(Update)->ArgName("limit")->Arg(0)->Arg(1)->UseManualTime();
 BENCHMARK(StartView)->ArgName("limit")->Arg(0)->Arg(1)->UseManualTime();
 BENCHMARK(ScriptLoop)->ArgName("limit")->Arg(0)->Arg(1);
-BENCHMARK_MAIN();

@@ -52,7 +52,7 @@ void HashUtilMD5HashBytes(benchmark::State& state) {
   auto& data = Data();
   for (auto _ : state) {
     auto digest = HashUtil::MD5Hash(data.bytes);
-    benchmark::DoNotOptimize(digest);
+    if (digest != data.expected) state.SkipWithError("wrong digest");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
 }
@@ -84,5 +84,3 @@ void Md5sumCommand(benchmark::State& state) {
 BENCHMARK(HashUtilMD5HashBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(HashUtilMD5HashOfFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(Md5sumCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-
-BENCHMARK_MAIN();

@@ -66,9 +66,10 @@ std::vector<std::string> PackCommand(const fs::path& dir) {
   return {VESTAN_PACK_EXE, (dir / "content").string(), "-o", (dir / "out").string(), "--seed", "1", "-q"};
 }
 
-// Runs anchor and packer in turn each iteration; the packer's time is the measured time.
+// Runs anchor and packer in turn each iteration; the packer's time is the measured time. The
+// pack must hold at least the content's bytes.
 void Compare(benchmark::State& state, const fs::path& dir, const std::vector<std::string>& anchor,
-             const fs::path& anchorOutput, double units, const char* unitName) {
+             const fs::path& anchorOutput, double units, const char* unitName, uint64_t contentBytes) {
   double packer = 0, base = 0, peak = 0, basePeak = 0;
   for (auto _ : state) {
     // Each command's earlier output is removed just before it runs, so both find the pages it freed.
@@ -78,6 +79,12 @@ void Compare(benchmark::State& state, const fs::path& dir, const std::vector<std
     Run p = Spawn(PackCommand(dir));
     if (a.seconds < 0 || p.seconds < 0) {
       state.SkipWithError("a command failed");
+      break;
+    }
+    std::error_code ec;
+    uintmax_t packBytes = fs::file_size(dir / "out/shipped/base.pack", ec);
+    if (ec || packBytes < contentBytes) {
+      state.SkipWithError("the packer left no pack of the content");
       break;
     }
     state.SetIterationTime(p.seconds);
@@ -122,7 +129,7 @@ void BM_PackOneLargeFile_VsCp(benchmark::State& state) {
   fs::path dir = TempFolder("large");
   fs::path big = MakeLargeContent(dir, mib);
   Compare(state, dir, {"cp", big.string(), (dir / "copy.bytes").string()}, dir / "copy.bytes", static_cast<double>(mib),
-          "MiB");
+          "MiB", mib << 20);
   fs::remove_all(dir);
 }
 BENCHMARK(BM_PackOneLargeFile_VsCp)
@@ -138,7 +145,8 @@ void BM_PackOneLargeFile_VsSha256(benchmark::State& state) {
   const uint64_t mib = static_cast<uint64_t>(state.range(0));
   fs::path dir = TempFolder("large");
   fs::path big = MakeLargeContent(dir, mib);
-  Compare(state, dir, {"openssl", "dgst", "-sha256", big.string()}, dir / "none", static_cast<double>(mib), "MiB");
+  Compare(state, dir, {"openssl", "dgst", "-sha256", big.string()}, dir / "none", static_cast<double>(mib), "MiB",
+          mib << 20);
   fs::remove_all(dir);
 }
 BENCHMARK(BM_PackOneLargeFile_VsSha256)
@@ -162,7 +170,7 @@ void BM_PackSmallFiles_VsTar(benchmark::State& state) {
     out << text;
   }
   Compare(state, dir, {"tar", "cf", (dir / "all.tar").string(), "-C", (dir / "content").string(), "Assets"},
-          dir / "all.tar", static_cast<double>(count), "file");
+          dir / "all.tar", static_cast<double>(count), "file", static_cast<uint64_t>(count) * 1024);
   fs::remove_all(dir);
 }
 BENCHMARK(BM_PackSmallFiles_VsTar)
@@ -175,5 +183,3 @@ BENCHMARK(BM_PackSmallFiles_VsTar)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -102,11 +102,15 @@ void BM_EngineFrame(benchmark::State& state) {
   state.counters["glyphs_rasterised_2nd_frame"] =
       static_cast<double>(TextDrawer::Atlas().glyphsRasterized() - glyphsBefore);
   Finish();
+  uint64_t framesBefore = FrameRenderer::FrameCount();
   for (auto _ : state) {
     World::Current().Step();
     Finish();
   }
   state.counters["draw_calls"] = static_cast<double>(FrameRenderer::LastFrameDrawCalls());
+  if (FrameRenderer::FrameCount() - framesBefore != static_cast<uint64_t>(state.iterations()) ||
+      FrameRenderer::LastFrameDrawCalls() == 0)
+    state.SkipWithError("the frames were not drawn");
   World::Current().Shutdown();
 }
 
@@ -161,6 +165,9 @@ void BM_RawGlesAnchor(benchmark::State& state) {
   glBindAttribLocation(program, 1, "a_color");
   glBindAttribLocation(program, 2, "a_uv");
   glLinkProgram(program);
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (!linked || calls.empty()) state.SkipWithError("no program or no draws to replay");
   GLint mvp = glGetUniformLocation(program, "u_mvp"), sampler = glGetUniformLocation(program, "u_texture");
   GLuint fbo, color, depth, vao, vbo, ibo;
   glGenFramebuffers(1, &fbo);
@@ -256,6 +263,7 @@ void BM_GlObjectsAfterSceneUnload(benchmark::State& state) {
   state.counters["gl_objects_before"] = before;
   state.counters["gl_objects_loaded"] = loaded;
   state.counters["gl_objects_after_unload"] = after;
+  if (loaded <= before) state.SkipWithError("the scene made no GL objects");
   world.Shutdown();
 }
 
@@ -265,5 +273,3 @@ void BM_GlObjectsAfterSceneUnload(benchmark::State& state) {
 BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RawGlesAnchor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_GlObjectsAfterSceneUnload)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-BENCHMARK_MAIN();

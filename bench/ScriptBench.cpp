@@ -16,8 +16,10 @@
 namespace {
 const char kImage[] = R"(
 local Game = {}
-function Game.Update() end
-function Game.StartView(id, name, view) end
+local calls = 0
+function Game.Update() calls = calls + 1 end
+function Game.StartView(id, name, view) calls = calls + 1 end
+function Game.Calls() return calls end
 return { ["TavroProject.Game"] = Game }
 )";
 
@@ -33,6 +35,12 @@ struct Fixture {
     startView.Function().Value().Push(L);
     startViewRef = luaL_ref(L, LUA_REGISTRYINDEX);
   }
+  // Fails the run unless each iteration's call reached the script.
+  void CheckCalls(benchmark::State& state) {
+    auto context = domain.GetType("TavroProject.Game").GetMethod("Calls", 0).Begin();
+    context.Invoke(1);
+    if (context.Result<int64_t>(0) != state.iterations()) state.SkipWithError("not every call reached the script");
+  }
   Engine::ScriptDomain domain;
   Engine::ScriptMethod update, startView;
   int updateRef, startViewRef;
@@ -45,12 +53,14 @@ void BM_BareLuaPcall(benchmark::State& state) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, f.updateRef);
     if (lua_pcall(L, 0, 0, 0) != LUA_OK) state.SkipWithError("call failed");
   }
+  f.CheckCalls(state);
 }
 BENCHMARK(BM_BareLuaPcall);
 
 void BM_InvokeUpdate(benchmark::State& state) {
   Fixture f;
   for (auto _ : state) f.update.Invoke();
+  f.CheckCalls(state);
 }
 BENCHMARK(BM_InvokeUpdate);
 
@@ -69,6 +79,7 @@ void BM_BareLuaPcallIntTextObject(benchmark::State& state) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, handleRef);
     if (lua_pcall(L, 3, 0, 0) != LUA_OK) state.SkipWithError("call failed");
   }
+  f.CheckCalls(state);
 }
 BENCHMARK(BM_BareLuaPcallIntTextObject);
 
@@ -78,8 +89,7 @@ void BM_InvokeIntTextObject(benchmark::State& state) {
   Engine::Ref<Engine::Object> handle(&view);
   std::string name = "ShopView";
   for (auto _ : state) f.startView.Invoke(int32_t{42}, name, handle);
+  f.CheckCalls(state);
 }
 BENCHMARK(BM_InvokeIntTextObject);
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -60,6 +60,11 @@ struct Bench {
   }
 
   int Slots() const { return (list->lineShowCount + 2) * list->lineLength; }
+
+  // Fails the run unless the list laid out items and the walk brought new ones in.
+  void Check(benchmark::State& state, int rendersBefore) const {
+    if (list->items.empty() || renders <= rendersBefore) state.SkipWithError("the list showed no items");
+  }
 };
 
 // Back and forth over lines 10 to 900, one line per step.
@@ -77,10 +82,12 @@ void ScrollStep(benchmark::State& state) {
   {
     Bench bench(static_cast<int>(state.range(0)));
     Walk walk;
+    int rendersBefore = bench.renders;
     for (auto _ : state) {
       bench.content->SetAnchoredPosition({0, walk.Next()});
       bench.list->OnValueChanged({});
     }
+    bench.Check(state, rendersBefore);
     state.counters["pool"] = static_cast<double>(bench.list->items.size());
     state.counters["slots"] = bench.Slots();
     state.counters["renders_per_step"] = static_cast<double>(bench.renders) / static_cast<double>(state.iterations());
@@ -94,10 +101,12 @@ void ScrollFrame(benchmark::State& state) {
     Bench bench(static_cast<int>(state.range(0)));
     Walk walk;
     World& world = World::Current();
+    int rendersBefore = bench.renders;
     for (auto _ : state) {
       bench.content->SetAnchoredPosition({0, walk.Next()});
       world.Step();
     }
+    bench.Check(state, rendersBefore);
     state.counters["pool"] = static_cast<double>(bench.list->items.size());
     state.counters["slots"] = bench.Slots();
   }
@@ -108,4 +117,3 @@ void ScrollFrame(benchmark::State& state) {
 
 BENCHMARK(ScrollStep)->Arg(1000)->Arg(100000);
 BENCHMARK(ScrollFrame)->Arg(1000)->Arg(100000);
-BENCHMARK_MAIN();

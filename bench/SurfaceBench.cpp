@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/assets/Material.h"
 #include "engine/render/Camera.h"
@@ -28,6 +29,13 @@ namespace {
 constexpr int kWidth = 720, kHeight = 1280, kParts = 40;
 
 void Finish(const RenderTextureDescription& t) { benchmark::DoNotOptimize(RenderTarget::Of(t).ReadRGBA(0, 0, 1, 1)); }
+
+// Fails the run unless the picture shows the character: every part is half green, and its
+// middle covers the centre.
+void CheckDrawn(benchmark::State& state, const RenderTextureDescription& t) {
+  std::vector<uint8_t> centre = RenderTarget::Of(t).ReadRGBA(kWidth / 2, kHeight / 2, 1, 1);
+  if (centre.size() != 4 || centre[1] < 64) state.SkipWithError("the character was not drawn");
+}
 
 std::shared_ptr<Material> Flat(Color c) {
   auto m = std::make_shared<Material>("flat", "Unlit/Color");
@@ -70,6 +78,7 @@ void BM_CameraRenderDirect(benchmark::State& state) {
     stage.camera->Render();
     Finish(*texture);
   }
+  CheckDrawn(state, *texture);
 }
 BENCHMARK(BM_CameraRenderDirect)->Unit(benchmark::kMillisecond);
 
@@ -89,6 +98,7 @@ void BM_WindowDrawTick(benchmark::State& state) {
     window->LateUpdate();
     Finish(*window->GetTextureCopy());
   }
+  CheckDrawn(state, *window->GetTextureCopy());
 }
 BENCHMARK(BM_WindowDrawTick)->Unit(benchmark::kMillisecond);
 
@@ -109,6 +119,7 @@ void BM_PlainCopy(benchmark::State& state) {
     Graphics::Blit(source.get(), destination);
     Finish(*destination);
   }
+  CheckDrawn(state, *destination);
 }
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 
@@ -123,10 +134,9 @@ void BM_CameraBlur(benchmark::State& state) {
     blur->OnRenderImage(source, destination);
     Finish(*destination);
   }
+  CheckDrawn(state, *destination);
   World::Current().Shutdown();
 }
 BENCHMARK(BM_CameraBlur)->Arg(8)->Arg(1)->ArgName("zoom")->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

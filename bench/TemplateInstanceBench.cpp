@@ -164,8 +164,10 @@ void RunInstances(benchmark::State& state, int objects, Make make) {
   SceneObject* probe = make();
   if (!probe || CountObjects(*probe) != static_cast<size_t>(objects)) state.SkipWithError("wrong object count");
   made.push_back(probe);
+  bool allMade = true;
   for (auto _ : state) {
     made.push_back(make());
+    allMade &= made.back() != nullptr;
     if (made.size() == kBatch) {
       state.PauseTiming();
       clear();
@@ -173,6 +175,7 @@ void RunInstances(benchmark::State& state, int objects, Make make) {
     }
   }
   clear();
+  if (!allMade) state.SkipWithError("an instance was not made");
   state.counters["objects/s"] =
       benchmark::Counter(objects * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -206,5 +209,3 @@ BENCHMARK(BM_SameHierarchyByCode)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -54,11 +54,14 @@ const Labels& TheLabels() {
 void BM_TextFirstFrame(benchmark::State& state) {
   const Labels& labels = TheLabels();
   uint64_t rasterized = 0;
+  size_t quads = 0;
   for (auto _ : state) {
     GlyphAtlas atlas;
-    benchmark::DoNotOptimize(labels.LayOut(atlas));
+    quads = labels.LayOut(atlas);
+    benchmark::DoNotOptimize(quads);
     rasterized += atlas.glyphsRasterized();
   }
+  if (quads == 0 || rasterized == 0) state.SkipWithError("no glyph was laid out");
   state.counters["glyphsRasterized"] = benchmark::Counter(double(rasterized) / state.iterations());
   state.counters["labels"] = kLabels;
 }
@@ -69,7 +72,12 @@ void BM_TextSecondFrame(benchmark::State& state) {
   GlyphAtlas atlas;
   labels.LayOut(atlas);
   const uint64_t before = atlas.glyphsRasterized(), version = atlas.version();
-  for (auto _ : state) benchmark::DoNotOptimize(labels.LayOut(atlas));
+  size_t quads = 0;
+  for (auto _ : state) {
+    quads = labels.LayOut(atlas);
+    benchmark::DoNotOptimize(quads);
+  }
+  if (quads == 0) state.SkipWithError("no glyph was laid out");
   state.counters["glyphsRasterized"] =
       benchmark::Counter(double(atlas.glyphsRasterized() - before) / state.iterations());
   state.counters["atlasUploads"] = double(atlas.version() - version);
@@ -83,14 +91,18 @@ void BM_TextShapingOnly(benchmark::State& state) {
   const Labels& labels = TheLabels();
   std::vector<std::vector<uint32_t>> codePoints;
   for (const std::string& t : labels.texts) codePoints.push_back(Utf8::Decode(t));
-  for (auto _ : state)
-    for (int i = 0; i < kLabels; ++i)
-      benchmark::DoNotOptimize(
-          labels.face->Shape(codePoints[i], 0, codePoints[i].size(), labels.settings[i].fontSize, false, 0));
+  size_t glyphs = 0;
+  for (auto _ : state) {
+    glyphs = 0;
+    for (int i = 0; i < kLabels; ++i) {
+      auto shaped = labels.face->Shape(codePoints[i], 0, codePoints[i].size(), labels.settings[i].fontSize, false, 0);
+      glyphs += shaped.size();
+      benchmark::DoNotOptimize(shaped);
+    }
+  }
+  if (glyphs == 0) state.SkipWithError("nothing was shaped");
   state.counters["labels"] = kLabels;
 }
 BENCHMARK(BM_TextShapingOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -8,10 +8,12 @@
 //   BM_UploadFrame       the upload alone: one applied 720 x 1280 picture to the GPU
 //   BM_CopyFrameAnchor   the anchor: one plain copy of a frame's bytes
 //   BM_RealTimePlayback  the whole clip on the system clock, stepped at 60 Hz: mean and worst
-//                        main-thread time of a frame step (99th percentile too), frames dropped;
+//                        main-thread time of a frame step (99th percentile too), frames shown
+//                        and dropped;
 //                        /1 shows the picture full screen through a raw image, so each step
-//                        uploads the due frame and draws it (the GPU is waited for after the
-//                        step, outside its time, as a present would). The worst steps are the
+//                        uploads the due frame and draws it (the step ends as a swap would,
+//                        with the frame before waited for; the GPU is then waited for outside
+//                        its time). The worst steps are the
 //                        one that opens the video (the texture takes its size) and the one
 //                        that ends it (the decoder thread is joined)
 #include <benchmark/benchmark.h>
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
+#include "engine/platform/Paths.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/RenderTarget.h"
@@ -47,9 +50,11 @@ namespace {
 constexpr int kWidth = 720, kHeight = 1280, kFps = 30, kSeconds = 4;
 
 struct Fixture {
+  // The clip lies in the shipped folder: a player plays files of the content folders only.
   Fixture() : folder(std::filesystem::temp_directory_path() / ("vestan-bench-video-" + std::to_string(getpid()))) {
-    std::filesystem::create_directories(folder);
-    clip = folder / "clip.mp4";
+    std::filesystem::create_directories(folder / "video");
+    Paths::SetShippedFolder(folder);
+    clip = folder / "video/clip.mp4";
     bool h264 = std::system("ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libx264") == 0;
     codec = h264 ? "libx264" : "mpeg4";
     std::string command =
@@ -118,6 +123,8 @@ void ShowDueFrames(benchmark::State& state, bool upload) {
     state.ResumeTiming();
   }
   state.counters["shown"] = static_cast<double>(shown);
+  // The steps that restart the clip show nothing; most others must.
+  if (shown * 2 < state.iterations()) state.SkipWithError("fewer than half the steps showed a frame");
   state.SetLabel(Data().codec + " " + std::to_string(kWidth) + "x" + std::to_string(kHeight));
   World::Current().DestroyImmediate(player->GetSceneObject());
 }
@@ -132,13 +139,15 @@ void BM_UploadFrame(benchmark::State& state) {
   GlContext::Ensure();
   Texture2D picture(kWidth, kHeight);
   TextureCache::Get(picture);  // the GL texture exists; each upload after replaces its pixels
+  unsigned uploaded = 0;
   for (auto _ : state) {
     state.PauseTiming();
     WaitForGpu();
     picture.Apply();
     state.ResumeTiming();
-    TextureCache::Get(picture);
+    uploaded = TextureCache::Get(picture);
   }
+  if (uploaded == 0) state.SkipWithError("the picture has no GL texture");
 }
 BENCHMARK(BM_UploadFrame)->Unit(benchmark::kMillisecond);
 
@@ -165,11 +174,14 @@ void BM_RealTimePlayback(benchmark::State& state) {
     player->url = Data().clip.string();
     player->Play();
     std::vector<double> costs;
+    int64_t shown = 0;
     Steady::time_point next = Steady::now();
     while (player->isPlaying()) {
+      int64_t before = player->frame();
       Steady::time_point begin = Steady::now();
       World::Current().Step();
       costs.push_back(std::chrono::duration<double, std::milli>(Steady::now() - begin).count());
+      if (player->frame() != before) ++shown;
       if (drawn) WaitForGpu();
       next += std::chrono::microseconds(1000000 / 60);
       std::this_thread::sleep_until(next);
@@ -177,7 +189,9 @@ void BM_RealTimePlayback(benchmark::State& state) {
     double sum = 0;
     for (double c : costs) sum += c;
     state.counters["frames"] = static_cast<double>(player->frameCount());
+    state.counters["shown"] = static_cast<double>(shown);
     state.counters["dropped"] = static_cast<double>(player->droppedFrames());
+    if (player->frameCount() == 0 || shown == 0) state.SkipWithError("the clip was not played");
     state.counters["mean_ms"] = costs.empty() ? 0 : sum / costs.size();
     std::sort(costs.begin(), costs.end());
     state.counters["p99_ms"] = costs.empty() ? 0 : costs[costs.size() * 99 / 100];
@@ -191,5 +205,3 @@ void BM_RealTimePlayback(benchmark::State& state) {
 BENCHMARK(BM_RealTimePlayback)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -68,6 +68,12 @@ void EmptyFolder(const std::filesystem::path& out) {
   std::filesystem::create_directories(out);
 }
 
+size_t CountFiles(const std::filesystem::path& folder) {
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) files += entry.is_regular_file();
+  return files;
+}
+
 void ZipUtilUnzipFile(benchmark::State& state) {
   auto& data = Data();
   auto out = data.folder / "out-ziputil";
@@ -79,7 +85,9 @@ void ZipUtilUnzipFile(benchmark::State& state) {
     state.ResumeTiming();
     if (!ZipUtil::UnzipFile(data.archive.string(), out.string(), "", &written)) state.SkipWithError("UnzipFile failed");
   }
-  if (written.size() != static_cast<size_t>(kFolders * kFilesPerFolder)) state.SkipWithError("files missing");
+  if (written.size() != static_cast<size_t>(kFolders * kFilesPerFolder) ||
+      CountFiles(out) != static_cast<size_t>(kFolders * kFilesPerFolder))
+    state.SkipWithError("files missing");
   state.counters["entries"] = data.entries;
 }
 
@@ -93,6 +101,7 @@ void UnzipCommand(benchmark::State& state) {
     state.ResumeTiming();
     if (std::system(command.c_str()) != 0) state.SkipWithError("unzip failed");
   }
+  if (CountFiles(out) != static_cast<size_t>(kFolders * kFilesPerFolder)) state.SkipWithError("files missing");
   state.counters["entries"] = data.entries;
 }
 
@@ -100,5 +109,3 @@ void UnzipCommand(benchmark::State& state) {
 
 BENCHMARK(ZipUtilUnzipFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(UnzipCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-
-BENCHMARK_MAIN();

@@ -19,6 +19,7 @@ struct ContextState {
   EGLContext context = EGL_NO_CONTEXT;
   SDL_Window* window = nullptr;
   SDL_GLContext sdlContext = nullptr;
+  GLsync previousFrame = nullptr;
 };
 // Never destroyed: the context lives as long as the process.
 ContextState& State() {
@@ -119,7 +120,20 @@ SDL_Window* GlContext::Window() { return State().window; }
 
 void GlContext::Present(unsigned frameBuffer, int width, int height) {
   auto& s = State();
-  if (!s.window) return;
+  if (!s.window) {
+    // The frame ends as a swap of two buffers would: it is handed to llvmpipe, and the one before
+    // it must be drawn. Without this the driver keeps queueing every frame's draws and their
+    // memory for the whole run; a flush alone still lets many frames pile up behind the
+    // rasteriser, which a swap chain never does.
+    GLsync drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    if (s.previousFrame) {
+      glClientWaitSync(s.previousFrame, 0, GL_TIMEOUT_IGNORED);
+      glDeleteSync(s.previousFrame);
+    }
+    s.previousFrame = drawn;
+    return;
+  }
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(s.window, &w, &h);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffer);

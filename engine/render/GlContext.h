@@ -20,7 +20,8 @@ class GlContext {
   static bool OpenWindow(const std::string& title, int width, int height, std::string& error);
   // None when headless.
   static SDL_Window* Window();
-  // Shows the frame buffer's colour on the window (nothing headless).
+  // Shows the frame buffer's colour on the window; headless, ends the frame as a swap would: the
+  // GL queue is flushed and the frame before this one is waited for.
   static void Present(unsigned frameBuffer, int width, int height);
   // GL_RENDERER of the context ("llvmpipe ..." on the software rasteriser).
   static std::string RendererName();
