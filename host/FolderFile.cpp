@@ -95,9 +95,7 @@ FolderFile FolderFile::OpenBelow(const fs::path& root, const fs::path& relative)
   std::vector<fs::path> parts(relative.begin(), relative.end());
   if (parts.empty()) return FolderFile(Outcome::Missing);
   // A link met now was not there when the path was resolved: refused like any way out.
-  auto refused = [] {
-    return FolderFile(errno == ENOENT || errno == ENOTDIR ? Outcome::Missing : Outcome::Outside);
-  };
+  auto refused = [] { return FolderFile(errno == ENOENT || errno == ENOTDIR ? Outcome::Missing : Outcome::Outside); };
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     int next = ::openat(folder.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) return refused();

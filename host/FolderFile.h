@@ -35,8 +35,7 @@ class FolderFile {
  private:
   explicit FolderFile(Outcome outcome) : outcome_(outcome) {}
   // Resolves the request path to a canonical file inside the root, or says why there is none.
-  static Outcome Resolve(const std::filesystem::path& root, std::string_view requestPath,
-                         std::filesystem::path& file);
+  static Outcome Resolve(const std::filesystem::path& root, std::string_view requestPath, std::filesystem::path& file);
   // Opens the file along `relative` from the root, refusing any link on the way.
   static FolderFile OpenBelow(const std::filesystem::path& root, const std::filesystem::path& relative);
 

@@ -42,8 +42,8 @@ class StaticAnswer {
 
   int status = 404;
   std::vector<std::pair<std::string, std::string>> headers;
-  FolderFile file;      // open for 200 and 206 (and 304, 416: the file they speak of)
-  uint64_t first = 0;   // the body (200, 206): bytes [first, first + length) of the file
+  FolderFile file;     // open for 200 and 206 (and 304, 416: the file they speak of)
+  uint64_t first = 0;  // the body (200, 206): bytes [first, first + length) of the file
   uint64_t length = 0;
 
  private:

@@ -29,10 +29,14 @@ thread_local long long answerBytes = 0;
 
 const char* TextBody(int status) {
   switch (status) {
-    case 403: return "Forbidden\n";
-    case 404: return "Not Found\n";
-    case 416: return "Range Not Satisfiable\n";
-    default: return "";
+    case 403:
+      return "Forbidden\n";
+    case 404:
+      return "Not Found\n";
+    case 416:
+      return "Range Not Satisfiable\n";
+    default:
+      return "";
   }
 }
 
@@ -58,6 +62,17 @@ void StaticServer::Bind(const std::string& address, int port) {
   auto handler = [this](const httplib::Request& request, httplib::Response& response) { Handle(request, response); };
   server_->Get(".*", handler);
   server_->Options(".*", [](const httplib::Request&, httplib::Response& response) { response.status = 405; });
+  // httplib answers 416 itself, before any handler, to a Range it cannot read; such a Range is
+  // to be ignored instead (as static servers do for another unit), so the file is answered.
+  server_->set_error_handler(httplib::Server::HandlerWithResponse([handler](const httplib::Request& request,
+                                                                            httplib::Response& response) {
+    bool unreadRange = response.status == 416 && !response.has_header("Content-Range") && request.has_header("Range");
+    if (!unreadRange || (request.method != "GET" && request.method != "HEAD")) {
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
+    handler(request, response);
+    return httplib::Server::HandlerResponse::Handled;
+  }));
   // The logger sees every answer once it is written, httplib's own ones (a request it could not
   // read) too.
   server_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
@@ -108,10 +123,7 @@ void StaticServer::Handle(const httplib::Request& request, httplib::Response& re
   for (const auto& [name, value] : answer.headers) response.set_header(name, value);
   if (answer.status == 200 || answer.status == 206) {
     SendBody(std::move(answer), response);
-  } else if (answer.status == 304) {
-    // The length the whole file would have; nothing follows.
-    response.set_header("Content-Length", std::to_string(answer.file.status().st_size));
-  } else {
+  } else if (answer.status != 304) {  // a 304 has no body
     response.set_content(TextBody(answer.status), "text/plain");
   }
 }
@@ -126,8 +138,7 @@ void StaticServer::SendBody(StaticAnswer answer, httplib::Response& response) {
   auto buffer = std::make_shared<std::vector<char>>();
   const uint64_t first = answer.first;
   response.set_content_provider(
-      answer.length, contentType,
-      [this, file, buffer, first](size_t offset, size_t length, httplib::DataSink& sink) {
+      answer.length, contentType, [this, file, buffer, first](size_t offset, size_t length, httplib::DataSink& sink) {
         buffer->resize(std::min(length, kChunkBytes));
         ssize_t read = ::pread(file->fd(), buffer->data(), buffer->size(), static_cast<off_t>(first + offset));
         // A file cut short meanwhile ends the answer short of its announced length.
