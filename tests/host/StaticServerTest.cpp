@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -33,15 +35,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The server's request lines, as they come.
+// The server's request lines, as they come. A line is written once its answer was sent, so it
+// may reach the callback after the client has its answer: Wait before the next request keeps
+// the lines in the order of the requests.
 struct Lines {
   std::mutex mutex;
+  std::condition_variable added;
   std::vector<std::string> all;
   Host::StaticServer::LineCallback Callback() {
     return [this](const std::string& line) {
       std::lock_guard lock(mutex);
       all.push_back(line);
+      added.notify_all();
     };
+  }
+  // The line of the n-th request (from 0), once it came; "" when none came in a minute.
+  std::string Wait(size_t n) {
+    std::unique_lock lock(mutex);
+    added.wait_for(lock, std::chrono::seconds(60), [&] { return all.size() > n; });
+    return all.size() > n ? all[n] : "";
   }
 };
 
@@ -92,8 +104,10 @@ TEST(StaticServer, AnswersFilesRefusesMissingAndClimbingPaths) {
       {"/inner/", 200, "<p>site</p>"},
       {"/latest.txt", 200, R"({"version": "1.0.1"})"},
   };
+  std::vector<std::string> received;
   for (const Case& c : cases) {
     auto result = client.Get(c.path);
+    received.push_back(lines.Wait(received.size()));
     ASSERT_TRUE(result) << c.path;
     EXPECT_EQ(result->status, c.status) << c.path;
     if (c.status == 200) {
@@ -105,9 +119,9 @@ TEST(StaticServer, AnswersFilesRefusesMissingAndClimbingPaths) {
   }
   server.Stop();
   ASSERT_EQ(lines.all.size(), std::size(cases));
-  EXPECT_EQ(lines.all[0], "GET /update.txt 200 20");
-  EXPECT_EQ(lines.all[2], "GET /updates/1.0.1/missing.pack 404 0");
-  EXPECT_EQ(lines.all[8], "GET /linkdir/ 403 0");
+  EXPECT_EQ(received[0], "GET /update.txt 200 20");
+  EXPECT_EQ(received[2], "GET /updates/1.0.1/missing.pack 404 0");
+  EXPECT_EQ(received[8], "GET /linkdir/ 403 0");
   EXPECT_EQ(server.BytesSent(), 3020 + 2 * 11 + 20);
 }
 
@@ -126,6 +140,7 @@ TEST(StaticServer, AnswersRangesAndConditionsAsAStaticServer) {
   httplib::Client client("127.0.0.1", server.Port());
   auto plain = client.Get("/pack.bin");
   ASSERT_TRUE(plain);
+  EXPECT_EQ(lines.Wait(0), "GET /pack.bin 200 1000");
   const std::string etag = plain->get_header_value("ETag");
   const std::string date = plain->get_header_value("Last-Modified");
   ASSERT_EQ(etag.front(), '"');
@@ -234,7 +249,6 @@ TEST(StaticServer, AnswersRangesAndConditionsAsAStaticServer) {
       {"empty file, suffix", "GET", "/empty.bin", {{"Range", "bytes=-1"}}, 416, "bytes */0", 0, 0},
   };
   const std::string& home = "<p>home</p>";
-  std::vector<std::string> expectedLines = {"GET /pack.bin 200 1000"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     httplib::Headers headers;
@@ -245,6 +259,7 @@ TEST(StaticServer, AnswersRangesAndConditionsAsAStaticServer) {
       headers.emplace(name, value);
     }
     auto result = std::string(c.method) == "HEAD" ? client.Head(c.path, headers) : client.Get(c.path, headers);
+    const std::string line = lines.Wait(static_cast<size_t>(&c - cases) + 1);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, c.status);
     EXPECT_EQ(result->get_header_value("Content-Range"), c.contentRange);
@@ -263,10 +278,9 @@ TEST(StaticServer, AnswersRangesAndConditionsAsAStaticServer) {
     if (std::string(c.method) == "HEAD") {
       EXPECT_EQ(result->get_header_value("Content-Length"), "1000");
     }
-    expectedLines.push_back(Engine::Log::Format("{0} {1} {2} {3}", c.method, c.path, c.status, c.length));
+    EXPECT_EQ(line, Engine::Log::Format("{0} {1} {2} {3}", c.method, c.path, c.status, c.length));
   }
   server.Stop();
-  EXPECT_EQ(lines.all, expectedLines);
 }
 
 // A loopback TCP relay in front of a server, one connection at a time. The first answer that
@@ -430,21 +444,28 @@ TEST_P(CutDownload, ContinuesWithTheShellsResume) {
   EXPECT_FALSE(fs::exists(data / "big.pack.partial"));
 
   // The cut answer was a 200; the retry's is the rest (206) or, for a new file, all of it.
+  // The cut answer was a 200; the retry's is the rest (206) or, for a new file, all of it. The
+  // cut answer's line may come after the retry's.
   ASSERT_EQ(lines.all.size(), 3u) << log->All();
-  EXPECT_EQ(lines.all[0], "GET /packs/big.pack.des 200 " + std::to_string(des.size()));
-  EXPECT_EQ(lines.all[1].rfind("GET /packs/big.pack 200 ", 0), 0u) << lines.all[1];
+  auto count = [&](const std::string& line) { return std::count(lines.all.begin(), lines.all.end(), line); };
+  auto countStarting = [&](const std::string& head) {
+    return std::count_if(lines.all.begin(), lines.all.end(), [&](const std::string& l) { return l.starts_with(head); });
+  };
+  EXPECT_EQ(count("GET /packs/big.pack.des 200 " + std::to_string(des.size())), 1);
   const std::string all = log->All();
   const std::string resumed = "[AssetUpdate] resumed big.pack at ";
   size_t at = all.find(resumed);
   if (replaced) {
     EXPECT_EQ(at, std::string::npos) << all;
-    EXPECT_EQ(lines.all[2], "GET /packs/big.pack 200 " + std::to_string(kSize));
+    EXPECT_EQ(countStarting("GET /packs/big.pack 200 "), 2);
+    EXPECT_GE(count("GET /packs/big.pack 200 " + std::to_string(kSize)), 1);
   } else {
     ASSERT_NE(at, std::string::npos) << all;
     size_t kept = std::stoul(all.substr(at + resumed.size()));
     EXPECT_GT(kept, 0u);
     EXPECT_LT(kept, kSize / 4);
-    EXPECT_EQ(lines.all[2], "GET /packs/big.pack 206 " + std::to_string(kSize - kept));
+    EXPECT_EQ(countStarting("GET /packs/big.pack 200 "), 1);
+    EXPECT_EQ(count("GET /packs/big.pack 206 " + std::to_string(kSize - kept)), 1);
   }
 }
 
