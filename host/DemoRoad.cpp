@@ -89,9 +89,9 @@ class ServerTally {
     long long bytes = 0;
     in >> method >> path >> status >> bytes;
     std::lock_guard lock(mutex_);
-    if (status == 200 && (path.ends_with(".pack") || path.ends_with(".des"))) {
+    if ((status == 200 || status == 206) && (path.ends_with(".pack") || path.ends_with(".des"))) {
       packBytes_ += bytes;
-      ++packFiles_;
+      if (status == 200) ++packFiles_;  // a 206 continues a file begun before
     }
   }
   long long PackBytes() const {

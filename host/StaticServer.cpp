@@ -2,11 +2,14 @@
 
 #include <httplib.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Log.h"
 
@@ -17,14 +20,24 @@ using Engine::Log;
 
 namespace {
 
-std::string ContentType(const fs::path& file) {
-  std::string ext = file.extension().string();
-  if (ext == ".txt" || ext == ".des") return "text/plain; charset=utf-8";
-  if (ext == ".json") return "application/json";
-  if (ext == ".html") return "text/html; charset=utf-8";
-  if (ext == ".png") return "image/png";
-  if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
-  return "application/octet-stream";
+// Bytes read from a file per write to the socket.
+constexpr size_t kChunkBytes = 64 * 1024;
+
+// The file bytes of the answer being written on this thread: its body adds to it, the logger
+// (called on the same thread once that answer is written) reads and clears it.
+thread_local long long answerBytes = 0;
+
+const char* TextBody(int status) {
+  switch (status) {
+    case 403:
+      return "Forbidden\n";
+    case 404:
+      return "Not Found\n";
+    case 416:
+      return "Range Not Satisfiable\n";
+    default:
+      return "";
+  }
 }
 
 }  // namespace
@@ -49,6 +62,24 @@ void StaticServer::Bind(const std::string& address, int port) {
   auto handler = [this](const httplib::Request& request, httplib::Response& response) { Handle(request, response); };
   server_->Get(".*", handler);
   server_->Options(".*", [](const httplib::Request&, httplib::Response& response) { response.status = 405; });
+  // httplib answers 416 itself, before any handler, to a Range it cannot read; such a Range is
+  // to be ignored instead (as static servers do for another unit), so the file is answered.
+  server_->set_error_handler(httplib::Server::HandlerWithResponse([handler](const httplib::Request& request,
+                                                                            httplib::Response& response) {
+    bool unreadRange = response.status == 416 && !response.has_header("Content-Range") && request.has_header("Range");
+    if (!unreadRange || (request.method != "GET" && request.method != "HEAD")) {
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
+    handler(request, response);
+    return httplib::Server::HandlerResponse::Handled;
+  }));
+  // The logger sees every answer once it is written, httplib's own ones (a request it could not
+  // read) too.
+  server_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+    long long bytes = std::exchange(answerBytes, 0);
+    std::lock_guard lock(lineMutex_);
+    onLine_(Log::Format("{0} {1} {2} {3}", request.method, request.path, response.status, bytes));
+  });
   if (port == 0) {
     port_ = server_->bind_to_any_port(address);
   } else {
@@ -78,50 +109,44 @@ void StaticServer::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-fs::path StaticServer::Resolve(const std::string& path, bool& climbs) const {
-  climbs = false;
-  fs::path relative = fs::path(path).relative_path();
-  for (const auto& part : relative) {
-    if (part == "..") climbs = true;
+void StaticServer::Handle(const httplib::Request& request, httplib::Response& response) {
+  // httplib cuts any body to the ranges it read from the request; the answer decides them here.
+  const_cast<httplib::Request&>(request).ranges.clear();
+  StaticRequest asked{request.method,
+                      request.path,
+                      request.get_header_value("Range"),
+                      request.get_header_value("If-Range"),
+                      request.get_header_value("If-None-Match"),
+                      request.get_header_value("If-Modified-Since")};
+  StaticAnswer answer = StaticAnswer::Decide(root_, asked);
+  response.status = answer.status;
+  for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+  if (answer.status == 200 || answer.status == 206) {
+    SendBody(std::move(answer), response);
+  } else if (answer.status != 304) {  // a 304 has no body
+    response.set_content(TextBody(answer.status), "text/plain");
   }
-  if (climbs) return {};
-  // Links inside the folder may point out of it: the resolved file must still lie below the root.
-  std::error_code ec;
-  fs::path file = fs::weakly_canonical(root_ / relative, ec);
-  if (ec) return {};
-  auto [rootEnd, fileIt] = std::mismatch(root_.begin(), root_.end(), file.begin(), file.end());
-  if (rootEnd != root_.end()) {
-    climbs = true;
-    return {};
-  }
-  if (fs::is_directory(file, ec)) file /= "index.html";
-  return fs::is_regular_file(file, ec) ? file : fs::path();
 }
 
-void StaticServer::Handle(const httplib::Request& request, httplib::Response& response) {
-  bool climbs = false;
-  fs::path file = Resolve(request.path, climbs);
-  long long bytes = 0;
-  if (climbs) {
-    response.status = 403;
-    response.set_content("Forbidden\n", "text/plain");
-  } else if (file.empty()) {
-    response.status = 404;
-    response.set_content("Not Found\n", "text/plain");
-  } else {
-    std::ifstream in(file, std::ios::binary);
-    std::string body{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in && !in.eof()) {
-      response.status = 500;
-    } else {
-      bytes = static_cast<long long>(body.size());
-      response.status = 200;
-      response.set_content(std::move(body), ContentType(file));
-      if (request.method == "GET") bytesSent_ += bytes;
-    }
+void StaticServer::SendBody(StaticAnswer answer, httplib::Response& response) {
+  std::string contentType = StaticAnswer::ContentType(answer.file.path());
+  if (answer.length == 0) {
+    response.set_content("", contentType);
+    return;
   }
-  std::lock_guard lock(lineMutex_);
-  onLine_(Log::Format("{0} {1} {2} {3}", request.method, request.path, response.status, bytes));
+  auto file = std::make_shared<FolderFile>(std::move(answer.file));
+  auto buffer = std::make_shared<std::vector<char>>();
+  const uint64_t first = answer.first;
+  response.set_content_provider(
+      answer.length, contentType, [this, file, buffer, first](size_t offset, size_t length, httplib::DataSink& sink) {
+        buffer->resize(std::min(length, kChunkBytes));
+        ssize_t read = ::pread(file->fd(), buffer->data(), buffer->size(), static_cast<off_t>(first + offset));
+        // A file cut short meanwhile ends the answer short of its announced length.
+        if (read <= 0 || !sink.write(buffer->data(), static_cast<size_t>(read))) return false;
+        answerBytes += read;
+        bytesSent_ += read;
+        return true;
+      });
 }
 
 }  // namespace Host

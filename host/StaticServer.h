@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "host/StaticAnswer.h"
+
 namespace httplib {
 class Server;
 struct Request;
@@ -17,10 +19,12 @@ struct Response;
 namespace Host {
 
 // Serves the files of one folder over HTTP GET and HEAD, for development (the app needs only
-// static files). Every request gives one line (method, path, status, bytes) to the line
-// callback, called on the server's threads one at a time (the engine's log is for the main
-// thread only); the default prints to standard output. A path that would leave the folder is
-// refused (403); a missing file is 404.
+// static files), answering as a static server does (see StaticAnswer: validators, conditional
+// requests, one byte range), so the shell's resume of a cut download works against it. Every
+// answer gives one line (method, path, status, file bytes actually sent) to the line callback,
+// called on the server's threads one at a time (the engine's log is for the main thread only);
+// the default prints to standard output. A path that would leave the folder is refused (403);
+// a missing file is 404.
 class StaticServer {
  public:
   using LineCallback = std::function<void(const std::string&)>;
@@ -42,8 +46,8 @@ class StaticServer {
  private:
   void Bind(const std::string& address, int port);
   void Handle(const httplib::Request& request, httplib::Response& response);
-  // The file below the root that a request path names, or empty when it names none inside.
-  std::filesystem::path Resolve(const std::string& path, bool& climbs) const;
+  // The body of a 200 or 206: the answer's bytes of its file, read as they are sent.
+  void SendBody(StaticAnswer answer, httplib::Response& response);
 
   std::filesystem::path root_;
   std::unique_ptr<httplib::Server> server_;

@@ -246,6 +246,20 @@ void PreferenceSeeds() {
   Seed("preferences", "empty", "{}");
 }
 
+// Requests to `vestan serve`: method, path, Range, If-Range, If-None-Match, If-Modified-Since.
+void ServeSeeds() {
+  Seed("serve", "plain", "GET\n/pack.bin\n");
+  Seed("serve", "head-folder", "HEAD\n/sub/\nbytes=0-1\n");
+  Seed("serve", "range-if-range", "GET\n/pack.bin\nbytes=100-\n@etag\n");
+  Seed("serve", "range-if-range-date", "GET\n/latest.bin\nbytes=-10\n@date\n");
+  Seed("serve", "two-ranges", "GET\n/pack.bin\nbytes=0-1, 5-9\n");
+  Seed("serve", "not-modified", "GET\n/index.html\n\n\nW/\"x\", @etag\n");
+  Seed("serve", "modified-since", "GET\n/alias/index.html\n\n\n\nSun, 06 Nov 1994 08:49:37 GMT\n");
+  Seed("serve", "climbing", "GET\n/up/secret.txt\n");
+  Seed("serve", "link-out", "GET\n/outside.txt\nbytes=0-\n");
+  Seed("serve", "empty-file", "GET\n/empty.bin\nbytes=-1\n");
+}
+
 // Tiny clips by the ffmpeg command, in the containers and codecs the player is likely to meet.
 void VideoSeeds() {
   struct Clip {
@@ -312,6 +326,7 @@ int main(int argc, char** argv) {
     PreferenceSeeds();
     VideoSeeds();
     FontSeeds();
+    ServeSeeds();
   } catch (const std::exception& e) {
     std::cerr << "fuzz_make_seeds: " << e.what() << "\n";
     return 1;
