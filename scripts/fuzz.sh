@@ -7,7 +7,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir="$here/build-fuzz"
-targets=(description bundle asset document manifest zip code_image script_json language preferences video font serve)
+targets=(description bundle asset wav document manifest zip code_image script_json language preferences video font serve)
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -19,6 +19,8 @@ cmake --build "$build_dir" --target fuzz_all -- --quiet
 
 fuzz="$build_dir/fuzz"
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
+# Leaks inside system libraries that are not ours to fix (see the file).
+export LSAN_OPTIONS="suppressions=$here/scripts/lsan-suppressions.txt"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 # The fuzz targets' inputs, one folder each: what the seeds and regressions hold.
 inputs() {

@@ -14,6 +14,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   # (the GL driver's) went bad and its stop-the-world at exit crashed in most runs of a host
   # test. Leaks are still found; only those blocks are no longer scanned as roots.
   export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1:intercept_tls_get_addr=0"
+  # Leaks inside system libraries that are not ours to fix (see the file).
+  export LSAN_OPTIONS="suppressions=$here/scripts/lsan-suppressions.txt"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
   # llvmpipe rasterises in the drawing thread and keeps no shader cache thread, so the leak
   # checker's stop-the-world at exit meets no driver threads.

@@ -3,6 +3,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -69,6 +70,10 @@ std::shared_ptr<AudioClip> DecodeWav(std::string name, std::span<const uint8_t> 
   }
   size_t frameBytes = static_cast<size_t>(channels) * (bits / 8);
   size_t count = dataSize / frameBytes * channels;
+  if (count > AudioClip::kMaxSamples) {
+    error = Log::Format("the WAV file holds more than {0} samples", AudioClip::kMaxSamples);
+    return nullptr;
+  }
   std::vector<float> samples(count);
   for (size_t i = 0; i < count; ++i) {
     if (pcm8) {
@@ -152,14 +157,17 @@ std::shared_ptr<AudioClip> DecodeOgg(std::string name, std::span<const uint8_t> 
       return nullptr;
     }
     for (long f = 0; f < frames; ++f)
-      for (int c = 0; c < channels; ++c) samples.push_back(std::clamp(pcm[c][f], -1.0f, 1.0f));
+      for (int c = 0; c < channels; ++c) samples.push_back(pcm[c][f]);
   }
   return std::make_shared<AudioClip>(std::move(name), channels, static_cast<int>(rate), std::move(samples));
 }
 }  // namespace
 
 AudioClip::AudioClip(std::string name, int channels, int frequency, std::vector<float> data)
-    : Asset(std::move(name)), channels_(channels), frequency_(frequency), data_(std::move(data)) {}
+    : Asset(std::move(name)), channels_(channels), frequency_(frequency), data_(std::move(data)) {
+  // Float WAV data and a damaged Vorbis stream can hold anything: NaN, infinities, 1e30.
+  for (float& sample : data_) sample = std::isnan(sample) ? 0.0f : std::clamp(sample, -1.0f, 1.0f);
+}
 
 std::shared_ptr<AudioClip> AudioClip::Decode(std::string name, std::span<const uint8_t> bytes, std::string& error) {
   if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0) return DecodeWav(std::move(name), bytes, error);

@@ -10,7 +10,8 @@
 
 namespace Engine {
 
-// Decoded sound: interleaved float samples in [-1, 1].
+// Decoded sound: interleaved float samples in [-1, 1]; the constructor clamps what lies outside
+// and turns NaN into silence.
 class AudioClip : public Asset {
  public:
   static constexpr AssetKind kKind = AssetKind::AudioClip;

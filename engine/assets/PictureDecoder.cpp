@@ -3,6 +3,7 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -131,6 +132,92 @@ bool DecodePng(std::span<const uint8_t> bytes, PictureDecoder::Picture& out, std
   return false;
 }
 
+// What the size limit needs from a JPEG's frame header (SOFn): its coding and, per component,
+// the sampling factors (1-4 each).
+struct JpegFrame {
+  bool arithmetic = false;
+  std::vector<std::pair<int, int>> sampling;  // horizontal, vertical
+};
+
+// Walks the marker segments from the start to the frame header; false when they do not lead to
+// one (TurboJPEG reads past stray bytes with a warning, which the pixel decode refuses anyway).
+bool FindJpegFrame(std::span<const uint8_t> b, JpegFrame& frame) {
+  size_t at = 2;  // past SOI
+  while (at + 4 <= b.size()) {
+    if (b[at] != 0xFF) return false;
+    uint8_t marker = b[at + 1];
+    if (marker == 0xFF) {  // a fill byte before the marker
+      ++at;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length follows these
+      at += 2;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) return false;  // a scan or the end before any frame
+    size_t length = (b[at + 2] << 8) | b[at + 3];
+    if (length < 2 || length > b.size() - at - 2) return false;
+    const uint8_t* segment = b.data() + at + 4;
+    bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (isFrame) {
+      if (length < 8) return false;
+      size_t components = segment[5];
+      if (components == 0 || length < 8 + 3 * components) return false;
+      frame.arithmetic = marker >= 0xC9;
+      for (size_t i = 0; i < components; ++i) {
+        int factors = segment[6 + 3 * i + 1];
+        int horizontal = factors >> 4, vertical = factors & 15;
+        if (horizontal < 1 || horizontal > 4 || vertical < 1 || vertical > 4) return false;
+        frame.sampling.emplace_back(horizontal, vertical);
+      }
+      return true;
+    }
+    at += 2 + length;
+  }
+  return false;
+}
+
+// The 8x8 blocks of the component with the fewest, as the decoder lays them out.
+int64_t FewestJpegBlocks(const JpegFrame& frame, int width, int height) {
+  int maxHorizontal = 1, maxVertical = 1;
+  for (auto [h, v] : frame.sampling) {
+    maxHorizontal = std::max(maxHorizontal, h);
+    maxVertical = std::max(maxVertical, v);
+  }
+  auto blocks = [](int64_t pixels, int factor, int maxFactor) {
+    int64_t span = int64_t{8} * maxFactor;
+    return (pixels * factor + span - 1) / span;
+  };
+  int64_t fewest = INT64_MAX;
+  for (auto [h, v] : frame.sampling)
+    fewest = std::min(fewest, blocks(width, h, maxHorizontal) * blocks(height, v, maxVertical));
+  return fewest;
+}
+
+// A Huffman-coded JPEG spends at least one bit on each block of every component it decodes: a
+// sequential scan codes each block's DC difference and then its AC coefficients (an EOB at the
+// least), a progressive one starts each component with a DC scan that codes a difference per
+// block; a Huffman code is one bit or more. At least one component must be scanned, so the file
+// holds at least one bit per block of the component with the fewest. Arithmetic coding spends a
+// tiny fraction of a bit on a block of zeros, so nothing in its bytes bounds its size: refused.
+bool CheckJpegData(std::span<const uint8_t> bytes, int width, int height, std::string& error) {
+  JpegFrame frame;
+  if (!FindJpegFrame(bytes, frame)) {
+    error = "not a PNG or JPEG picture (the JPEG markers do not lead to its frame header)";
+    return false;
+  }
+  if (frame.arithmetic) {
+    error = "arithmetic-coded JPEG pictures are not supported";
+    return false;
+  }
+  if (FewestJpegBlocks(frame, width, height) > static_cast<int64_t>(bytes.size()) * 8) {
+    error = Log::Format("picture size {0}x{1} needs more data than the {2} bytes of the file hold", width, height,
+                        bytes.size());
+    return false;
+  }
+  return true;
+}
+
 bool DecodeJpeg(std::span<const uint8_t> bytes, PictureDecoder::Picture& out, std::string& error) {
   if (bytes.size() > static_cast<size_t>(UINT32_MAX)) {
     error = "picture larger than 4 GiB";
@@ -150,7 +237,7 @@ bool DecodeJpeg(std::span<const uint8_t> bytes, PictureDecoder::Picture& out, st
     error = Log::Format("picture size {0}x{1} is outside 1-{2}", width, height, PictureDecoder::kMaxSize);
   } else if (static_cast<int64_t>(width) * height > PictureDecoder::kMaxPixels) {
     error = Log::Format("picture size {0}x{1} is more than {2} pixels", width, height, PictureDecoder::kMaxPixels);
-  } else {
+  } else if (CheckJpegData(bytes, width, height, error)) {
     out.width = width;
     out.height = height;
     out.channels = colorspace == TJCS_GRAY ? 1 : 3;

@@ -9,7 +9,9 @@ namespace Engine {
 
 // Decodes PNG (libpng) and JPEG (TurboJPEG) pictures from untrusted bytes. Every limit is
 // checked from the header, before any pixel memory is taken: each side at most kMaxSize, at most
-// kMaxPixels in all, and a PNG may not claim more image data than deflate can expand its bytes to.
+// kMaxPixels in all, and a PNG may not claim more image data than deflate can expand its bytes to,
+// nor a JPEG more 8x8 blocks in its sparsest component than its bytes have bits (arithmetic-coded
+// JPEGs, whose bytes bound nothing, are refused).
 class PictureDecoder {
  public:
   // Rows bottom-up, 4 bytes (RGBA) per pixel.

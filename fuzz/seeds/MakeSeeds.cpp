@@ -65,20 +65,29 @@ void Put(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-std::string Wav(int channels, int bits, int frames) {
+// format 1 is PCM, 3 float; `extensible` writes the 40-byte format chunk with it as sub-format.
+std::string Wav(int channels, int bits, int frames, int format = 1, bool extensible = false) {
   std::string data;
   for (int i = 0; i < frames * channels; ++i) Put(data, static_cast<uint32_t>(i * 977), bits / 8);
+  std::string fmt;
+  Put(fmt, extensible ? 0xFFFE : static_cast<uint32_t>(format), 2);
+  Put(fmt, static_cast<uint32_t>(channels), 2);
+  Put(fmt, 8000, 4);
+  Put(fmt, static_cast<uint32_t>(8000 * channels * bits / 8), 4);
+  Put(fmt, static_cast<uint32_t>(channels * bits / 8), 2);
+  Put(fmt, static_cast<uint32_t>(bits), 2);
+  if (extensible) {
+    Put(fmt, 22, 2);
+    Put(fmt, static_cast<uint32_t>(bits), 2);
+    Put(fmt, 3, 4);  // channel mask: front left and right
+    Put(fmt, static_cast<uint32_t>(format), 2);
+    fmt += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+  }
   std::string out = "RIFF";
-  Put(out, static_cast<uint32_t>(36 + data.size()), 4);
+  Put(out, static_cast<uint32_t>(4 + 8 + fmt.size() + 8 + data.size()), 4);
   out += "WAVEfmt ";
-  Put(out, 16, 4);
-  Put(out, 1, 2);
-  Put(out, static_cast<uint32_t>(channels), 2);
-  Put(out, 8000, 4);
-  Put(out, static_cast<uint32_t>(8000 * channels * bits / 8), 4);
-  Put(out, static_cast<uint32_t>(channels * bits / 8), 2);
-  Put(out, static_cast<uint32_t>(bits), 2);
-  out += "data";
+  Put(out, static_cast<uint32_t>(fmt.size()), 4);
+  out += fmt + "data";
   Put(out, static_cast<uint32_t>(data.size()), 4);
   return out + data;
 }
@@ -128,6 +137,14 @@ void AssetSeeds() {
     Seed("asset", name, std::string(1, static_cast<char>(payload.first)) + payload.second);
   for (const auto& [kind, json] : JsonPayloads())
     Seed("asset", std::string(Engine::AssetKindName(kind)), std::string(1, static_cast<char>(kind)) + json);
+}
+
+void WavSeeds() {
+  Seed("wav", "pcm-8", Wav(1, 8, 16));
+  Seed("wav", "pcm-16-stereo", Wav(2, 16, 32));
+  Seed("wav", "float", Wav(1, 32, 16, 3));
+  Seed("wav", "extensible-pcm-16", Wav(2, 16, 16, 1, true));
+  Seed("wav", "extensible-float", Wav(2, 32, 16, 3, true));
 }
 
 void BundleSeeds() {
@@ -316,6 +333,7 @@ int main(int argc, char** argv) {
     fs::remove_all(root);
     fs::create_directories(root);
     AssetSeeds();
+    WavSeeds();
     BundleSeeds();
     DescriptionSeeds();
     DocumentSeeds();

@@ -6,7 +6,8 @@
 // Compiled Java finds null references and reaches safepoints through memory faults, so the VM
 // must be allowed to install its own fault handler over the sanitizer's. The VM also keeps
 // references to its native allocations where the leak checker cannot see them; its libraries
-// are not ours to check.
+// are not ours to check. Leaks inside other system libraries are kept out by
+// scripts/lsan-suppressions.txt, which the test and fuzz scripts name (both lists apply).
 #if defined(__SANITIZE_ADDRESS__)
 #define VESTAN_ASAN 1
 #elif defined(__has_feature)

@@ -77,15 +77,16 @@ std::string Wav(int channels, int frequency, int frames, int bits, bool floats) 
   return out + data;
 }
 
-std::string Ogg(int channels, int frequency, int frames) {
+std::string Ogg(int channels, int frequency, int frames, float amplitude) {
 #ifdef VESTAN_HAVE_VORBISENC
   std::vector<float> tone(frames);
-  for (int i = 0; i < frames; ++i) tone[i] = 0.5f * std::sin(i * 0.05f);
+  for (int i = 0; i < frames; ++i) tone[i] = amplitude * std::sin(i * 0.05f);
   return Tools::OggVorbisWriter::Encode(std::vector<std::vector<float>>(channels, tone), frequency, 0.4f);
 #else
   (void)channels;
   (void)frequency;
   (void)frames;
+  (void)amplitude;
   return {};
 #endif
 }

@@ -13,7 +13,7 @@ std::string Jpeg(int width, int height);
 // A mono or stereo tone: pcm 8 or 16 bits, or float 32.
 std::string Wav(int channels, int frequency, int frames, int bits, bool floats = false);
 // An Ogg Vorbis file of a tone; empty when the build has no Vorbis encoder.
-std::string Ogg(int channels, int frequency, int frames);
+std::string Ogg(int channels, int frequency, int frames, float amplitude = 0.5f);
 // A TrueType font from the system (fonts-dejavu-core).
 std::string Ttf();
 std::string ReadFile(const std::string& path);
