@@ -95,6 +95,7 @@ const ComponentType& ComponentType::Of() {
       };
     t.readFields = &ComponentTypeDetail::ReadFields<T>;
     t.copyFields = &ComponentTypeDetail::CopyFields<T>;
+    t.describeFields = &ComponentTypeDetail::DescribeFields<T>;
     if (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) t.hooks |= HookUpdate;
     if (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) t.hooks |= HookLateUpdate;
     t.update = [](Component& c) { static_cast<T&>(c).T::Update(); };

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 #include "engine/scene/FieldCodec.h"
 
@@ -36,6 +37,14 @@ struct ComponentType {
   // Reads the named fields of a document; an unknown name or a bad value is an error.
   void (*readFields)(Component& c, const nlohmann::json& fields, const FieldReadContext& ctx) = nullptr;
   void (*copyFields)(const Component& from, Component& to, const FieldCopyContext& ctx) = nullptr;
+  // The fields as documents write them, with their defaults, for the content reference.
+  struct FieldDoc {
+    std::string name;
+    std::string form;
+    nlohmann::json defaultValue;
+    bool scriptSees = true;  // declared in Fields, not PrivateFields
+  };
+  std::vector<FieldDoc> (*describeFields)() = nullptr;
   uint8_t hooks = 0;
   // Direct (non-virtual) calls of the type's own Update and LateUpdate, so the frame loop walks
   // a packed list without touching each component's vtable.
@@ -86,6 +95,18 @@ struct NameVisitor {
   }
 };
 
+template <class T>
+struct DescribeVisitor {
+  const T& probe;
+  bool scriptSees;
+  std::vector<ComponentType::FieldDoc>& out;
+  template <class M, class C>
+  void operator()(std::string_view name, M C::*member) {
+    using Codec = FieldCodec<std::remove_cv_t<M>>;
+    out.push_back({std::string(name), Codec::Doc(), Codec::Default(static_cast<const C&>(probe).*member), scriptSees});
+  }
+};
+
 // The formatter of this toolchain breaks requires clauses apart.
 // clang-format off
 template <class T, class V>
@@ -114,6 +135,24 @@ void ReadFields(Component& c, const nlohmann::json& fields, const FieldReadConte
   } else if (!fields.empty()) {
     ctx.Fail(std::string(T::TypeName) + " has no fields");
   }
+}
+
+// Read off a default-made component, so the defaults are the ones a document starts from.
+template <class T>
+std::vector<ComponentType::FieldDoc> DescribeFields() {
+  std::vector<ComponentType::FieldDoc> out;
+  if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+    const T probe;
+    if constexpr (requires(DescribeVisitor<T>& v) { T::Fields(v); }) {
+      DescribeVisitor<T> v{probe, true, out};
+      T::Fields(v);
+    }
+    if constexpr (requires(DescribeVisitor<T>& v) { T::PrivateFields(v); }) {
+      DescribeVisitor<T> v{probe, false, out};
+      T::PrivateFields(v);
+    }
+  }
+  return out;
 }
 
 template <class T>

@@ -92,6 +92,8 @@ struct FieldCodec<bool> {
     v = j.get<bool>();
   }
   static void Copy(const bool& s, bool& d, const FieldCopyContext&) { d = s; }
+  static std::string Doc() { return "true or false"; }
+  static nlohmann::json Default(const bool& v) { return v; }
 };
 
 template <class T>
@@ -105,6 +107,8 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
     v = j.get<T>();
   }
   static void Copy(const T& s, T& d, const FieldCopyContext&) { d = s; }
+  static std::string Doc() { return std::is_integral_v<T> ? "whole number" : "number"; }
+  static nlohmann::json Default(const T& v) { return v; }
 };
 
 template <class T>
@@ -114,6 +118,8 @@ struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     v = static_cast<T>(j.get<int>());
   }
   static void Copy(const T& s, T& d, const FieldCopyContext&) { d = s; }
+  static std::string Doc() { return "whole number (a choice)"; }
+  static nlohmann::json Default(const T& v) { return static_cast<int>(v); }
 };
 
 template <>
@@ -123,6 +129,8 @@ struct FieldCodec<std::string> {
     v = j.get<std::string>();
   }
   static void Copy(const std::string& s, std::string& d, const FieldCopyContext&) { d = s; }
+  static std::string Doc() { return "text"; }
+  static nlohmann::json Default(const std::string& v) { return v; }
 };
 
 template <>
@@ -132,6 +140,8 @@ struct FieldCodec<Vector2> {
     v = {f[0], f[1]};
   }
   static void Copy(const Vector2& s, Vector2& d, const FieldCopyContext&) { d = s; }
+  static std::string Doc() { return "[x, y]"; }
+  static nlohmann::json Default(const Vector2& v) { return {v.x, v.y}; }
 };
 
 template <>
@@ -141,6 +151,8 @@ struct FieldCodec<Vector3> {
     v = {f[0], f[1], f.size() > 2 ? f[2] : 0.0f};
   }
   static void Copy(const Vector3& s, Vector3& d, const FieldCopyContext&) { d = s; }
+  static std::string Doc() { return "[x, y, z] (z may be left out: 0)"; }
+  static nlohmann::json Default(const Vector3& v) { return {v.x, v.y, v.z}; }
 };
 
 template <>
@@ -150,6 +162,8 @@ struct FieldCodec<Vector4> {
     v = {f[0], f[1], f[2], f[3]};
   }
   static void Copy(const Vector4& s, Vector4& d, const FieldCopyContext&) { d = s; }
+  static std::string Doc() { return "[x, y, z, w]"; }
+  static nlohmann::json Default(const Vector4& v) { return {v.x, v.y, v.z, v.w}; }
 };
 
 // Three numbers are Euler angles in degrees; four are a quaternion.
@@ -160,6 +174,8 @@ struct FieldCodec<Quaternion> {
     v = f.size() == 3 ? Quaternion::Euler(f[0], f[1], f[2]) : Quaternion{f[0], f[1], f[2], f[3]};
   }
   static void Copy(const Quaternion& s, Quaternion& d, const FieldCopyContext&) { d = s; }
+  static std::string Doc() { return "[x, y, z] Euler angles in degrees, or [x, y, z, w] a quaternion"; }
+  static nlohmann::json Default(const Quaternion& v) { return {v.x, v.y, v.z, v.w}; }
 };
 
 template <>
@@ -169,6 +185,8 @@ struct FieldCodec<Color> {
     v = {f[0], f[1], f[2], f.size() > 3 ? f[3] : 1.0f};
   }
   static void Copy(const Color& s, Color& d, const FieldCopyContext&) { d = s; }
+  static std::string Doc() { return "[r, g, b, a] from 0 to 1 (a may be left out: 1)"; }
+  static nlohmann::json Default(const Color& v) { return {v.r, v.g, v.b, v.a}; }
 };
 
 template <>
@@ -178,6 +196,8 @@ struct FieldCodec<Rect> {
     v = {f[0], f[1], f[2], f[3]};
   }
   static void Copy(const Rect& s, Rect& d, const FieldCopyContext&) { d = s; }
+  static std::string Doc() { return "[x, y, width, height]"; }
+  static nlohmann::json Default(const Rect& v) { return {v.x, v.y, v.width, v.height}; }
 };
 
 // {"ref": "<id>"} names an object or component of the same document; null is none.
@@ -203,6 +223,8 @@ struct FieldCodec<Ref<T>> {
     T* original = s.Get();
     d = original ? dynamic_cast<T*>(ctx.Map(original)) : nullptr;
   }
+  static std::string Doc() { return "{\"ref\": id} of an object or component in the document, or null"; }
+  static nlohmann::json Default(const Ref<T>&) { return nullptr; }
 };
 
 // {"asset": "<name>"} names an asset; a missing asset is none.
@@ -219,6 +241,10 @@ struct FieldCodec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Object,
     v = std::dynamic_pointer_cast<T>(found);
   }
   static void Copy(const std::shared_ptr<T>& s, std::shared_ptr<T>& d, const FieldCopyContext&) { d = s; }
+  static std::string Doc() { return "{\"asset\": name}, or null"; }
+  static nlohmann::json Default(const std::shared_ptr<T>& v) {
+    return v ? nlohmann::json{{"asset", v->GetName()}} : nlohmann::json(nullptr);
+  }
 };
 
 // null is none; anything else is read as the value.
@@ -242,6 +268,10 @@ struct FieldCodec<std::optional<T>> {
     FieldCodec<T>::Copy(*s, value, ctx);
     d = std::move(value);
   }
+  static std::string Doc() { return FieldCodec<T>::Doc() + ", or null"; }
+  static nlohmann::json Default(const std::optional<T>& v) {
+    return v ? FieldCodec<T>::Default(*v) : nlohmann::json(nullptr);
+  }
 };
 
 template <class T>
@@ -260,6 +290,12 @@ struct FieldCodec<std::vector<T>> {
     d.clear();
     d.resize(s.size());
     for (size_t i = 0; i < s.size(); ++i) FieldCodec<T>::Copy(s[i], d[i], ctx);
+  }
+  static std::string Doc() { return "array of: " + FieldCodec<T>::Doc(); }
+  static nlohmann::json Default(const std::vector<T>& v) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const T& e : v) out.push_back(FieldCodec<T>::Default(e));
+    return out;
   }
 };
 
@@ -304,6 +340,24 @@ struct FieldCodec<T, std::enable_if_t<std::is_class_v<T> && !std::is_base_of_v<O
       FieldCodec<std::remove_cvref_t<decltype(d.*member)>>::Copy(s.*member, d.*member, ctx);
     };
     T::Fields(copy);
+  }
+  static std::string Doc() {
+    std::string out = "{";
+    auto doc = [&](std::string_view name, auto T::*member) {
+      using M = std::remove_cvref_t<decltype(std::declval<T&>().*member)>;
+      out += (out.size() > 1 ? ", \"" : "\"") + std::string(name) + "\": " + FieldCodec<M>::Doc();
+    };
+    T::Fields(doc);
+    return out + "}";
+  }
+  static nlohmann::json Default(const T& v) {
+    nlohmann::json out = nlohmann::json::object();
+    auto write = [&](std::string_view name, auto T::*member) {
+      using M = std::remove_cvref_t<decltype(v.*member)>;
+      out[std::string(name)] = FieldCodec<M>::Default(v.*member);
+    };
+    T::Fields(write);
+    return out;
   }
 };
 // clang-format on

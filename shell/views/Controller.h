@@ -93,6 +93,17 @@ struct FieldCodec<std::shared_ptr<Vestan::Support::Controller>> {
     Controller::Fields(field);
     d = std::move(copy);
   }
+
+  static std::string Doc() {
+    std::string out = "{";
+    auto doc = [&](std::string_view name, auto Controller::*member) {
+      using M = std::remove_cvref_t<decltype(std::declval<Controller&>().*member)>;
+      out += (out.size() > 1 ? ", \"" : "\"") + std::string(name) + "\": " + FieldCodec<M>::Doc();
+    };
+    Controller::Fields(doc);
+    return out + "}, or null";
+  }
+  static nlohmann::json Default(const std::shared_ptr<Controller>&) { return nullptr; }
 };
 
 }  // namespace Engine

@@ -9,6 +9,7 @@
 #include "engine/script/ClassBuilder.h"
 #include "engine/script/ScriptDomain.h"
 #include "host/ApiReference.h"
+#include "host/ContentReference.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -60,6 +61,23 @@ TEST(ApiReference, TheCheckedInReferenceIsCurrent) {
   const std::string checkedIn = ReadFile(SourceDir() / "docs/script-api.md");
   EXPECT_TRUE(checkedIn == Host::ApiReference::GameMarkdown())
       << "docs/script-api.md is stale: regenerate it with `build/host/vestan api > docs/script-api.md`";
+}
+
+// The content reference shows each field of a type in the form documents write it, with the
+// default a document starts from, and it is current.
+TEST(ContentReference, ListsEveryFieldWithItsFormAndDefaultAndIsCurrent) {
+  const std::string md = Host::ContentReference::GameMarkdown();
+  for (const char* row : {
+           "| `sizeDelta` | [x, y] | `[100.0,100.0]` |  |",
+           "| `text` | text | `\"\"` |  |",
+           "| `raycastTarget` | true or false | `true` |  |",
+           "| `sprite` | {\"asset\": name}, or null | `null` |  |",
+       }) {
+    EXPECT_NE(md.find(row), std::string::npos) << row;
+  }
+  const std::string checkedIn = ReadFile(SourceDir() / "docs/content-format.md");
+  EXPECT_TRUE(checkedIn == md)
+      << "docs/content-format.md is stale: regenerate it with `build/host/vestan api --content > docs/content-format.md`";
 }
 
 }  // namespace
