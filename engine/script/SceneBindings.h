@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace Engine {
@@ -17,6 +18,8 @@ class SceneBindings {
   // The component type a script names: by its registered name ("Button", "ScrollList") or by
   // the full name of its bound class ("Vestan.UI.ScrollList"); null when there is none.
   static const ComponentType* FindComponentType(ScriptDomain& domain, std::string_view name);
+  // "no component type 'Buton': did you mean 'Button'?", with up to three near type names.
+  static std::string UnknownComponentType(std::string_view name);
 };
 
 }  // namespace Engine
