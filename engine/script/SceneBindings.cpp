@@ -32,20 +32,20 @@ std::string SceneBindings::UnknownComponentType(std::string_view name) {
   return text;
 }
 
+Component* SceneBindings::FindComponent(ScriptDomain& domain, SceneObject* object, const std::string& typeName) {
+  if (!object) return nullptr;
+  if (Component* c = object->GetComponent(typeName)) return c;
+  const ComponentType* type = FindComponentType(domain, typeName);
+  if (!type) {
+    MistakeLog::Error("component type", typeName, "[GetComponent] " + UnknownComponentType(typeName));
+    return nullptr;
+  }
+  return type->name != typeName ? object->GetComponent(type->name) : nullptr;
+}
+
 void SceneBindings::Install(ScriptDomain& domain) {
   ScriptDomain* owner = &domain;
-  // A name that is no type finds nothing, as a type the object lacks does (content tests the
-  // result), and is logged once as the mistake it is.
-  auto find = [owner](SceneObject* o, const std::string& type) -> Component* {
-    if (!o) return nullptr;
-    if (Component* c = o->GetComponent(type)) return c;
-    const ComponentType* t = FindComponentType(*owner, type);
-    if (!t) {
-      MistakeLog::Error("component type", type, "[GetComponent] " + UnknownComponentType(type));
-      return nullptr;
-    }
-    return t->name != type ? o->GetComponent(t->name) : nullptr;
-  };
+  auto find = [owner](SceneObject* o, const std::string& type) { return FindComponent(*owner, o, type); };
   ClassBuilder<SceneObject>(domain, "Engine.SceneObject")
       .Constructor([](std::string name) { return SceneObject::Create(std::move(name)); })
       .Property("transform", &SceneObject::GetTransform)
