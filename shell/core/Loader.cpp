@@ -140,10 +140,9 @@ void Loader::WarnMissing(const std::string& path, const Engine::AssetBundle& bun
                          Engine::AssetKind wanted, std::string_view calledFrom) {
   std::optional<Engine::AssetKind> held = bundle.GetAssetKind(assetName);
   if (held == wanted) return;
-  std::string text =
-      held ? Log::Format("[Loader] '{0}' in bundle {1} is a {2}, not a {3}", path, bundle.GetName(),
-                         Engine::AssetKindName(*held), Engine::AssetKindName(wanted))
-           : Log::Format("[Loader] no asset '{0}' in bundle {1}", path, bundle.GetName());
+  std::string text = held ? Log::Format("[Loader] '{0}' in bundle {1} is a {2}, not a {3}", path, bundle.GetName(),
+                                        Engine::AssetKindName(*held), Engine::AssetKindName(wanted))
+                          : Log::Format("[Loader] no asset '{0}' in bundle {1}", path, bundle.GetName());
   Engine::MistakeLog::Write(Engine::LogLevel::Warning, "asset", path, text, calledFrom);
 }
 

@@ -13,8 +13,8 @@ TEST(NearNames, DistanceCountsEditsIgnoringLetterCase) {
     const char* b;
     size_t distance;
   } cases[] = {
-      {"Button", "Button", 0}, {"Buton", "Button", 1},  {"button", "BUTTON", 0}, {"Txet", "Text", 2},
-      {"", "View", 4},         {"Check", "", 5},        {"kitten", "sitting", 3},
+      {"Button", "Button", 0}, {"Buton", "Button", 1}, {"button", "BUTTON", 0},  {"Txet", "Text", 2},
+      {"", "View", 4},         {"Check", "", 5},       {"kitten", "sitting", 3},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NearNames::Distance(c.a, c.b), c.distance) << c.a << " / " << c.b;
@@ -25,7 +25,8 @@ TEST(NearNames, DistanceCountsEditsIgnoringLetterCase) {
 // Closest first, at most the limit, and nothing for a name
 // that is near no candidate or too long to be a slip.
 TEST(NearNames, OfGivesTheClosestFewAndNothingForFarOrLongNames) {
-  std::vector<std::string> known = {"Text", "Toggle", "Button", "ScrollList", "ScrollRect", "View", "Image", "RawImage"};
+  std::vector<std::string> known = {"Text",       "Toggle", "Button", "ScrollList",
+                                    "ScrollRect", "View",   "Image",  "RawImage"};
   EXPECT_EQ(NearNames::Of("Buton", known), std::vector<std::string>{"Button"});
   EXPECT_EQ(NearNames::Of("ScrolList", known), (std::vector<std::string>{"ScrollList", "ScrollRect"}));
   EXPECT_EQ(NearNames::Of("ScrolList", known, 1), std::vector<std::string>{"ScrollList"});

@@ -58,7 +58,8 @@ class SilentMistakesTest : public Testing::StoreTest {
          TextBundle("app/configs/script", {{"Assets/App/Configs/script/TavroProject.dll.bytes", image}}),
          TextBundle("app/arts", {{"Assets/App/Arts/Icon.png", "not a picture"}}),
          TextBundle("app/prefabs", {{"Assets/App/Prefabs/Shop.prefab", "{}"}}),
-         TextBundle("app/configs/language", {{"Assets/App/Configs/language/lang.json", R"({"~": {"title": "Title"}})"}})});
+         TextBundle("app/configs/language",
+                    {{"Assets/App/Configs/language/lang.json", R"({"~": {"title": "Title"}})"}})});
     AssetBundleLoader::Instance().Startup({pack});
     SceneObject::Create("Scene")->AddComponent<Enter>();
     World::Current().Step();
@@ -66,9 +67,8 @@ class SilentMistakesTest : public Testing::StoreTest {
   }
 
   static size_t Lines(ScopedLogCapture& log, LogLevel level, const std::string& text) {
-    return std::count_if(log->entries.begin(), log->entries.end(), [&](const LogEntry& e) {
-      return e.level == level && e.text.find(text) != std::string::npos;
-    });
+    return std::count_if(log->entries.begin(), log->entries.end(),
+                         [&](const LogEntry& e) { return e.level == level && e.text.find(text) != std::string::npos; });
   }
 };
 
@@ -87,15 +87,16 @@ TEST_F(SilentMistakesTest, EachSilentMistakeIsNamedOnceWithTheLineThatMadeIt) {
       {"a wrong extension", "got = Vestan.Core.Loader.LoadTexture2D('Icon', '.jpg')", "got == nil", LogLevel::Warning,
        "[Loader] no asset 'Arts/Icon.jpg' in bundle app/arts (called from mistakes:2)"},
       {"an asset of another kind", "got = Vestan.Core.Loader.LoadTexture2D('Icon', '.png')", "got == nil",
-       LogLevel::Warning, "[Loader] 'Arts/Icon.png' in bundle app/arts is a text, not a texture2d (called from mistakes:2)"},
+       LogLevel::Warning,
+       "[Loader] 'Arts/Icon.png' in bundle app/arts is a text, not a texture2d (called from mistakes:2)"},
       {"a wrong template name", "got = Vestan.Core.Loader.LoadGameObject('Shopp')", "got == nil", LogLevel::Warning,
        "[Loader] no asset 'Prefabs/Shopp.prefab' in bundle app/prefabs (called from mistakes:2)"},
       {"a wrong bundle name", "got = Vestan.Core.AssetBundleLoader.Instance:Load('app/artz')", "got == nil",
        LogLevel::Warning, "[AssetBundleLoader] no bundle 'app/artz' in the content (called from mistakes:2)"},
       {"an unknown component type", "got = Engine.SceneObject('Box'):GetComponent('Buton')", "got == nil",
        LogLevel::Error, "[GetComponent] no component type 'Buton': did you mean 'Button'"},
-      {"an unknown full type name", "got = Engine.SceneObject('Box'):GetComponent('Vestan.UI.ScrolList')",
-       "got == nil", LogLevel::Error, "did you mean 'ScrollList' or 'ScrollRect'? (called from mistakes:2)"},
+      {"an unknown full type name", "got = Engine.SceneObject('Box'):GetComponent('Vestan.UI.ScrolList')", "got == nil",
+       LogLevel::Error, "did you mean 'ScrollList' or 'ScrollRect'? (called from mistakes:2)"},
       {"a missing language key", "got = Vestan.Support.I18NLoader.Get('language', nil, 'lang'):Load('titel')",
        "got == 'titel'", LogLevel::Warning,
        "[I18N] no text for 'titel' in language/lang: the key itself is shown (called from mistakes:2)"},
@@ -140,7 +141,8 @@ TEST_F(SilentMistakesTest, TheTimeLimitNamesTheLineOfTheLoopWithATraceback) {
     Boot(Image(c.awake));
     Game::appdomain->Run(c.later, "later");
     World::Current().Run(2);
-    EXPECT_EQ(Lines(log, LogLevel::Error, "script/TavroProject.dll:3: script call exceeded 0.05 s\nstack traceback:"), 1u)
+    EXPECT_EQ(Lines(log, LogLevel::Error, "script/TavroProject.dll:3: script call exceeded 0.05 s\nstack traceback:"),
+              1u)
         << log->All();
     EXPECT_TRUE(log->Contains(LogLevel::Error, "script/TavroProject.dll:3: in global 'spin'")) << log->All();
     ResetRegistry::ResetAll();
