@@ -15,6 +15,15 @@ int DestroyHolder(lua_State* L) {
 }
 
 const char kHolderMeta[] = "Engine.NativeFunction";
+
+// The innermost frame below the running function that is at a line of Lua code.
+bool FindScriptFrame(lua_State* L, lua_Debug& ar) {
+  for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+    lua_getinfo(L, "Sl", &ar);
+    if (ar.currentline > 0) return true;
+  }
+  return false;
+}
 }  // namespace
 
 void NativeFunction::AddOverload(int arity, Body body) {
@@ -46,14 +55,17 @@ void NativeFunction::Push(lua_State* L, std::shared_ptr<NativeFunction> function
 
 void NativeFunction::PushWhere(lua_State* L) {
   lua_Debug ar;
-  for (int level = 1; lua_getstack(L, level, &ar); ++level) {
-    lua_getinfo(L, "Sl", &ar);
-    if (ar.currentline > 0) {
-      lua_pushfstring(L, "%s:%d", ar.short_src, ar.currentline);
-      return;
-    }
+  if (FindScriptFrame(L, ar)) {
+    lua_pushfstring(L, "%s:%d", ar.short_src, ar.currentline);
+  } else {
+    lua_pushliteral(L, "");
   }
-  lua_pushliteral(L, "");
+}
+
+std::string NativeFunction::Where(lua_State* L) {
+  lua_Debug ar;
+  if (!FindScriptFrame(L, ar)) return {};
+  return std::string(ar.short_src) + ":" + std::to_string(ar.currentline);
 }
 
 int NativeFunction::Trampoline(lua_State* L) {

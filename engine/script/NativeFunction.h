@@ -42,6 +42,8 @@ class NativeFunction {
   static void Push(lua_State* L, std::shared_ptr<NativeFunction> function);
   // Pushes "chunkname:line" of the innermost running Lua code, or "" when there is none.
   static void PushWhere(lua_State* L);
+  // The same as text, for C++ that names the script line it was called from.
+  static std::string Where(lua_State* L);
 
  private:
   struct Overload {

@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "engine/core/NearNames.h"
 #include "engine/core/Time.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/World.h"
 #include "engine/script/ClassBuilder.h"
+#include "engine/script/MistakeLog.h"
 #include "engine/script/ScriptDomain.h"
 
 namespace Engine {
@@ -19,14 +21,31 @@ const ComponentType* SceneBindings::FindComponentType(ScriptDomain& domain, std:
   return nullptr;
 }
 
+std::string SceneBindings::UnknownComponentType(std::string_view name) {
+  std::vector<std::string> known;
+  for (const ComponentType* type : ComponentRegistry::All()) known.push_back(type->name);
+  // "Vestan.UI.Buton" is compared as "Buton", as the documents name types.
+  size_t dot = name.rfind('.');
+  std::vector<std::string> near = NearNames::Of(dot == std::string_view::npos ? name : name.substr(dot + 1), known);
+  std::string text = "no component type '" + std::string(name) + "'";
+  if (!near.empty()) text += ": did you mean " + NearNames::Listed(near) + "?";
+  return text;
+}
+
+Component* SceneBindings::FindComponent(ScriptDomain& domain, SceneObject* object, const std::string& typeName) {
+  if (!object) return nullptr;
+  if (Component* c = object->GetComponent(typeName)) return c;
+  const ComponentType* type = FindComponentType(domain, typeName);
+  if (!type) {
+    MistakeLog::Error("component type", typeName, "[GetComponent] " + UnknownComponentType(typeName));
+    return nullptr;
+  }
+  return type->name != typeName ? object->GetComponent(type->name) : nullptr;
+}
+
 void SceneBindings::Install(ScriptDomain& domain) {
   ScriptDomain* owner = &domain;
-  auto find = [owner](SceneObject* o, const std::string& type) -> Component* {
-    if (!o) return nullptr;
-    if (Component* c = o->GetComponent(type)) return c;
-    const ComponentType* t = FindComponentType(*owner, type);
-    return t && t->name != type ? o->GetComponent(t->name) : nullptr;
-  };
+  auto find = [owner](SceneObject* o, const std::string& type) { return FindComponent(*owner, o, type); };
   ClassBuilder<SceneObject>(domain, "Engine.SceneObject")
       .Constructor([](std::string name) { return SceneObject::Create(std::move(name)); })
       .Property("transform", &SceneObject::GetTransform)
@@ -38,7 +57,7 @@ void SceneBindings::Install(ScriptDomain& domain) {
       .Method("AddComponent",
               [owner](SceneObject& o, const std::string& type) -> Component* {
                 const ComponentType* t = FindComponentType(*owner, type);
-                if (!t) throw ScriptError("no component type '" + type + "'");
+                if (!t) throw ScriptError(UnknownComponentType(type));
                 return o.AddComponent(*t);
               })
       .StaticMethod("Find", [](const std::string& path) { return SceneObject::Find(path); });

@@ -138,7 +138,12 @@ void ScriptBudget::Hook(lua_State* L, lua_Debug*) {
     if (!budget.cell_->Overrun()) return;
     Arm(*budget.cell_, L);
   }
-  luaL_error(L, "script call exceeded %s s", budget.limitText_.c_str());
+  // Named after the line that runs: in a hook level 0 is the running function (luaL_error's
+  // level 1 would name its caller).
+  luaL_where(L, 0);
+  lua_pushfstring(L, "script call exceeded %s s", budget.limitText_.c_str());
+  lua_concat(L, 2);
+  lua_error(L);
 }
 
 }  // namespace Engine

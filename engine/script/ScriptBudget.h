@@ -66,6 +66,9 @@ class ScriptBudget {
     return static_cast<ScriptBudget*>(ud)->cell_->Overrun();
   }
 
+  // The Lua thread running now inside a call into the script, or null outside any call.
+  lua_State* Running() const { return depth_ > 0 ? cell_->running.load(std::memory_order_relaxed) : nullptr; }
+
   // Starts stopping the Lua thread: its count hook raises the limit's error at every
   // instruction while the overrun entry runs. Safe in a signal handler.
   static void Arm(ScriptWatchdog::Cell& cell, lua_State* L) {

@@ -9,6 +9,7 @@
 #include "engine/script/EngineBindings.h"
 #include "engine/script/InvocationContext.h"
 #include "engine/script/LuaValue.h"
+#include "engine/script/NativeFunction.h"
 #include "engine/script/SceneBindings.h"
 #include "engine/script/ScriptError.h"
 #include "engine/script/ScriptSandbox.h"
@@ -98,6 +99,12 @@ ScriptDomain::~ScriptDomain() {
 }
 
 ScriptDomain* ScriptDomain::Current() { return CurrentDomain(); }
+
+std::string ScriptDomain::CurrentLocation() {
+  ScriptDomain* domain = Current();
+  lua_State* running = domain && domain->IsOpen() ? domain->budget_->Running() : nullptr;
+  return running ? NativeFunction::Where(running) : std::string();
+}
 
 void ScriptDomain::Close() {
   lua_State* L = life_->state;

@@ -37,6 +37,9 @@ class ScriptDomain {
 
   // The domain made last and still open, or null.
   static ScriptDomain* Current();
+  // "chunkname:line" of the script line running now in the current domain (the line of the
+  // call into C++ that asks), or "" outside any call into the script.
+  static std::string CurrentLocation();
   // The domain a state (or a coroutine of it) belongs to.
   static ScriptDomain& From(lua_State* L) { return **static_cast<ScriptDomain**>(lua_getextraspace(L)); }
 

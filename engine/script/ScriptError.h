@@ -19,6 +19,8 @@ class ScriptError : public Error {
   // "chunkname:line", or empty when the error did not come from a script frame.
   const std::string& Location() const { return location_; }
   const std::string& Traceback() const { return traceback_; }
+  // The text, then the traceback on the lines below when there is one: what a log shows.
+  std::string WithTraceback() const { return traceback_.empty() ? what() : what() + ("\n" + traceback_); }
 
  private:
   std::string location_;

@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
+#include "engine/script/MistakeLog.h"
 #include "shell/app/Register.h"
 #include "shell/app/ShellBindings.h"
 #include "shell/core/Loader.h"
@@ -62,7 +63,18 @@ void Enter::_onHotFixLoaded() {
   game->AddComponent<Loader>();
   game->AddComponent<Game>();
   Engine::World::Current().DontDestroyOnLoad(*game);
+  WarnIfViewStartedEarly();
   EnableView();
+}
+
+void Enter::WarnIfViewStartedEarly() {
+  Vestan::View* v = view.Get();
+  // Only an announced view misses anything by starting before the bridge.
+  if (!v || !v->IsEnabled() || v->type != Vestan::ViewType::Bind) return;
+  Engine::MistakeLog::Warn("view", v->viewName,
+                           Log::Format("[Enter] view '{0}' on '{1}' is enabled in the scene: leave it disabled, Enter "
+                                       "enables it after the script loaded, or StartView is never called",
+                                       v->viewName, v->GetSceneObject()->GetName()));
 }
 
 void Enter::EnableView() {

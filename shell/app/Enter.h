@@ -35,6 +35,8 @@ class Enter : public Engine::Behaviour {
   void _initializeInterpreter();
   void _onHotFixLoaded();
   void EnableView();
+  // A view of kind Bind left enabled in the scene started before the bridge: say what to change.
+  void WarnIfViewStartedEarly();
 };
 
 }  // namespace App

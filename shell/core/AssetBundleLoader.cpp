@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/ContentFiles.h"
 #include "engine/platform/Paths.h"
+#include "engine/script/MistakeLog.h"
 
 namespace Vestan::Core {
 
@@ -150,6 +151,10 @@ Ref<AssetBundle> AssetBundleLoader::Load(const std::string& bundleName, bool for
   }
   if (found) return found;
   Ref<AssetBundle> opened = LoadAssetBundle(name);
+  if (!opened && !abNames->Contains(name)) {
+    std::string asked = Engine::AssetName::Lower(bundleName);
+    Engine::MistakeLog::Warn("bundle", asked, Log::Format("[AssetBundleLoader] no bundle '{0}' in the content", asked));
+  }
   abMap[name] = opened;
   if (loads) (*loads)[name] = opened;
   return opened;

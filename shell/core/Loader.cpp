@@ -136,6 +136,16 @@ Engine::Ref<Engine::AssetBundle> Loader::OpenBundleOf(const std::string& path,
   return bundle;
 }
 
+void Loader::WarnMissing(const std::string& path, const Engine::AssetBundle& bundle, const std::string& assetName,
+                         Engine::AssetKind wanted, std::string_view calledFrom) {
+  std::optional<Engine::AssetKind> held = bundle.GetAssetKind(assetName);
+  if (held == wanted) return;
+  std::string text = held ? Log::Format("[Loader] '{0}' in bundle {1} is a {2}, not a {3}", path, bundle.GetName(),
+                                        Engine::AssetKindName(*held), Engine::AssetKindName(wanted))
+                          : Log::Format("[Loader] no asset '{0}' in bundle {1}", path, bundle.GetName());
+  Engine::MistakeLog::Write(Engine::LogLevel::Warning, "asset", path, text, calledFrom);
+}
+
 std::optional<std::string> Loader::LoadText(const std::string& name, const std::string& extension) {
   auto asset = Load<Engine::TextAsset>(PathOfText + name + extension);
   if (!asset) return std::nullopt;
@@ -258,7 +268,11 @@ std::shared_ptr<Engine::Sprite> Loader::LoadSprite(const std::string& name, cons
     std::replace(atlasName.begin(), atlasName.end(), '/', '_');
     if (std::shared_ptr<Engine::SpriteAtlas> atlas = LoadSpriteAtlas(atlasName)) {
       std::shared_ptr<Engine::Sprite> sprite = atlas->GetSprite(std::string_view(name).substr(slash + 1));
-      return sprite ? sprite : LoadEmptySprite();
+      if (sprite) return sprite;
+      Engine::MistakeLog::Warn("asset", name,
+                               Log::Format("[Loader] no sprite '{0}' in atlas {1}: the placeholder stands in",
+                                           name.substr(slash + 1), atlasName));
+      return LoadEmptySprite();
     }
   }
   std::shared_ptr<Engine::Sprite> sprite = Load<Engine::Sprite>(PathOfSprite + name + extension);

@@ -28,6 +28,7 @@
 #include "engine/scene/Routine.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
+#include "engine/script/MistakeLog.h"
 
 namespace Vestan::Core {
 
@@ -114,22 +115,29 @@ class Loader : public Engine::Behaviour {
     std::string assetName;
     Engine::Ref<Engine::AssetBundle> bundle = OpenBundleOf(path, assetBundleName, async != nullptr, assetName);
     if (!bundle) return nullptr;
-    if (!async) return bundle->template LoadAsset<T>(assetName);
+    if (!async) {
+      std::shared_ptr<T> asset = bundle->template LoadAsset<T>(assetName);
+      if (!asset) WarnMissing(path, *bundle, assetName, T::kKind, Engine::MistakeLog::CalledFrom());
+      return asset;
+    }
     Loader* inst = _inst.Get();
-    inst->StartRoutine(inst->LoadAsset<T>(bundle, std::move(assetName), std::move(async)));
+    inst->StartRoutine(
+        inst->LoadAsset<T>(bundle, path, std::move(assetName), std::move(async), Engine::MistakeLog::CalledFrom()));
     return nullptr;
   }
 
   // The frame routine of an asynchronous load: waits for the engine's load of the asset, then
-  // calls callback once with it if it is a T, otherwise with none.
+  // calls callback once with it if it is a T, otherwise with none. calledFrom: the script line
+  // that asked, for the warning about a missing asset.
   template <class T>
-  Engine::Routine LoadAsset(Engine::Ref<Engine::AssetBundle> bundle, std::string assetName,
-                            std::function<void(std::shared_ptr<T>)> callback) {
+  Engine::Routine LoadAsset(Engine::Ref<Engine::AssetBundle> bundle, std::string path, std::string assetName,
+                            std::function<void(std::shared_ptr<T>)> callback, std::string calledFrom) {
     std::shared_ptr<T> asset;
     if (bundle) {
       std::shared_ptr<Engine::AssetBundleRequest> request = bundle->LoadAssetAsync(assetName, T::kKind);
       co_await *request;
       asset = request->template GetAsset<T>();
+      if (!asset && bundle) WarnMissing(path, *bundle, assetName, T::kKind, calledFrom);
     }
     if (callback) callback(std::move(asset));
   }
@@ -217,6 +225,10 @@ class Loader : public Engine::Behaviour {
   static Engine::Ref<Engine::AssetBundle> OpenBundleOf(const std::string& path,
                                                        const std::optional<std::string>& assetBundleName,
                                                        bool needsComponent, std::string& assetName);
+  // Warns (once per path) that the bundle has no asset of that name, or holds it as another
+  // kind; quiet when it holds the kind asked (its load failed and said why).
+  static void WarnMissing(const std::string& path, const Engine::AssetBundle& bundle, const std::string& assetName,
+                          Engine::AssetKind wanted, std::string_view calledFrom);
   // The engine asks for an atlas that sprites name but that is not loaded.
   static void AtlasRequested(const std::string& tag, Engine::SpriteAtlasManager::AtlasCallback callback);
   // A tempCache load: the entry under the path, else the asset loaded now and kept (also none).

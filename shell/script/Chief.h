@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/script/ScriptError.h"
 #include "engine/script/ScriptLog.h"
 #include "shell/script/DisplayText.h"
 
@@ -59,7 +60,8 @@ class Chief {
  private:
   static void Fail(const std::string& message, const std::exception& e) {
     Engine::ScriptLog::Error(message);
-    Engine::ScriptLog::Error(e.what());
+    auto* scriptError = dynamic_cast<const Engine::ScriptError*>(&e);
+    Engine::ScriptLog::Error(scriptError ? scriptError->WithTraceback() : std::string(e.what()));
   }
 };
 

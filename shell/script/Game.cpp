@@ -32,7 +32,7 @@ void Game::ReportFailure(const std::string* tag) {
   try {
     throw;
   } catch (const Engine::ScriptError& e) {
-    Engine::ScriptLog::Error(e.Traceback().empty() ? std::string(e.what()) : std::string(e.what()) + "\n" + e.Traceback());
+    Engine::ScriptLog::Error(e.WithTraceback());
     if (tag) DispatchGlobalException(e.what(), *tag);
   } catch (const std::exception& e) {
     Engine::ScriptLog::Error(e.what());

@@ -6,6 +6,7 @@
 
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
+#include "engine/script/MistakeLog.h"
 #include "shell/core/Loader.h"
 #include "shell/support/I18N.h"
 
@@ -64,17 +65,22 @@ std::string I18NLoader::Load(const std::string& key, const std::optional<std::ve
   size_t slash = key.find('/');
   std::string group = slash == std::string::npos ? "~" : key.substr(0, slash);
   std::string item = slash == std::string::npos ? key : key.substr(slash + 1);
-  auto texts = data_.find(group);
-  if (texts == data_.end()) return key;
-  auto text = texts->second.find(item);
-  if (text == texts->second.end()) return key;
-  if (!args) return text->second;
-  try {
-    return Format(text->second, *args);
-  } catch (const Engine::Error& e) {
-    Log::WarningFormat("[I18N] {0} in {1}: {2}", key, name_, e.what());
-    return text->second;
+  if (auto texts = data_.find(group); texts != data_.end()) {
+    if (auto text = texts->second.find(item); text != texts->second.end()) {
+      if (!args) return text->second;
+      try {
+        return Format(text->second, *args);
+      } catch (const Engine::Error& e) {
+        Log::WarningFormat("[I18N] {0} in {1}: {2}", key, name_, e.what());
+        return text->second;
+      }
+    }
   }
+  // A table that did not load has said so already.
+  if (loaded_)
+    Engine::MistakeLog::Warn("language key", name_ + "\n" + key,
+                             Log::Format("[I18N] no text for '{0}' in {1}: the key itself is shown", key, name_));
+  return key;
 }
 
 std::string I18NLoader::Format(const std::string& text, const std::vector<std::string>& args) {

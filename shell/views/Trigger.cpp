@@ -1,7 +1,9 @@
 #include "shell/views/Trigger.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/script/MistakeLog.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Selectable.h"
@@ -44,8 +46,15 @@ void Trigger::FindView() {
 
 void Trigger::PlaySound() {
   Engine::AudioSource* source = defaultSoundSource.Get();
-  if (!source) return;
   const std::shared_ptr<Engine::AudioClip>& clip = sound ? sound : defaultSound;
+  if (!source) {
+    if (clip)
+      Engine::MistakeLog::Warn("trigger sound", "",
+                               Engine::Log::Format("[Trigger] '{0}' has a click sound but Trigger.defaultSoundSource "
+                                                   "is not set: no click sound plays until it names an AudioSource",
+                                                   GetSceneObject()->GetName()));
+    return;
+  }
   if (clip) source->PlayOneShot(clip);
 }
 

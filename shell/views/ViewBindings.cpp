@@ -96,11 +96,7 @@ void BindView(Engine::ScriptDomain& domain) {
       // The script names the component type as documents do ("Vestan.UI.Button", "Text").
       .Method("GetViewComponent",
               [owner = &domain](View& v, const Text& name, const std::string& typeName) -> Engine::Component* {
-                Engine::SceneObject* object = v.GetViewObject(name.value_or(""));
-                if (!object) return nullptr;
-                if (Engine::Component* found = object->GetComponent(typeName)) return found;
-                const Engine::ComponentType* type = Engine::SceneBindings::FindComponentType(*owner, typeName);
-                return type ? object->GetComponent(type->name) : nullptr;
+                return Engine::SceneBindings::FindComponent(*owner, v.GetViewObject(name.value_or("")), typeName);
               })
       .Method("GetController", [](View& v, const Text& name) { return v.GetController(name.value_or("")); })
       .Method("PlayAnimatorState",

@@ -80,6 +80,7 @@ TEST_F(EnterTest, BootsTheScriptAtTheEndOfTheFirstFrame) {
   World::Current().Step();
   auto record = Game::appdomain->Run("return table.concat(record, ',')", "probe").As<std::string>();
   EXPECT_EQ(record, "Awake,bridge,Android,StartView:first");
+  EXPECT_EQ(log_->Count(LogLevel::Warning), 0u) << log_->All();
 }
 
 TEST_F(EnterTest, AViewEnabledInTheSceneStartsBeforeTheBridgeAndIsNotAnnounced) {
@@ -90,6 +91,11 @@ TEST_F(EnterTest, AViewEnabledInTheSceneStartsBeforeTheBridgeAndIsNotAnnounced) 
   ASSERT_TRUE(Game::sharedGame) << log_->All();
   EXPECT_EQ(Game::appdomain->Run("return table.concat(record, ',')", "probe").As<std::string>(),
             "Awake,bridge,Android");
+  // The boot says what to change instead of leaving the labels blank without a word.
+  EXPECT_TRUE(log_->Contains(LogLevel::Warning,
+                             "[Enter] view 'eager' on 'View' is enabled in the scene: leave it disabled, Enter enables "
+                             "it after the script loaded, or StartView is never called"))
+      << log_->All();
 }
 
 TEST_F(EnterTest, ASecondEntryOnlyEnablesItsView) {

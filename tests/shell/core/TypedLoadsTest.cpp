@@ -150,7 +150,11 @@ TEST_F(TypedLoadsTest, UncachedKindsLoadFromTheirFolders) {
   EXPECT_EQ(Loader::LoadMaterial("Dull"), nullptr);
   EXPECT_EQ(Loader::LoadTexture2D("villain", ".png"), nullptr);
   EXPECT_TRUE(Loader::tempCache.empty());
-  EXPECT_EQ(log_->Count(LogLevel::Warning) + log_->Count(LogLevel::Error), 0u) << log_->All();
+  // Each miss names what was asked for, and nothing else is said.
+  EXPECT_TRUE(log_->Contains(LogLevel::Warning, "no asset 'Fonts/Plain.otf' in bundle app/fonts")) << log_->All();
+  EXPECT_TRUE(log_->Contains(LogLevel::Warning, "no asset 'Publics/Materials/Dull.mat' in bundle app/publics"));
+  EXPECT_TRUE(log_->Contains(LogLevel::Warning, "no asset 'Arts/villain.png' in bundle app/arts"));
+  EXPECT_EQ(log_->Count(LogLevel::Warning) + log_->Count(LogLevel::Error), 3u) << log_->All();
 }
 
 TEST_F(TypedLoadsTest, AMissingAtlasIsNeverAskedForAgain) {
