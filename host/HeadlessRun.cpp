@@ -25,7 +25,6 @@ namespace Host {
 
 using namespace Engine;
 
-namespace {
 bool WritePicture(const std::filesystem::path& path) {
   std::vector<uint8_t> png = Graphics::CaptureScreen()->EncodeToPNG();
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -63,7 +62,6 @@ bool StartDrawing(const RunOptions& options) {
   }
   return true;
 }
-}  // namespace
 
 bool ParseSize(const std::string& text, int& width, int& height) {
   size_t x = text.find_first_of("xX");

@@ -35,6 +35,12 @@ struct RunOptions {
 // Reads "WIDTHxHEIGHT" (sides 1 to 8192); false for anything else.
 bool ParseSize(const std::string& text, int& width, int& height);
 
+// Writes the current frame as a PNG file; false (logged) when it cannot.
+bool WritePicture(const std::filesystem::path& path);
+// Sets drawing up: a window (with sound when there is an output) or the headless context, of
+// the options' size. False (logged) when there is none.
+bool StartDrawing(const RunOptions& options);
+
 // Sets the platform up, loads the first scene and runs frames: headless on the manual clock,
 // or in a window on the system clock. Returns the process exit code; every failure is reported
 // on the log first.

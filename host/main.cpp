@@ -13,6 +13,7 @@
 #include "engine/script/ScriptBudget.h"
 #include "host/ApiCommand.h"
 #include "host/DemoCommand.h"
+#include "host/DevCommand.h"
 #include "host/HeadlessRun.h"
 #include "host/ServeCommand.h"
 
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
   Host::ServeCommand::Add(app, exitCode);
   Host::ApiCommand::Add(app, exitCode);
   Host::DemoCommand::Add(app, exitCode);
+  Host::DevCommand::Add(app, exitCode);
 
   CLI11_PARSE(app, argc, argv);
   if (!size.empty() && !Host::ParseSize(size, run.width, run.height)) {

@@ -6,6 +6,7 @@
 #include "engine/platform/Application.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/script/ScriptError.h"
+#include "engine/script/ScriptJson.h"
 #include "engine/script/ScriptLog.h"
 #include "engine/script/ScriptType.h"
 
@@ -46,6 +47,7 @@ void Game::ResetClassState() {
   project = "TavroProject";
   sharedGame = nullptr;
   appdomain.reset();
+  reloadState.reset();
 }
 
 void Game::Awake() {
@@ -76,10 +78,35 @@ void Game::Awake() {
         if (!*l.handle)
           Log::ErrorFormat("[Game] '{0}' has no operation {1} with {2} parameters", entryName, l.name, l.parameters);
       }
+      _methodOnReload = entry.GetMethod("OnReload", 1);
     }
   }
   sharedGame = this;
   Invoke(awake, nullptr);
+  if (!reloadState) return;
+  std::string state = std::move(*reloadState);
+  reloadState.reset();
+  if (!appdomain || !_methodOnReload) return;
+  try {
+    Invoke(_methodOnReload, nullptr, nlohmann::json::parse(state));
+  } catch (const nlohmann::json::exception& e) {
+    Log::ErrorFormat("[Game] The state kept across the reload is no JSON: {0}", e.what());
+  }
+}
+
+std::optional<std::string> Game::KeepStateForReload() {
+  if (!appdomain || !_methodOnReload) return std::nullopt;
+  try {
+    Engine::InvocationContext call = _methodOnReload.Begin();
+    call.Push(nullptr);
+    call.Invoke(1);
+    auto state = call.Result<nlohmann::json>(0);
+    if (state.is_null()) return std::nullopt;
+    return state.dump();
+  } catch (...) {
+    ReportFailure(nullptr);
+    return std::nullopt;
+  }
 }
 
 void Game::Update() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ class Game : public Engine::Behaviour {
   static inline Engine::Ref<Game> sharedGame;
   // Set by boot before the bridge is made; while none, every call into the script is skipped.
   static inline std::shared_ptr<Engine::ScriptDomain> appdomain;
+  // What the script kept across a reload of its code (JSON): the next bridge hands it to the
+  // script's optional OnReload(state) right after Awake, once.
+  static inline std::optional<std::string> reloadState;
 
   float interval = 0.033f;
 
@@ -46,6 +50,9 @@ class Game : public Engine::Behaviour {
   void DispatchMessage(const std::string& json);
   void DispatchGlobalException(const std::string& eType, const std::string& eData);
   static void Quit();
+  // Before the script is replaced: its OnReload(nil) result as JSON, or none when it has no
+  // OnReload, returns nil or fails (logged).
+  std::optional<std::string> KeepStateForReload();
 
   // Puts the class-wide state back (tests, a new process).
   static void ResetClassState();
@@ -63,6 +70,8 @@ class Game : public Engine::Behaviour {
 
   Engine::ScriptMethod _methodUpdate, _methodOnDestroy, _methodOnApplicationPause, _methodStartView, _methodCloseView,
       _methodOnMessage, _methodOnGlobalException;
+  // Not one of the eight: a script without it starts afresh on a reload.
+  Engine::ScriptMethod _methodOnReload;
 };
 
 }  // namespace Vestan

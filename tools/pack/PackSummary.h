@@ -23,6 +23,7 @@ struct PackSummary {
     std::vector<std::string> bundles;  // the manifest bundle first
     uint64_t bytes = 0;
     std::string sha256;
+    bool reused = false;  // kept from the earlier run (PackOptions::reuseUnchangedPacks)
   };
 
   std::filesystem::path outputDir;

@@ -122,6 +122,33 @@ void CheckOutputFolder(const fs::path& out, const fs::path& contentDir) {
                     Packer::kOutputMarker + "); choose an empty or new folder");
 }
 
+// What goes into a bundle, as a digest: names, kinds and the sources' bytes, or for a file read
+// at write time its path, size and time of change (reading every source again would cost what
+// a reuse saves).
+std::string InputsOfAssets(const std::vector<const CatalogAsset*>& assets) {
+  Sha256 digest;
+  for (const CatalogAsset* asset : assets) {
+    digest.Update(asset->name + "\n" + std::to_string(static_cast<int>(asset->kind)) + "\n");
+    if (asset->payload) {
+      digest.Update("payload " + Sha256::Of(*asset->payload) + "\n");
+    } else {
+      std::error_code ec;
+      auto changed = fs::last_write_time(asset->file, ec).time_since_epoch().count();
+      digest.Update("file " + asset->file.string() + " " + std::to_string(asset->size) + " " +
+                    std::to_string(changed) + "\n");
+    }
+  }
+  return digest.Finish();
+}
+
+// A pack about to be written again goes away first: the shipped copy may be a hard link of the
+// remote one, and an app that has the old one open keeps reading the old bytes.
+void RemovePackFiles(const fs::path& outDir, const std::string& file) {
+  std::error_code ec;
+  for (const char* folder : {"remote", "shipped"})
+    for (const std::string& name : {file, file + ".des"}) fs::remove(outDir / folder / name, ec);
+}
+
 }  // namespace
 
 struct Packer::Settings {
@@ -135,6 +162,13 @@ struct Packer::Settings {
 // Every bundle's writer, the manifest bundle's too: sources are streamed into the packs, never held whole.
 struct Packer::StagedBundles {
   std::map<std::string, Engine::BundleWriter> writers;
+  std::map<std::string, std::string> inputs;  // by bundle: a digest of what its writer holds
+};
+
+// What the earlier run into the output folder left: each pack's inputs digest and manifest entry.
+struct Packer::EarlierPacks {
+  std::map<std::string, std::string> inputs;
+  std::map<std::string, App::UpdateDataItem> entries;
 };
 
 struct Packer::PlannedPack {
@@ -183,12 +217,78 @@ PackSummary Packer::Run() {
   const StagedBundles staged = StageBundles(config, catalog, graph, progress, summary);
   const std::vector<PlannedPack> planned = LayOutPacks(settings, staged);
 
-  ClearEarlierOutput(settings.outDir);
-  Manifests manifests = WritePacks(settings, planned, staged, progress, summary);
+  const EarlierPacks earlier = ReadEarlierPacks(settings);
+  if (earlier.entries.empty())
+    ClearEarlierOutput(settings.outDir);
+  else  // until this run has finished, nothing of the earlier one may be trusted
+    fs::remove(settings.outDir / kInputsRecord);
+  Manifests manifests = WritePacks(settings, planned, staged, earlier, progress, summary);
   WriteWebBundles(settings, staged, progress, summary);
   CopyShippedFiles(settings, shippedFiles, summary);
   WriteManifests(settings, manifests, signer ? &*signer : nullptr);
+  if (options_.reuseUnchangedPacks && options_.seed) {
+    nlohmann::json record = nlohmann::json::object();
+    for (const auto& plan : planned) record[plan.spec->file] = InputsOf(settings, plan, staged);
+    WriteWhole(settings.outDir / kInputsRecord, record.dump(1) + "\n");
+  }
   return summary;
+}
+
+Packer::EarlierPacks Packer::ReadEarlierPacks(const Settings& settings) const {
+  EarlierPacks earlier;
+  if (!options_.reuseUnchangedPacks || !options_.seed) return earlier;
+  std::ifstream recordFile(settings.outDir / kInputsRecord);
+  std::ifstream manifestFile(settings.outDir / "remote" / kUpdateManifest);
+  if (!recordFile || !manifestFile) return earlier;
+  try {
+    nlohmann::json record = nlohmann::json::parse(recordFile);
+    std::string manifestText{std::istreambuf_iterator<char>(manifestFile), std::istreambuf_iterator<char>()};
+    App::UpdateData manifest = App::UpdateData::Parse(manifestText);
+    for (const auto& [file, digest] : record.items())
+      if (digest.is_string()) earlier.inputs[file] = digest.get<std::string>();
+    for (const auto& item : manifest.list.value_or(std::vector<App::UpdateDataItem>{}))
+      if (item.file && earlier.inputs.count(*item.file)) earlier.entries[*item.file] = item;
+  } catch (const std::exception& e) {
+    // A damaged record only costs a full run.
+    Log::WarningFormat("{0}: the earlier run's record cannot be read, packing everything: {1}",
+                       settings.outDir.string(), e.what());
+    return {};
+  }
+  return earlier;
+}
+
+std::string Packer::InputsOf(const Settings& settings, const PlannedPack& plan, const StagedBundles& staged) const {
+  Sha256 digest;
+  digest.Update(std::to_string(settings.keyLength) + "\n" + std::to_string(options_.seed.value_or(0)) + "\n" +
+                options_.describeKey + "\n" + plan.spec->file + "\n" + plan.spec->ver + "\n" +
+                (plan.spec->shipped ? "shipped\n" : "remote\n"));
+  for (const auto& slot : plan.slots)
+    digest.Update(slot.key + "=" + staged.inputs.at(slot.key) + "@" + std::to_string(slot.off) + "\n");
+  return digest.Finish();
+}
+
+// The pack lies in the folder as the earlier run wrote it and nothing that went into it changed.
+bool Packer::ReusePack(const Settings& settings, const PlannedPack& plan, const EarlierPacks& earlier,
+                       Manifests& manifests, PackSummary& summary) {
+  const PackSpec& pack = *plan.spec;
+  auto entry = earlier.entries.find(pack.file);
+  if (entry == earlier.entries.end() || !entry->second.sha256) return false;
+  std::vector<fs::path> files = {settings.outDir / "remote" / pack.file, settings.outDir / "remote" / (pack.file + ".des")};
+  if (pack.shipped) {
+    files.push_back(settings.outDir / "shipped" / pack.file);
+    files.push_back(settings.outDir / "shipped" / (pack.file + ".des"));
+  }
+  std::error_code ec;
+  for (const auto& file : files)
+    if (!fs::is_regular_file(file, ec)) return false;
+  const uint64_t packSize = PackLayout::PackSize(settings.keyLength, plan.slots);
+  if (fs::file_size(files[0], ec) != packSize) return false;
+  manifests.remote.list->push_back(entry->second);
+  if (pack.shipped) manifests.shipped.list->push_back(entry->second);
+  PackSummary::Pack report{pack.file, pack.ver, pack.shipped, {}, packSize, *entry->second.sha256, true};
+  for (const auto& slot : plan.slots) report.bundles.push_back(slot.key);
+  summary.packs.push_back(std::move(report));
+  return true;
 }
 
 Packer::Settings Packer::ReadSettings() const {
@@ -280,14 +380,17 @@ Packer::StagedBundles Packer::StageBundles(const PackConfig& config, const Conte
     summary.bundles.push_back({spec.name, assets.size(), writer.Size(), graph.DependenciesOf(spec.name), spec.web});
     summary.assets += assets.size();
     staged.writers.emplace(spec.name, std::move(writer));
+    staged.inputs.emplace(spec.name, InputsOfAssets(assets));
   }
 
   progress.Step("manifest bundle " + config.platform);
   std::vector<Engine::BundleManifest::Bundle> list;
   for (const auto& b : config.bundles) list.push_back({b.name, graph.DependenciesOf(b.name)});
   Engine::BundleWriter manifest(config.platform);
-  manifest.Add(kManifestAsset, AssetKind::BundleManifest, Engine::BundleManifest::Encode(list));
+  const std::string manifestBytes = Engine::BundleManifest::Encode(list);
+  manifest.Add(kManifestAsset, AssetKind::BundleManifest, manifestBytes);
   staged.writers.emplace(config.platform, std::move(manifest));
+  staged.inputs.emplace(config.platform, Sha256::Of(manifestBytes));
   return staged;
 }
 
@@ -310,12 +413,14 @@ void Packer::ClearEarlierOutput(const fs::path& outDir) {
     fs::remove_all(outDir / folder, ec);
     if (ec) throw Engine::IOError((outDir / folder).string() + ": cannot remove the earlier output: " + ec.message());
   }
+  fs::remove(outDir / kInputsRecord, ec);
   WriteWhole(outDir / kOutputMarker,
              "This folder was written by vestan-pack; it replaces shipped/, remote/ and web/.\n");
 }
 
 Packer::Manifests Packer::WritePacks(const Settings& settings, const std::vector<PlannedPack>& planned,
-                                     const StagedBundles& staged, Progress& progress, PackSummary& summary) const {
+                                     const StagedBundles& staged, const EarlierPacks& earlier, Progress& progress,
+                                     PackSummary& summary) const {
   const PackConfig& config = settings.config;
   Manifests manifests;
   manifests.remote.version = config.version;
@@ -329,6 +434,11 @@ Packer::Manifests Packer::WritePacks(const Settings& settings, const std::vector
   FileKeyGenerator keys(options_.seed);
   for (const auto& plan : planned) {
     progress.Step("pack " + plan.spec->file);
+    auto before = earlier.inputs.find(plan.spec->file);
+    if (before != earlier.inputs.end() && before->second == InputsOf(settings, plan, staged) &&
+        ReusePack(settings, plan, earlier, manifests, summary))
+      continue;
+    if (!earlier.entries.empty()) RemovePackFiles(settings.outDir, plan.spec->file);
     WritePack(settings, plan, staged, keys, manifests, summary);
   }
   return manifests;

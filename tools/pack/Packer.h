@@ -31,6 +31,9 @@ struct PackOptions {
   std::optional<int> fileKeyLength;   // overrides the configuration's fileKeyLength
   std::string describeKey;            // empty: the build's description master key
   std::filesystem::path signKeyFile;  // Ed25519 private key (PEM); empty: manifests go unsigned
+  // With a seed: a pack whose inputs (its bundles' sources, the settings) are those of the
+  // earlier run into the same output folder is kept as it lies there instead of written again.
+  bool reuseUnchangedPacks = false;
   std::function<void(const PackProgress&)> progress;
 };
 
@@ -48,6 +51,8 @@ class Packer {
 
   // Marks an output folder as the packer's, so a later run may replace what it wrote there.
   static constexpr const char* kOutputMarker = ".vestan-pack";
+  // The inputs digest of each pack of the last run, for reuseUnchangedPacks.
+  static constexpr const char* kInputsRecord = ".vestan-pack-inputs.json";
 
  private:
   // The phases of a run, in order; the first ones only read and check, so any fault stops the
@@ -56,6 +61,7 @@ class Packer {
   struct StagedBundles;
   struct PlannedPack;
   struct Manifests;
+  struct EarlierPacks;
   class Progress;
 
   Settings ReadSettings() const;
@@ -66,10 +72,14 @@ class Packer {
                                     const DependencyGraph& graph, Progress& progress, PackSummary& summary);
   static std::vector<PlannedPack> LayOutPacks(const Settings& settings, const StagedBundles& staged);
   static void ClearEarlierOutput(const std::filesystem::path& outDir);
+  EarlierPacks ReadEarlierPacks(const Settings& settings) const;
+  std::string InputsOf(const Settings& settings, const PlannedPack& plan, const StagedBundles& staged) const;
   Manifests WritePacks(const Settings& settings, const std::vector<PlannedPack>& planned, const StagedBundles& staged,
-                       Progress& progress, PackSummary& summary) const;
+                       const EarlierPacks& earlier, Progress& progress, PackSummary& summary) const;
   static void WritePack(const Settings& settings, const PlannedPack& plan, const StagedBundles& staged,
                         const FileKeyGenerator& keys, Manifests& manifests, PackSummary& summary);
+  static bool ReusePack(const Settings& settings, const PlannedPack& plan, const EarlierPacks& earlier,
+                        Manifests& manifests, PackSummary& summary);
   static void WriteWebBundles(const Settings& settings, const StagedBundles& staged, Progress& progress,
                               PackSummary& summary);
   void CopyShippedFiles(const Settings& settings, const std::vector<std::string>& files, PackSummary& summary) const;

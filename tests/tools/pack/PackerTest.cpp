@@ -63,6 +63,52 @@ TEST(Packer, AddingAPackLeavesTheOtherPacksBytesAlone) {
   EXPECT_TRUE(after.count("remote/updates/1.0.2/extra.pack"));
 }
 
+// A dev loop packs on every save: a pack none of whose inputs changed stays as it lies, and
+// the folder ends up with the bytes a full run gives.
+TEST(Packer, ReusesThePacksWhoseInputsDidNotChange) {
+  ContentFixture content;
+  content.WriteConfig();
+  auto reusing = content.Options(7);
+  reusing.reuseUnchangedPacks = true;
+  reusing.outputDir = content.dir() / "dev";
+  auto reusedOf = [](const Vestan::Pack::PackSummary& summary) {
+    std::map<std::string, bool> reused;
+    for (const auto& pack : summary.packs) reused[pack.file] = pack.reused;
+    return reused;
+  };
+  auto fullRun = [&](const char* folder) {
+    content.Pack(7, content.dir() / folder);
+    auto tree = ReadTree(content.dir() / folder);
+    tree.erase(Vestan::Pack::Packer::kInputsRecord);
+    return tree;
+  };
+  auto devTree = [&] {
+    auto tree = ReadTree(reusing.outputDir);
+    tree.erase(Vestan::Pack::Packer::kInputsRecord);
+    return tree;
+  };
+
+  EXPECT_EQ(reusedOf(Vestan::Pack::Packer(reusing).Run()),
+            (std::map<std::string, bool>{{"base.pack", false}, {"updates/1.0.2/ui.pack", false}}));
+  EXPECT_EQ(reusedOf(Vestan::Pack::Packer(reusing).Run()),
+            (std::map<std::string, bool>{{"base.pack", true}, {"updates/1.0.2/ui.pack", true}}));
+  EXPECT_EQ(devTree(), fullRun("full1"));
+
+  content.Write("Assets/App/Configs/notes.txt", "other text\n");
+  EXPECT_EQ(reusedOf(Vestan::Pack::Packer(reusing).Run()),
+            (std::map<std::string, bool>{{"base.pack", false}, {"updates/1.0.2/ui.pack", true}}));
+  EXPECT_EQ(devTree(), fullRun("full2"));
+
+  // A pack that went missing is written again; without a seed nothing is reused.
+  fs::remove(reusing.outputDir / "remote" / "updates" / "1.0.2" / "ui.pack");
+  EXPECT_EQ(reusedOf(Vestan::Pack::Packer(reusing).Run()),
+            (std::map<std::string, bool>{{"base.pack", true}, {"updates/1.0.2/ui.pack", false}}));
+  EXPECT_EQ(devTree(), fullRun("full3"));
+  reusing.seed.reset();
+  EXPECT_EQ(reusedOf(Vestan::Pack::Packer(reusing).Run()),
+            (std::map<std::string, bool>{{"base.pack", false}, {"updates/1.0.2/ui.pack", false}}));
+}
+
 TEST(Packer, WithoutASeedEveryRunDrawsFreshFileKeys) {
   ContentFixture content;
   content.Pack(std::nullopt, content.dir() / "a");
