@@ -422,15 +422,15 @@ TEST(WebRequestTls, UntrustedCertificateIsRefused) {
 }
 
 // Only silence is a stall: an answer slower in total than the limit but never quiet that long
-// arrives whole. The silent answers are held until the server stops, so they stall however slow
-// the machine; each quiet spell of the slow answer stays 0.8 s below the limit.
+// arrives whole. The silent answers are held until the server stops, so they stall at any limit
+// however slow the machine; each quiet spell of the slow answer stays 0.8 s below its limit.
 TEST_F(WebRequestTest, AStallLimitCutsSilenceButNotASlowMovingAnswer) {
   struct Case {
     const char* name;
     LoopbackHttpServer::Reply reply;
+    double limit;  // seconds
     bool stalls;
   };
-  constexpr double kLimit = 2;
   LoopbackHttpServer::Reply silent;
   silent.holdUntilReleased = true;
   LoopbackHttpServer::Reply pausing;
@@ -442,21 +442,21 @@ TEST_F(WebRequestTest, AStallLimitCutsSilenceButNotASlowMovingAnswer) {
   slow.delaySeconds = 1.2;
   slow.pauseAt = 100;
   slow.pauseSeconds = 1.2;
-  const Case cases[] = {{"silent", silent, true}, {"pausing", pausing, true}, {"slow", slow, false}};
+  const Case cases[] = {{"silent", silent, 0.4, true}, {"pausing", pausing, 0.4, true}, {"slow", slow, 2, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.Answer(std::string("/") + c.name, c.reply);
     auto request = WebRequest::Get(server.Url(std::string("/") + c.name));
-    request->SetStallTimeout(kLimit);
+    request->SetStallTimeout(c.limit);
     auto sent = std::chrono::steady_clock::now();
     request->Send();
     ASSERT_TRUE(Finish(*request));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
     EXPECT_EQ(request->IsNetworkError(), c.stalls) << request->GetError();
     if (c.stalls) {
-      EXPECT_EQ(request->GetError(), "no data from " + server.Url(std::string("/") + c.name) + " for 2 s");
+      EXPECT_EQ(request->GetError(), "no data from " + server.Url(std::string("/") + c.name) + " for 0.4 s");
     } else {
-      EXPECT_GT(seconds, kLimit);
+      EXPECT_GT(seconds, c.limit);
       EXPECT_EQ(request->GetText(), slow.body);
     }
   }
