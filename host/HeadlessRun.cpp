@@ -131,7 +131,8 @@ int RunHeadless(const RunOptions& options) {
   int frame = 0, captured = 0;
   double nextCapture = 0;
   bool written = true;
-  for (; (options.window || frame < options.frames) && !Application::quitRequested(); ++frame) {
+  auto reached = [&] { return !options.untilScene.empty() && world.ActiveScene().GetName() == options.untilScene; };
+  for (; (options.window || frame < options.frames) && !Application::quitRequested() && !reached(); ++frame) {
     if (options.window) WindowEvents::Pump(options.width, options.height);
     if (Application::quitRequested()) break;
     const double frameTime = frame / options.framesPerSecond;

@@ -30,6 +30,8 @@ struct RunOptions {
   bool realtime = false;
   // Mount the content on the device and skip the update server (the scene is loaded directly).
   bool noUpdate = false;
+  // When set, the run ends early once this scene is the active one.
+  std::string untilScene;
 };
 
 // Reads "WIDTHxHEIGHT" (sides 1 to 8192); false for anything else.

@@ -57,14 +57,21 @@ void ScriptedTaps::BeforeFrame(double frameTime) {
     return;
   }
   if (next_ >= taps_.size() || taps_[next_].seconds > frameTime) return;
-  const ScriptedTap& tap = taps_[next_++];
+  const ScriptedTap& tap = taps_[next_];
   SceneObject* object = SceneObject::Find(tap.name);
   std::optional<Vector2> at = object ? ScreenCentre(*object) : std::nullopt;
   if (!at) {
-    Log::WarningFormat("--tap {0}@{1}: no active scene object of that name with a rectangle under a canvas", tap.name,
-                       tap.seconds);
+    // What the tap aims at may show later on a slow machine or network: the tap waits for it.
+    if (!waitNoted_) {
+      Log::WarningFormat(
+          "--tap {0}@{1}: no active scene object of that name with a rectangle under a canvas yet; waiting for one",
+          tap.name, tap.seconds);
+    }
+    waitNoted_ = true;
     return;
   }
+  ++next_;
+  waitNoted_ = false;
   Log::InfoFormat("--tap {0}@{1}: tapping at {2:.1f}, {3:.1f}", tap.name, tap.seconds, at->x, at->y);
   finger_.PostPress(*at);
 }

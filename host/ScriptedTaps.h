@@ -23,8 +23,9 @@ struct ScriptedTap {
   static ScriptedTap Parse(const std::string& text);
 };
 
-// Presses each tap through the input simulator once its time came, and lets go on the next
-// frame, so a headless run can press a button (the update flow's retry) as a person would.
+// Presses each tap through the input simulator once its time came and its object shows (a
+// later tap waits for an earlier one), and lets go on the next frame, so a headless run can
+// press a button (the update flow's retry) as a person would.
 class ScriptedTaps {
  public:
   explicit ScriptedTaps(std::vector<ScriptedTap> taps);
@@ -38,6 +39,7 @@ class ScriptedTaps {
  private:
   std::vector<ScriptedTap> taps_;  // by time, earliest first
   size_t next_ = 0;
+  bool waitNoted_ = false;  // the tap at next_ was due and its object missing: said once
   Engine::InputSimulator finger_ = Engine::InputSimulator::Finger(0);
 };
 

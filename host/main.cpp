@@ -70,8 +70,10 @@ int main(int argc, char** argv) {
   runCmd->add_flag("--realtime", run.realtime,
                    "Pace the frames to the system clock, as a device does (network requests get their real time)");
   runCmd->add_option("--tap", taps,
-                     "Tap the centre of the named scene object's rectangle at that many seconds of frame time, "
-                     "as NAME@SECONDS (repeatable)");
+                     "Tap the centre of the named scene object's rectangle at that many seconds of frame time "
+                     "(or, if it does not show then, once it does), as NAME@SECONDS (repeatable)");
+  runCmd->add_option("--until-scene", run.untilScene,
+                     "End the run once this scene is the active one (still at most --frames or --seconds)");
   auto* sceneOpt = runCmd->get_option("--scene");
   runCmd->add_flag(
       "--no-update", run.noUpdate,

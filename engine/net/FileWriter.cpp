@@ -1,6 +1,7 @@
 #include "engine/net/FileWriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,10 +17,12 @@ namespace {
 // waits for the last few only.
 constexpr uint64_t kWriteBackBytes = uint64_t{8} << 20;
 
+constexpr const char* kShrank = "it is shorter than before";
+
 }  // namespace
 
 FileWriter::FileWriter(int fd, std::string path, uint64_t kept, Hook hook)
-    : fd_(fd), path_(std::move(path)), kept_(kept), hook_(std::move(hook)) {
+    : fd_(fd), path_(std::move(path)), kept_(kept), hook_(std::move(hook)), replayed_(kept_ == 0 || !hook_) {
   try {
     writer_ = std::thread(&FileWriter::WriteAll, this);
     if (hook_) observer_ = std::thread(&FileWriter::ObserveAll, this);
@@ -103,7 +106,16 @@ void FileWriter::Done(uint64_t Progress::*counter) {
   changed_.notify_all();
 }
 
+bool FileWriter::WaitForReplay() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return replayed_ || stopping_ || Failed(); });
+  return replayed_ && !stopping_ && !Failed();
+}
+
 void FileWriter::WriteAll() {
+  // A file continued from a position below `kept` (it shrank meanwhile) would have body bytes
+  // where the read-back still reads: the read-back goes first.
+  if (!WaitForReplay()) return;
   // Only this thread changes `written`: reading it unlocked here is safe.
   while (NextBlock(progress_.written)) {
     bool ok = WriteBlock(slots_[progress_.written % kBlocks]);
@@ -113,7 +125,14 @@ void FileWriter::WriteAll() {
 }
 
 void FileWriter::ObserveAll() {
-  if (kept_ > 0) Replay();
+  if (!replayed_) {
+    Replay();
+    {
+      std::lock_guard lock(mutex_);
+      replayed_ = true;
+    }
+    changed_.notify_all();
+  }
   // Only this thread changes `observed`; the writer may read the same block meanwhile.
   while (NextBlock(progress_.observed)) {
     const auto& block = slots_[progress_.observed % kBlocks];
@@ -123,7 +142,14 @@ void FileWriter::ObserveAll() {
 }
 
 void FileWriter::Replay() {
-  // The hook must see the whole file: first what an earlier answer left in it.
+  // The hook must see the whole file: first what an earlier answer left in it. A file that
+  // shrank fails before any of it reaches the hook.
+  struct stat held {};
+  bool statted = ::fstat(fd_, &held) == 0;
+  if (!statted || static_cast<uint64_t>(held.st_size) < kept_) {
+    Fail("cannot read " + path_ + ": " + (statted ? kShrank : std::strerror(errno)));
+    return;
+  }
   std::vector<uint8_t> block(std::min<uint64_t>(kept_, kBlockBytes));
   for (uint64_t at = 0; at < kept_;) {
     {
@@ -134,7 +160,7 @@ void FileWriter::Replay() {
     ssize_t got = ::pread(fd_, block.data(), want, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
-      Fail("cannot read " + path_ + ": " + (got < 0 ? std::strerror(errno) : "it is shorter than before"));
+      Fail("cannot read " + path_ + ": " + (got < 0 ? std::strerror(errno) : kShrank));
       return;
     }
     hook_(block.data(), static_cast<size_t>(got));

@@ -16,13 +16,15 @@ namespace Engine {
 // waits for the device and the device sees few large writes instead of many small ones. A hook
 // may see the file's bytes in order on a second thread, beside the writing (a digest that hides
 // behind the transfer). The blocks in flight are few: when all of them wait, Write waits too.
+// The hook reads back what the file already holds before the writer's first write, so a write
+// never lands among the bytes it still has to read.
 class FileWriter {
  public:
   using Hook = std::function<void(const uint8_t* data, size_t size)>;
 
   // Takes `fd` (once constructed), open for reading and writing at the position where the body
-  // goes; `path` names the file in errors. The hook first sees the `kept` bytes the file already holds (read back),
-  // then the body.
+  // goes; `path` names the file in errors. The hook first sees the `kept` bytes the file already
+  // holds (read back), then the body; a file holding fewer than `kept` bytes fails.
   FileWriter(int fd, std::string path, uint64_t kept, Hook hook);
   // Without Finish, whatever was not written yet is dropped; the file is closed either way.
   ~FileWriter();
@@ -52,6 +54,8 @@ class FileWriter {
   void WriteAll();
   void ObserveAll();
   void Replay();
+  // Waits until the read-back is done; false when the writer is to end instead.
+  bool WaitForReplay();
   // Waits until block `done` (the calling thread's count) is given; false when none will be.
   bool NextBlock(uint64_t done);
   void Done(uint64_t Progress::*counter);
@@ -75,6 +79,7 @@ class FileWriter {
   Progress progress_;
   bool closing_ = false;   // no more blocks come: finish those given, then end
   bool stopping_ = false;  // end at once
+  bool replayed_;          // the hook has seen the kept bytes: the writer may start
   std::string error_;
   std::atomic<bool> failed_{false};
   bool finished_ = false;

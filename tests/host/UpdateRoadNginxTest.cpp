@@ -61,7 +61,7 @@ const char* kStartScene = R"({"objects": [
    "components": [{"type": "Canvas"}, {"type": "AutoUpdate", "fields": {
      "waitPanel": {"ref": "wait"}, "loadingPanel": {"ref": "loading"}, "loadingLabel": {"ref": "label"},
      "loadingBar": {"ref": "bar"}, "errPanel": {"ref": "err"}, "errLabel": {"ref": "errText"},
-     "nextScene": "Game", "stallTimeout": 0.5}}],
+     "nextScene": "Game"}}],
    "children": [
      {"name": "Wait", "id": "wait", "transform": {"type": "UIRect"}},
      {"name": "Loading", "id": "loading", "active": false, "transform": {"type": "UIRect"}, "children": [
@@ -98,16 +98,26 @@ class UpdateRoadHostTest : public testing::Test {
     WriteFile(dir_ / "shipped/scenes/Game.json", R"({"objects": [{"name": "GameRoot"}]})");
   }
 
-  // One start of the app, paced like a device; returns its log.
-  std::string Start(const std::string& seconds, const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args = {
-        VESTAN_BINARY, "run",       "--shipped", (dir_ / "shipped").string(), "--home", (dir_ / "home").string(),
-        "--realtime",  "--seconds", seconds};
+  // One start of the app, paced like a device, until the game scene shows (at most a minute of
+  // frame time, far more than a loaded machine needs); returns its log.
+  std::string Start(const std::vector<std::string>& extra = {}) {
+    constexpr int kSeconds = 60, kFramesPerSecond = 60;
+    const std::string fps = std::to_string(kFramesPerSecond), seconds = std::to_string(kSeconds);
+    std::vector<std::string> args = {VESTAN_BINARY,   "run",
+                                     "--shipped",     (dir_ / "shipped").string(),
+                                     "--home",        (dir_ / "home").string(),
+                                     "--fps",         fps,
+                                     "--seconds",     seconds,
+                                     "--until-scene", "Game",
+                                     "--realtime"};
     args.insert(args.end(), extra.begin(), extra.end());
     fs::path output = dir_ / ("run" + std::to_string(++runs_) + ".log");
     int status = RunProgram(args, output);
     std::string log = ReadFile(output);
     EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(log.find("Ran " + std::to_string(kSeconds * kFramesPerSecond) + " frames"), std::string::npos)
+        << "the game scene never showed\n"
+        << log;
     return log;
   }
 
@@ -137,14 +147,14 @@ TEST_F(UpdateRoadHostTest, TwoStartsAgainstNginxDownloadOnceAndMountTheUpdateBot
                   dir_ / "www" / (entry.path().filename() == "update.txt" ? "" : "packs") / entry.path().filename());
   }
 
-  std::string first = Start("1");
+  std::string first = Start();
   EXPECT_EQ(DataFiles(), kHealthy) << first;
   // The mount list names each pack on a line of its own.
   const std::string extraMounted = "\n" + (dir_ / "home/data/extra.pack").string() + "\n";
   EXPECT_EQ(Count(first, extraMounted), 1) << first;
   EXPECT_EQ(Count(first, "[AssetUpdate] download complete: extra.pack"), 1) << first;
 
-  std::string second = Start("1");
+  std::string second = Start();
   EXPECT_EQ(DataFiles(), kHealthy) << second;
   EXPECT_EQ(Count(second, extraMounted), 1) << second;
   EXPECT_EQ(Count(second, "[AssetUpdate] download:"), 0) << second;
@@ -170,7 +180,7 @@ TEST_F(UpdateRoadHostTest, ATapOnTheCommandLinePressesRetry) {
     server.Answer(std::string("/packs/") + file, 200, ReadFile(dir_ / "out/remote" / file));
   }
 
-  std::string log = Start("1.5", {"--tap", "Update/Err/Retry@0.7"});
+  std::string log = Start({"--tap", "Update/Err/Retry@0.7"});
   EXPECT_NE(log.find("--tap Update/Err/Retry@0.7: tapping at 360.0, 640.0"), std::string::npos) << log;
   EXPECT_EQ(server.RequestsTo("/update.txt").size(), 2u) << log;
   EXPECT_EQ(DataFiles(), kHealthy) << log;

@@ -78,6 +78,7 @@ void LoopbackHttpServer::Run() {
   {
     std::lock_guard lock(mutex_);
     stopped_ = false;
+    released_ = false;
   }
   auto handler = [this](const httplib::Request& request, httplib::Response& response) {
     Received record;
@@ -96,6 +97,7 @@ void LoopbackHttpServer::Run() {
 
     auto reply = NextReply(request.path);
     if (reply->delaySeconds > 0 && !Sleep(reply->delaySeconds)) return;
+    if (reply->holdUntilReleased && reply->pauseAt < 0 && !Hold()) return;
     if (reply->drop) {
       DropConnections(port_, request.remote_port);
       return;
@@ -130,7 +132,7 @@ void LoopbackHttpServer::Run() {
           bool pause = reply->pauseAt >= 0 && offset < static_cast<size_t>(reply->pauseAt);
           if (pause) chunkEnd = std::min(chunkEnd, static_cast<size_t>(reply->pauseAt));
           if (chunkEnd > offset && !sink.write(reply->body.data() + offset, chunkEnd - offset)) return false;
-          if (pause && !Sleep(reply->pauseSeconds)) return false;
+          if (pause && !(reply->holdUntilReleased ? Hold() : Sleep(reply->pauseSeconds))) return false;
           return true;
         });
   };
@@ -160,7 +162,7 @@ void LoopbackHttpServer::Stop() {
     std::lock_guard lock(mutex_);
     stopped_ = true;
   }
-  stopping_.notify_all();
+  woken_.notify_all();
   server_->stop();
   // Kept-alive connections would otherwise hold their worker threads for seconds.
   DropConnections(port_, -1);
@@ -208,7 +210,21 @@ std::shared_ptr<const LoopbackHttpServer::Reply> LoopbackHttpServer::NextReply(c
 
 bool LoopbackHttpServer::Sleep(double seconds) {
   std::unique_lock lock(mutex_);
-  return !stopping_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopped_; });
+  return !woken_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopped_; });
+}
+
+bool LoopbackHttpServer::Hold() {
+  std::unique_lock lock(mutex_);
+  woken_.wait(lock, [this] { return released_ || stopped_; });
+  return !stopped_;
+}
+
+void LoopbackHttpServer::Release() {
+  {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+  }
+  woken_.notify_all();
 }
 
 std::vector<LoopbackHttpServer::Received> LoopbackHttpServer::Requests() const {

@@ -36,6 +36,9 @@ class LoopbackHttpServer {
     // Send this many bytes, wait pauseSeconds, then send the rest (-1: no pause).
     long pauseAt = -1;
     double pauseSeconds = 0;
+    // Wait for Release (or the server's stop) instead of a time: at pauseAt when set, otherwise
+    // before answering. A test then decides when the answer goes on, however slow the machine.
+    bool holdUntilReleased = false;
     // Answer a Range request with 206 and the rest of the body when its If-Range (if any) is this
     // reply's "ETag" or "Last-Modified" header; otherwise, or when false, ignore the Range and
     // send the whole body.
@@ -78,6 +81,9 @@ class LoopbackHttpServer {
   void Answer(const std::string& path, std::vector<Reply> replies);
   void Answer(const std::string& path, int status, std::string body);
 
+  // Lets the held replies go on, and every one held from now on.
+  void Release();
+
   std::vector<Received> Requests() const;
   std::vector<Received> RequestsTo(const std::string& path) const;
 
@@ -91,14 +97,17 @@ class LoopbackHttpServer {
   std::shared_ptr<const Reply> NextReply(const std::string& path);
   // Waits up to the given time; false when the server stops meanwhile.
   bool Sleep(double seconds);
+  // Waits for Release; false when the server stops first.
+  bool Hold();
 
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;
   std::string scheme_ = "http";
   mutable std::mutex mutex_;
-  std::condition_variable stopping_;
+  std::condition_variable woken_;  // on stop and on release
   bool stopped_ = false;
+  bool released_ = false;
   std::map<std::string, Route> routes_;
   std::vector<Received> received_;
 };

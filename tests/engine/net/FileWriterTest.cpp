@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/support/TempDir.h"
 
@@ -97,6 +100,29 @@ TEST(FileWriterTest, AFailedWriteOrReadBackIsReportedAndStopsTheRest) {
     // Never more than the blocks in flight when the failure came.
     EXPECT_LE(seen, kBlock * FileWriter::kBlocks + c.kept);
   }
+}
+
+// A continued file that shrank after it was measured is opened at its shorter end: a body byte
+// written there would stand where the read-back still reads. The hook holds the read-back until
+// the writer has had every chance to write (the body reached the file, or the writer gave up),
+// so the outcome does not depend on which thread runs first.
+TEST(FileWriterTest, AFileThatShrankFailsBeforeAnyBodyByteLandsInIt) {
+  Testing::TempDir dir;
+  auto path = dir.Write("body.bin", "12345");
+  std::atomic<FileWriter*> constructed{nullptr};
+  size_t seen = 0;
+  auto hook = [&](const uint8_t*, size_t size) {
+    FileWriter* writer = nullptr;
+    while (!(writer = constructed.load())) std::this_thread::yield();
+    while (std::filesystem::file_size(path) <= 5 && !writer->Failed()) std::this_thread::yield();
+    seen += size;
+  };
+  FileWriter writer(OpenAtEnd(path), path.string(), 9, hook);
+  constructed = &writer;
+  WriteInPieces(writer, Pattern(kBlock * (FileWriter::kBlocks + 2), 'x'), 16384);
+  EXPECT_EQ(writer.Finish(), "cannot read " + path.string() + ": it is shorter than before");
+  EXPECT_EQ(seen, 0u) << "bytes the hook took";
+  EXPECT_EQ(std::filesystem::file_size(path), 5u) << "bytes the file holds";
 }
 
 TEST(FileWriterTest, AWriterDroppedWithoutFinishLeavesWholeBlocksInOrder) {

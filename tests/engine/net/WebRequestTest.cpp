@@ -152,10 +152,12 @@ TEST_F(WebRequestTest, StatusFourHundredAndAboveIsAnHttpErrorThatKeepsTheBody) {
   EXPECT_EQ(missing->GetError(), "HTTP/1.1 404 Not Found");
 }
 
+// The answer waits until the limited request has ended: the unlimited one waits longer than the
+// limit, whatever the machine's speed.
 TEST_F(WebRequestTest, TimeOutEndsASlowRequestAndZeroMeansNone) {
   LoopbackHttpServer::Reply slow;
   slow.body = "late";
-  slow.delaySeconds = 1.5;
+  slow.holdUntilReleased = true;
   server.Answer("/slow", slow);
 
   auto limited = WebRequest::Get(server.Url("/slow"));
@@ -165,6 +167,8 @@ TEST_F(WebRequestTest, TimeOutEndsASlowRequestAndZeroMeansNone) {
   limited->Send();
   unlimited->Send();
   ASSERT_TRUE(Finish(*limited));
+  EXPECT_FALSE(unlimited->IsDone());
+  server.Release();
   ASSERT_TRUE(Finish(*unlimited));
 
   EXPECT_TRUE(limited->IsNetworkError());
@@ -220,7 +224,7 @@ TEST_F(WebRequestTest, ProgressFollowsTheReceivedPartOfTheAnnouncedLength) {
   LoopbackHttpServer::Reply paused;
   paused.body = Pattern(1 << 20);
   paused.pauseAt = 1 << 18;
-  paused.pauseSeconds = 1;
+  paused.holdUntilReleased = true;
   server.Answer("/big", paused);
   auto request = WebRequest::Get(server.Url("/big"));
   request->Send();
@@ -233,6 +237,7 @@ TEST_F(WebRequestTest, ProgressFollowsTheReceivedPartOfTheAnnouncedLength) {
   ASSERT_FALSE(request->IsDone());
   EXPECT_EQ(request->GetDownloadedBytes(), 1u << 18);
   EXPECT_FLOAT_EQ(request->GetDownloadProgress(), 0.25f);
+  server.Release();
   ASSERT_TRUE(Finish(*request));
   EXPECT_EQ(request->GetDownloadProgress(), 1.0f);
   EXPECT_EQ(request->GetText(), paused.body);
@@ -244,25 +249,21 @@ TEST_F(WebRequestTest, ManyRequestsRunAtOnce) {
   for (int i = 0; i < kCount; ++i) {
     LoopbackHttpServer::Reply reply;
     reply.body = "answer " + std::to_string(i);
-    reply.delaySeconds = 1;
+    reply.holdUntilReleased = true;
     server.Answer("/r" + std::to_string(i), reply);
     requests.push_back(WebRequest::Get(server.Url("/r" + std::to_string(i))));
     requests.back()->Send();
   }
   EXPECT_EQ(WebRequest::InFlightCount(), static_cast<size_t>(kCount));
-  auto anyDone = [&] {
-    for (auto& r : requests) {
-      if (r->IsDone()) return true;
-    }
-    return false;
-  };
+  // Every answer waits until all requests reached the server: none waits for another's answer.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!anyDone() && std::chrono::steady_clock::now() < deadline) {
+  while (server.Requests().size() < static_cast<size_t>(kCount) && std::chrono::steady_clock::now() < deadline) {
     WebRequest::PollAll();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  // Each answer waits a second, so all requests reached the server before the first answer.
   EXPECT_EQ(server.Requests().size(), static_cast<size_t>(kCount));
+  for (auto& r : requests) EXPECT_FALSE(r->IsDone());
+  server.Release();
   for (int i = 0; i < kCount; ++i) {
     ASSERT_TRUE(Finish(*requests[i]));
     EXPECT_EQ(requests[i]->GetText(), "answer " + std::to_string(i));
@@ -421,30 +422,32 @@ TEST(WebRequestTls, UntrustedCertificateIsRefused) {
 }
 
 // Only silence is a stall: an answer slower in total than the limit but never quiet that long
-// arrives whole.
+// arrives whole. The silent answers are held until the server stops, so they stall at any limit
+// however slow the machine; each quiet spell of the slow answer stays 0.8 s below its limit.
 TEST_F(WebRequestTest, AStallLimitCutsSilenceButNotASlowMovingAnswer) {
   struct Case {
     const char* name;
     LoopbackHttpServer::Reply reply;
+    double limit;  // seconds
     bool stalls;
   };
   LoopbackHttpServer::Reply silent;
-  silent.delaySeconds = 3;
+  silent.holdUntilReleased = true;
   LoopbackHttpServer::Reply pausing;
   pausing.body = Pattern(5000);
   pausing.pauseAt = 100;
-  pausing.pauseSeconds = 3;
+  pausing.holdUntilReleased = true;
   LoopbackHttpServer::Reply slow;
   slow.body = Pattern(5000);
-  slow.delaySeconds = 0.25;
+  slow.delaySeconds = 1.2;
   slow.pauseAt = 100;
-  slow.pauseSeconds = 0.25;
-  const Case cases[] = {{"silent", silent, true}, {"pausing", pausing, true}, {"slow", slow, false}};
+  slow.pauseSeconds = 1.2;
+  const Case cases[] = {{"silent", silent, 0.4, true}, {"pausing", pausing, 0.4, true}, {"slow", slow, 2, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.Answer(std::string("/") + c.name, c.reply);
     auto request = WebRequest::Get(server.Url(std::string("/") + c.name));
-    request->SetStallTimeout(0.4);
+    request->SetStallTimeout(c.limit);
     auto sent = std::chrono::steady_clock::now();
     request->Send();
     ASSERT_TRUE(Finish(*request));
@@ -452,9 +455,8 @@ TEST_F(WebRequestTest, AStallLimitCutsSilenceButNotASlowMovingAnswer) {
     EXPECT_EQ(request->IsNetworkError(), c.stalls) << request->GetError();
     if (c.stalls) {
       EXPECT_EQ(request->GetError(), "no data from " + server.Url(std::string("/") + c.name) + " for 0.4 s");
-      EXPECT_LT(seconds, 2.0);
     } else {
-      EXPECT_GT(seconds, 0.4);
+      EXPECT_GT(seconds, c.limit);
       EXPECT_EQ(request->GetText(), slow.body);
     }
   }
