@@ -327,7 +327,7 @@ TEST_F(AutoUpdateFlowTest, ANewerRemoteVersionDownloadsItsPairsWithAProgressLine
   Reply paused;
   paused.body = packs_["c"];
   paused.pauseAt = static_cast<long>(packs_["c"].size() / 2);
-  paused.pauseSeconds = 0.5;
+  paused.holdUntilReleased = true;
   server_.Answer("/files/c.pack", paused);
   auto s = Build("Game");
 
@@ -347,6 +347,7 @@ TEST_F(AutoUpdateFlowTest, ANewerRemoteVersionDownloadsItsPairsWithAProgressLine
   EXPECT_GT(s.bar->GetValue(), 0.3f);
   EXPECT_LT(s.bar->GetValue(), 0.7f);
 
+  server_.Release();
   ASSERT_TRUE(RunUntil([&] { return !loadedScenes_.empty(); })) << log_->All();
   EXPECT_EQ(ReadBytes(data() + "/sub/b.pack"), packs_["b"]);
   EXPECT_EQ(ReadBytes(data() + "/sub/b.pack.des"), descriptions_["b"]);

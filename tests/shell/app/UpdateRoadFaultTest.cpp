@@ -38,13 +38,14 @@ using Engine::World;
 using Reply = Testing::LoopbackHttpServer::Reply;
 using Vestan::Core::AssetBundleLoader;
 
-// The app's first scene: the update flow with its panels and a short stall limit.
+// The app's first scene: the update flow with its panels and a stall limit that a loaded machine
+// meets on every healthy transfer.
 const char* kStartScene = R"({"objects": [{
   "name": "Update", "transform": {"type": "UIRect"},
   "components": [{"type": "AutoUpdate", "fields": {
     "waitPanel": {"ref": "wait"}, "loadingPanel": {"ref": "loading"}, "loadingLabel": {"ref": "label"},
     "loadingBar": {"ref": "bar"}, "errPanel": {"ref": "err"}, "errLabel": {"ref": "errText"},
-    "nextScene": "Game", "stallTimeout": 0.3}}],
+    "nextScene": "Game", "stallTimeout": 2}}],
   "children": [
     {"name": "Wait", "id": "wait", "transform": {"type": "UIRect"}},
     {"name": "Loading", "id": "loading", "active": false, "transform": {"type": "UIRect"}, "children": [
@@ -267,7 +268,7 @@ const std::vector<FaultCase>& FaultCases() {
       {"StalledManifest",
        [](UpdateRoadFaultTest& t) {
          Reply silent;
-         silent.delaySeconds = 5;
+         silent.holdUntilReleased = true;
          t.server_.Answer("/update.txt", silent);
        },
        "no data from ", "[AssetUpdate] no data from ", kShippedOnly, Heal::Retry},
@@ -276,7 +277,7 @@ const std::vector<FaultCase>& FaultCases() {
          Reply stuck;
          stuck.body = t.Pack("extra.pack");
          stuck.pauseAt = 100;
-         stuck.pauseSeconds = 5;
+         stuck.holdUntilReleased = true;
          t.server_.Answer("/packs/extra.pack", stuck);
        },
        "DownloadFail", "[AssetUpdate] error:no data from ", kDescriptionSaved, Heal::Retry},

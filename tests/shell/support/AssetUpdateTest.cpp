@@ -271,7 +271,7 @@ TEST_F(AssetUpdateTest, SizeAndSpeedCountTheRequestInFlight) {
   Reply paused;
   paused.body = pack;
   paused.pauseAt = 50000;
-  paused.pauseSeconds = 0.5;
+  paused.holdUntilReleased = true;
   server_.Answer("/slow/a.pack", paused);
   update_->DownloadAndSave(server_.Url("/slow/a.pack"), "a.pack", 200000, std::nullopt);
 
@@ -293,6 +293,7 @@ TEST_F(AssetUpdateTest, SizeAndSpeedCountTheRequestInFlight) {
   EXPECT_LT(second, first);
   EXPECT_GT(second, first / 2);
 
+  server_.Release();
   RunToOutcome();
   EXPECT_EQ(update_->downloaded, std::vector<std::string>{"a.pack"});
   EXPECT_EQ(update_->DownloadSize(), 200300);
