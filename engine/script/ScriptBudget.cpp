@@ -88,7 +88,21 @@ void ScriptBudget::Hook(lua_State* L, lua_Debug*) {
     if (!budget.cell_->Overrun()) return;
     Arm(*budget.cell_, L);
   }
-  luaL_error(L, "script call exceeded %s s", budget.limitText_.c_str());
+  budget.RaiseLimitError(L);
+}
+
+void ScriptBudget::CheckTime(lua_State* L) {
+  void* ud = nullptr;
+  if (lua_getallocf(L, &ud) != Allocate) return;
+  auto& budget = *static_cast<ScriptBudget*>(ud);
+  if (!budget.cell_->Overrun()) return;
+  // Armed, so that a script catching the error is stopped at its next instruction.
+  Arm(*budget.cell_, L);
+  budget.RaiseLimitError(L);
+}
+
+void ScriptBudget::RaiseLimitError(lua_State* L) const {
+  luaL_error(L, "script call exceeded %s s", limitText_.c_str());
 }
 
 }  // namespace Engine

@@ -54,6 +54,10 @@ class ScriptBudget {
   static int Resume(lua_State* L, lua_State* co, int arguments, int* results);
   static int ResetThread(lua_State* L, lua_State* co);
 
+  // Raises the time limit's error when the running entry is past its limit, for long loops in
+  // C that the count hook cannot reach; on a state of another allocator, nothing.
+  static void CheckTime(lua_State* L);
+
   // Starts stopping the Lua thread: its count hook raises the limit's error at every
   // instruction while the overrun entry runs. Safe in a signal handler.
   static void Arm(ScriptWatchdog::Cell& cell, lua_State* L) {
@@ -139,6 +143,7 @@ class ScriptBudget {
  private:
   static ScriptBudget& From(lua_State* L);
   static void Hook(lua_State* L, lua_Debug* ar);
+  void RaiseLimitError(lua_State* L) const;
   // The Lua thread that runs from now on; armed at once if the entry is past its limit.
   void SwitchTo(lua_State* L);
 
