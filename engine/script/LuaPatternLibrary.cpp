@@ -134,8 +134,8 @@ void AddReplacementText(lua_State* L, LuaPatternMatcher& matcher, luaL_Buffer& b
 
 // Adds what replaces the match from start to end; false when that is the match itself (the
 // function or table gave false or nil).
-bool AddReplacement(lua_State* L, LuaPatternMatcher& matcher, luaL_Buffer& buffer, const char* start,
-                    const char* end, int replacementType) {
+bool AddReplacement(lua_State* L, LuaPatternMatcher& matcher, luaL_Buffer& buffer, const char* start, const char* end,
+                    int replacementType) {
   if (replacementType == LUA_TFUNCTION) {
     lua_pushvalue(L, 3);
     int arguments = matcher.PushCaptures(start, end);

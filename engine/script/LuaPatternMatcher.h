@@ -54,11 +54,12 @@ class LuaPatternMatcher {
   // A point to come back to when the rest of the pattern fails from here.
   struct Frame {
     Choice choice;
-    int capture;           // Closed: the capture it closed
-    const char* at;        // Optional, Lazy: where the item was tried; Greedy: after the first repetition
-    const char* item;      // Lazy: the item repeated
-    const char* itemEnd;   // the item's end (its quantifier follows)
-    ptrdiff_t repeats;     // Greedy: repetitions still to give back
+    int capture;          // Closed: the capture it closed
+    const char* at;       // Optional: where the item matched; Lazy: where the rest was tried;
+                          // Greedy: where the repetitions that may be given back start
+    const char* item;     // Lazy: the item repeated
+    const char* itemEnd;  // the item's end (its quantifier follows)
+    ptrdiff_t repeats;    // Greedy: repetitions still to give back
   };
 
   // The end of the single-character item at p (a character, '.', a %class or a [set]).
