@@ -7,7 +7,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir="$here/build-fuzz"
-targets=(description bundle asset wav document manifest zip code_image script_json language preferences video font serve)
+targets=(description bundle asset wav document manifest zip code_image script_json lua_pattern language preferences video font serve)
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)

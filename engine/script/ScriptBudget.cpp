@@ -140,8 +140,23 @@ void ScriptBudget::Hook(lua_State* L, lua_Debug*) {
   }
   // Named after the line that runs: in a hook level 0 is the running function (luaL_error's
   // level 1 would name its caller).
-  luaL_where(L, 0);
-  lua_pushfstring(L, "script call exceeded %s s", budget.limitText_.c_str());
+  budget.RaiseLimitError(L, 0);
+}
+
+void ScriptBudget::CheckTime(lua_State* L) {
+  void* ud = nullptr;
+  if (lua_getallocf(L, &ud) != Allocate) return;
+  auto& budget = *static_cast<ScriptBudget*>(ud);
+  if (!budget.cell_->Overrun()) return;
+  // Armed, so that a script catching the error is stopped at its next instruction.
+  Arm(*budget.cell_, L);
+  // Level 1: the script's line that called the C function checking.
+  budget.RaiseLimitError(L, 1);
+}
+
+void ScriptBudget::RaiseLimitError(lua_State* L, int level) const {
+  luaL_where(L, level);
+  lua_pushfstring(L, "script call exceeded %s s", limitText_.c_str());
   lua_concat(L, 2);
   lua_error(L);
 }

@@ -69,6 +69,10 @@ class ScriptBudget {
   // The Lua thread running now inside a call into the script, or null outside any call.
   lua_State* Running() const { return depth_ > 0 ? cell_->running.load(std::memory_order_relaxed) : nullptr; }
 
+  // Raises the time limit's error when the running entry is past its limit, for long loops in
+  // C that the count hook cannot reach; on a state of another allocator, nothing.
+  static void CheckTime(lua_State* L);
+
   // Starts stopping the Lua thread: its count hook raises the limit's error at every
   // instruction while the overrun entry runs. Safe in a signal handler.
   static void Arm(ScriptWatchdog::Cell& cell, lua_State* L) {
@@ -154,6 +158,8 @@ class ScriptBudget {
  private:
   static ScriptBudget& From(lua_State* L);
   static void Hook(lua_State* L, lua_Debug* ar);
+  // The limit's error, located at the function `level` frames up (0: the one running).
+  void RaiseLimitError(lua_State* L, int level) const;
   // The Lua thread that runs from now on; armed at once if the entry is past its limit.
   void SwitchTo(lua_State* L);
 

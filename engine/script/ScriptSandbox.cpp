@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/core/Log.h"
+#include "engine/script/LuaPatternLibrary.h"
 #include "engine/script/ScriptBudget.h"
 #include "engine/script/ScriptLog.h"
 
@@ -207,6 +208,9 @@ void ScriptSandbox::Open(lua_State* L) {
     OpenLibrary(L, library.open);
     lua_setglobal(L, library.name);
   }
+  lua_getglobal(L, LUA_STRLIBNAME);
+  LuaPatternLibrary::Install(L);
+  lua_pop(L, 1);
   lua_getglobal(L, LUA_COLIBNAME);
   const luaL_Reg coroutines[] = {{"resume", Resume}, {"wrap", Wrap}, {"close", Close}, {nullptr, nullptr}};
   luaL_setfuncs(L, coroutines, 0);

@@ -250,6 +250,14 @@ return { ["Project.Game"] = Game, ["Project.Base"] = Base })");
   Seed("script_json", "mixed",
        R"({"name": "x", "list": [1, 2.5, "three", null, true], "nested": {"a": {"b": []}}, "n": -7})");
   Seed("script_json", "array", R"([[], {}, "", 0, 1e10, false])");
+  // The pattern target's input: the choice byte, the pattern's length, the pattern, the subject.
+  auto patternInput = [](char choice, const std::string& pattern, const std::string& subject) {
+    return std::string{choice, static_cast<char>(pattern.size())} + pattern + subject;
+  };
+  Seed("lua_pattern", "find-captures", patternInput(0x78, "(%a+)=()(%d+)", "key=42 x"));
+  Seed("lua_pattern", "gsub-balance", patternInput(0x63, "%b()%f[%w]%1", "f(a(b))c"));
+  Seed("lua_pattern", "gmatch-sets", patternInput(0x7a, "[^%s]-[a-c]?$", "ab ca b"));
+  Seed("lua_pattern", "match-lazy", patternInput(0x21, "^%s*(.-)%s*$", "  trim  "));
 }
 
 void LanguageSeeds() {
