@@ -133,6 +133,26 @@ TEST_F(UIScriptTest, TheScriptBuildsAndLaysOutAUIFromCode) {
   EXPECT_EQ(Ink(1, 40, 0, 64, 32), 0);
 }
 
+TEST_F(UIScriptTest, AbsurdRectanglesAndChoicesFromTheScriptDrawWithoutHarm) {
+  Run(std::string(kPlace) +
+      "local huge, nan = 1e38, 0 / 0\n"
+      "for i, size in ipairs({Engine.Vector2(nan, nan), Engine.Vector2(huge, huge), Engine.Vector2(-huge, 5),\n"
+      "                       Engine.Vector2(1 / 0, -1 / 0)}) do\n"
+      "  local o = place('Odd' .. i, 0, 0, 10, 10)\n"
+      "  o:AddComponent('Image').color = Engine.Color(1, 0, 0, 1)\n"
+      "  local label = place('OddText' .. i, 0, 0, 10, 10, o.transform):AddComponent('Text')\n"
+      "  label.text = 'a long line of words to wrap'\n"
+      "  label.alignment = 99\n"
+      "  label.horizontalOverflow = -3\n"
+      "  label.fontSize = 1000000\n"
+      "  label.lineSpacing = nan\n"
+      "  o.transform.sizeDelta = size\n"
+      "  o.transform.anchoredPosition = size\n"
+      "end\n");
+  World::Current().Run(2);
+  EXPECT_TRUE(SceneObject::Find("Canvas/Odd4/OddText4"));
+}
+
 TEST_F(UIScriptTest, AnObjectIsMadeOnlyWithATransformType) {
   EXPECT_THROW(Run("Engine.SceneObject.new('Odd', 'Image')"), std::exception);
   EXPECT_THROW(Run("Engine.SceneObject.new('Odd', 'NoSuchType')"), std::exception);
