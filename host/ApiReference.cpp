@@ -89,8 +89,16 @@ class Writer {
     return "";
   }
 
+  // A receiver's name: "uiRect" for UIRect, "fps" for FPS, "text" for Text.
   static std::string Lower(std::string text) {
-    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    auto upper = [&](size_t i) { return i < text.size() && std::isupper(static_cast<unsigned char>(text[i])); };
+    size_t run = 0;
+    while (upper(run)) ++run;
+    // The last capital of a run starts the next word ("UIRect": "UI" then "Rect").
+    if (run > 1 && run < text.size() && std::islower(static_cast<unsigned char>(text[run]))) --run;
+    if (run == 0) run = 1;
+    for (size_t i = 0; i < run && i < text.size(); ++i)
+      text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
     return text;
   }
   static std::string Anchor(const std::string& name) {

@@ -109,6 +109,8 @@ class ClassBuilder {
 
   // Binds every field that T declares once with
   //   template <class V> static void Fields(V& v) { v("speed", &Mover::speed); ... }
+  // A field of the same name that a bound base already serves stays the base's member (its
+  // setter may do more than store the value).
   ClassBuilder& Fields() {
     FieldVisitor visitor{*this};
     T::Fields(visitor);
@@ -279,9 +281,16 @@ class ClassBuilder {
     ClassBuilder& builder;
     template <class N, class C, class M>
     void operator()(N&& name, M C::*member) {
-      builder.Field(std::string(std::forward<N>(name)), member);
+      std::string field(std::forward<N>(name));
+      if (!builder.BaseServes(field)) builder.Field(field, member);
     }
   };
+  bool BaseServes(const std::string& name) const {
+    for (const ClassBinding* base = binding_->base; base; base = base->base)
+      for (const MemberDoc& doc : base->docs)
+        if (SameValueKind(doc.kind, MemberDoc::Kind::Field) && doc.name == name) return true;
+    return false;
+  }
 
   static int DestroyValue(lua_State* L) {
     static_cast<T*>(lua_touserdata(L, 1))->~T();

@@ -48,6 +48,16 @@ void SceneBindings::Install(ScriptDomain& domain) {
   auto find = [owner](SceneObject* o, const std::string& type) { return FindComponent(*owner, o, type); };
   ClassBuilder<SceneObject>(domain, "Engine.SceneObject")
       .Constructor([](std::string name) { return SceneObject::Create(std::move(name)); })
+      // The transform is made with the object, so a UI object is asked for by its type:
+      // Engine.SceneObject.new("Icon", "UIRect").
+      .Constructor([owner](std::string name, const std::string& transformType) -> SceneObject* {
+        const ComponentType* t =
+            transformType == "Transform" ? &ComponentType::Of<Transform>() : FindComponentType(*owner, transformType);
+        if (!t || !t->isTransform || !t->create) throw ScriptError("no transform type '" + transformType + "'");
+        std::unique_ptr<Component> made = t->create();
+        std::unique_ptr<Transform> transform(static_cast<Transform*>(made.release()));
+        return World::Current().Adopt(SceneObject::CreateDetached(std::move(name), std::move(transform)));
+      })
       .Property("transform", &SceneObject::GetTransform)
       .Property("activeSelf", &SceneObject::IsActive)
       .Property("activeInHierarchy", &SceneObject::IsActiveInHierarchy)

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/script/ClassBuilder.h"
+#include "engine/tween/TweenHandle.h"
 #include "shell/script/Game.h"
 #include "shell/script/ScriptTimer.h"
 
@@ -42,6 +43,20 @@ void ScriptBindings::Install(Engine::ScriptDomain& domain) {
   Engine::ClassBuilder<Engine::TimerHandle>(domain, "Vestan.TimerHandle")
       .Method("Cancel", &Engine::TimerHandle::Cancel)
       .Property("active", &Engine::TimerHandle::IsActive);
+  // What DOBlur, DOMoveX and the like return. The setters return the handle for chaining:
+  // blur:DOBlur(0, 0.5):OnComplete(f). SetTarget stays native: the target is what ends a
+  // tween whose setter writes to a component before the component is freed.
+  using Engine::TweenHandle;
+  Engine::ClassBuilder<TweenHandle>(domain, "Engine.TweenHandle")
+      .Method("Kill", [](TweenHandle& t) { t.Kill(); })
+      .Method("Kill", &TweenHandle::Kill)
+      .Method("Pause", &TweenHandle::Pause)
+      .Method("Play", &TweenHandle::Play)
+      .Method("IsActive", &TweenHandle::IsActive)
+      .Method("IsPlaying", &TweenHandle::IsPlaying)
+      .Method("OnComplete", [](TweenHandle& t, Engine::TweenCallback callback) { return t.OnComplete(std::move(callback)); })
+      .Method("SetEase", [](TweenHandle& t, Engine::Ease ease) { return t.SetEase(ease); });
+
   using Engine::LuaFunction;
   Engine::ClassBuilder<ScriptTimer>(domain, "Vestan.Timer")
       .StaticMethod("After",

@@ -1,11 +1,13 @@
 #include "shell/support/PresentationBindings.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/scene/SceneObject.h"
 #include "engine/script/ClassBuilder.h"
 #include "engine/tween/TweenCallbacks.h"
+#include "engine/tween/TweenHandle.h"
 #include "shell/script/ScriptEnum.h"
 #include "shell/script/ScriptFields.h"
 #include "shell/support/Billboard.h"
@@ -23,6 +25,11 @@
 namespace Vestan::Support {
 
 namespace {
+std::optional<Engine::TweenHandle> Running(Engine::TweenHandle tween) {
+  if (!tween) return std::nullopt;
+  return tween;
+}
+
 void BindMaterialSetter(Engine::ScriptDomain& domain) {
   Engine::ClassBuilder<MaterialSetter> setter(domain, "Vestan.Support.MaterialSetter");
   setter.Base<Engine::Behaviour>();
@@ -42,8 +49,7 @@ void BindMaterialSetter(Engine::ScriptDomain& domain) {
               });
 }
 
-// The tweens stay with the motion: the script has no binding of tween handles, and
-// animating the angle again (or setting it) ends the one running.
+// Animating an angle again ends the tween running on it; a jump (no duration) gives none.
 void BindMotion(Engine::ScriptDomain& domain) {
   Engine::ClassBuilder<Moving2D> moving2d(domain, "Vestan.Support.Moving2D");
   moving2d.Base<Engine::Behaviour>();
@@ -56,8 +62,8 @@ void BindMotion(Engine::ScriptDomain& domain) {
       .Method("GetY", &Moving3D::GetY)
       .Method("SetX", &Moving3D::SetX)
       .Method("SetY", &Moving3D::SetY)
-      .Method("DOMoveX", [](Moving3D& m, float x, float duration) { m.DOMoveX(x, duration); })
-      .Method("DOMoveY", [](Moving3D& m, float y, float duration) { m.DOMoveY(y, duration); })
+      .Method("DOMoveX", [](Moving3D& m, float x, float duration) { return Running(m.DOMoveX(x, duration)); })
+      .Method("DOMoveY", [](Moving3D& m, float y, float duration) { return Running(m.DOMoveY(y, duration)); })
       .Method("InputAxis", &Moving3D::InputAxis)
       .Method("UpdateInput", &Moving3D::UpdateInput)
       .Method("AfterChanged", &Moving3D::AfterChanged);

@@ -56,14 +56,13 @@ void BindWindow(Engine::ScriptDomain& domain) {
 }
 
 void BindCameraBlur(Engine::ScriptDomain& domain) {
-  // The tween stays with the blur: the script has no binding of tween handles, and it ends
-  // with the component.
+  // The blur is the tween's target: the tween ends with the component.
   Engine::ClassBuilder<CameraBlur> blur(domain, "Vestan.Support.CameraBlur");
   blur.Base<Engine::Behaviour>();
   BindScriptFields(blur)
       .Method("SetBlur", &CameraBlur::SetBlur)
       .Method("GetBlur", &CameraBlur::GetBlur)
-      .Method("DOBlur", [](CameraBlur& b, float to, float duration) { b.DOBlur(to, duration); })
+      .Method("DOBlur", &CameraBlur::DOBlur)
       .Method("UpdateValue", &CameraBlur::UpdateValue)
       .Property("Material", [](CameraBlur& b) { return b.Material(); });
 }

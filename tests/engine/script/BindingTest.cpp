@@ -70,6 +70,18 @@ class Rocket : public Body {
   void Launch() { launched = true; }
 };
 
+// Declares the base's fields with its own, as components do.
+class Cargo : public Body {
+ public:
+  using Body::Body;
+  int32_t crates = 0;
+  template <class V>
+  static void Fields(V& v) {
+    Body::Fields(v);
+    v("crates", &Cargo::crates);
+  }
+};
+
 // Not bound itself: handles of it use the nearest bound base.
 class Probe : public Rocket {
  public:
@@ -302,6 +314,22 @@ TEST_F(BindingTest, DerivedClassesFindBaseMembers) {
   ClassBuilder<Rocket>(domain).StaticMethod("Check", [](Rocket* r) { return r != nullptr; });
   EXPECT_TRUE(Eval<bool>(domain, "Test.Rocket.Check(p)"));
   ExpectError("Test.Rocket.Check(b)", "t.lua:1: bad argument #1 to 'Check' (Test.Rocket expected, got Test.Body)");
+}
+
+TEST_F(BindingTest, FieldsOfABoundBaseStayTheBasesMembers) {
+  // The base serves "mass" through its own binding, which a derived one must not shadow
+  // (a base's setter may do more than store the value).
+  ClassBuilder<Body>(domain).Property(
+      "mass", [](const Body& b) { return b.mass; }, [](Body& b, float m) { b.mass = m * 2; });
+  const ClassBinding& cargo = ClassBuilder<Cargo>(domain, "Test.Cargo").Base<Body>().Fields().Binding();
+  std::vector<std::string> own;
+  for (const MemberDoc& doc : cargo.docs) own.push_back(doc.name);
+  EXPECT_EQ(own, (std::vector<std::string>{"crates"}));
+  Cargo c("c");
+  set.Call("c", &c);
+  domain.Run("c.crates = 4; c.mass = 3", "t.lua");
+  EXPECT_EQ(c.crates, 4);
+  EXPECT_FLOAT_EQ(c.mass, 6);
 }
 
 TEST_F(BindingTest, BindingMistakesAreClearErrors) {

@@ -14,6 +14,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/UIRect.h"
 #include "shell/core/CoreBindings.h"
+#include "shell/script/ScriptBindings.h"
 #include "shell/support/CameraBlur.h"
 #include "shell/support/MaterialSetter.h"
 #include "shell/support/MobileLowEnd.h"
@@ -36,6 +37,7 @@ class PresentationBindingsTest : public testing::Test {
     Engine::RegisterEngineTypes();
     RegisterSupportTypes();
     Vestan::Core::CoreBindings::Install(domain);
+    Vestan::ScriptBindings::Install(domain);  // the tween handles
     SupportBindings::Install(domain);
   }
   void Run(const std::string& code) { domain.Run(code, "test"); }
@@ -82,7 +84,7 @@ TEST_F(PresentationBindingsTest, TheScriptTurnsTheCameraAndReadsTheLayers) {
   World::Current().Step();
   Run("local m = Engine.SceneObject.Find('Main/Focus'):GetComponent('Moving3D')\n"
       "m.maxAngles = Engine.Vector2(0, 30)\n"
-      "m:DOMoveY(90, 0)\n"
+      "jumpTween = m:DOMoveY(90, 0)\n"
       "jumped = m:GetY()\n"
       "m:DOMoveY(-10, 0.5)\n"
       "m.gyros = false\n"
@@ -101,6 +103,7 @@ TEST_F(PresentationBindingsTest, TheScriptTurnsTheCameraAndReadsTheLayers) {
       "distance = point.DistanceToScreen\n"
       "hasCamera = point.targetCamera ~= nil and point.target ~= nil\n");
   EXPECT_EQ(Global<double>("jumped"), 30);
+  EXPECT_TRUE(Global<bool>("jumpTween == nil"));  // a jump is no tween
   World::Current().Run(40);
   EXPECT_EQ(moving->GetY(), -10);
   EXPECT_FALSE(moving->gyros);
@@ -109,6 +112,52 @@ TEST_F(PresentationBindingsTest, TheScriptTurnsTheCameraAndReadsTheLayers) {
   EXPECT_EQ(Global<std::string>("first"), "low");
   EXPECT_EQ(Global<double>("distance"), 12);
   EXPECT_TRUE(Global<bool>("hasCamera"));
+}
+
+TEST_F(PresentationBindingsTest, TheScriptHoldsTheTweensOfAMotionAndABlur) {
+  Engine::SceneObject::Create("Main Camera")->AddComponent<Engine::Camera>();
+  auto* moving = Engine::SceneObject::Create("Focus")->AddComponent<Moving3D>();
+  Engine::SceneObject::Create("Blurred")->AddComponent<CameraBlur>();
+  World::Current().Step();
+  Run("m = Engine.SceneObject.Find('Focus'):GetComponent('Moving3D')\n"
+      "m.minAngles = Engine.Vector2(-90, -45)\n"
+      "m.maxAngles = Engine.Vector2(90, 45)\n"
+      "killed = m:DOMoveX(20, 0.5)\n"
+      "killed:OnComplete(function() killedDone = true end)\n"
+      "playing = killed:IsPlaying()\n"
+      "killed:Kill()\n"
+      "afterKill = killed:IsActive()\n"
+      // Chained: the setter gives the same tween back.
+      "moved = m:DOMoveX(30, 0.5):OnComplete(function() movedAt = m:GetX() end)\n"
+      "paused = m:DOMoveY(40, 0.5)\n"
+      "paused:Pause()\n"
+      "pausedPlaying = paused:IsPlaying()\n"
+      "pausedActive = paused:IsActive()\n"
+      "local b = Engine.SceneObject.Find('Blurred'):GetComponent('CameraBlur')\n"
+      "b:SetBlur(64)\n"
+      "local fade = b:DOBlur(0, 5):OnComplete(function() blurDone = b:GetBlur() end)\n"
+      "fade:Kill(true)\n"
+      "b:SetBlur(64)\n"
+      "orphan = b:DOBlur(0, 5):OnComplete(function() orphanDone = true end)\n"
+      "Engine.World.Destroy(b.gameObject)\n");
+  EXPECT_TRUE(Global<bool>("playing"));
+  EXPECT_FALSE(Global<bool>("afterKill"));
+  EXPECT_EQ(Global<double>("blurDone"), 0);  // completing jumps to the end before the callback
+  EXPECT_FALSE(Global<bool>("pausedPlaying"));
+  EXPECT_TRUE(Global<bool>("pausedActive"));
+  World::Current().Run(60);
+  EXPECT_FALSE(Global<bool>("killedDone ~= nil"));
+  EXPECT_EQ(Global<double>("movedAt"), 30);
+  EXPECT_EQ(moving->GetX(), 30);
+  EXPECT_FALSE(Global<bool>("moved:IsActive()"));
+  EXPECT_EQ(moving->GetY(), 0);  // still paused
+  Run("paused:Play()");
+  World::Current().Run(60);
+  EXPECT_EQ(moving->GetY(), 40);
+  // The blur's tween ended with it: completing it now writes to nothing and calls nothing.
+  EXPECT_FALSE(Global<bool>("orphan:IsActive()"));
+  Run("orphan:Kill(true)");
+  EXPECT_FALSE(Global<bool>("orphanDone ~= nil"));
 }
 
 TEST_F(PresentationBindingsTest, TheScriptComputesTheInsetAndSetsLowEndMode) {
