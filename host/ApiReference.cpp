@@ -101,13 +101,6 @@ class Writer {
       text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
     return text;
   }
-  static std::string Anchor(const std::string& name) {
-    std::string out;
-    for (char c : name)
-      if (std::isalnum(static_cast<unsigned char>(c)))
-        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-  }
 
  private:
   Engine::BindingRegistry& registry_;
@@ -140,13 +133,13 @@ std::string ApiReference::Markdown(Engine::ScriptDomain& domain) {
       "the script\n"
       "holds and passes on but has no members of. Overloads are told apart by their number of arguments.\n\n"
       "## Classes\n\n";
-  for (const ClassBinding* cls : classes) out += "- [" + cls->name + "](#" + Writer::Anchor(cls->name) + ")\n";
+  for (const ClassBinding* cls : classes) out += "- [" + cls->name + "](#" + ApiReference::Anchor(cls->name) + ")\n";
   out += "- [Callback shapes](#callbackshapes)\n- [Component types](#componenttypes)\n";
 
   for (const ClassBinding* cls : classes) {
     out += "\n## " + cls->name + "\n\n";
     out += cls->isObject ? "Engine object (weak handle)" : "Value";
-    if (cls->base) out += "; base [" + cls->base->name + "](#" + Writer::Anchor(cls->base->name) + ")";
+    if (cls->base) out += "; base [" + cls->base->name + "](#" + ApiReference::Anchor(cls->base->name) + ")";
     out += ".\n";
     if (cls->docs.empty()) continue;
     out += "\n| kind | use | type | note |\n|---|---|---|---|\n";
@@ -161,6 +154,13 @@ std::string ApiReference::Markdown(Engine::ScriptDomain& domain) {
   for (const Engine::ComponentType* type : Engine::ComponentRegistry::All()) names.push_back(type->name);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) out += "- `" + name + "`\n";
+  return out;
+}
+
+std::string ApiReference::Anchor(const std::string& heading) {
+  std::string out;
+  for (char c : heading)
+    if (std::isalnum(static_cast<unsigned char>(c))) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 

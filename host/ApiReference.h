@@ -17,6 +17,8 @@ class ApiReference {
   static std::string Markdown(Engine::ScriptDomain& domain);
   // The reference of the game's domain, prepared as the boot prepares it.
   static std::string GameMarkdown();
+  // The anchor of a heading: its letters and digits, lower-cased.
+  static std::string Anchor(const std::string& heading);
 };
 
 }  // namespace Host

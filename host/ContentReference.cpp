@@ -5,6 +5,7 @@
 
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/ComponentType.h"
+#include "host/ApiReference.h"
 #include "shell/app/ShellTypes.h"
 
 namespace Host {
@@ -15,13 +16,6 @@ namespace {
 std::string Cell(std::string text) {
   for (size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 2)) text.replace(at, 1, "\\|");
   return text;
-}
-
-std::string Anchor(const std::string& name) {
-  std::string out;
-  for (char c : name)
-    if (std::isalnum(static_cast<unsigned char>(c))) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 }  // namespace
@@ -61,7 +55,7 @@ std::string ContentReference::Markdown() {
       "component\nof the same document (an object's id also stands for its first component of the field's type); "
       "`{\"asset\": name}`\nnames an asset of the content (none when it is missing).\n\n"
       "## Component types\n\n";
-  for (const Engine::ComponentType* type : types) out += "- [" + type->name + "](#" + Anchor(type->name) + ")\n";
+  for (const Engine::ComponentType* type : types) out += "- [" + type->name + "](#" + ApiReference::Anchor(type->name) + ")\n";
   for (const Engine::ComponentType* type : types) {
     out += "\n## " + type->name + "\n\n";
     out += type->isTransform ? "A transform: the object's `transform` member." : "A component";
