@@ -30,6 +30,8 @@ struct RunOptions {
   bool realtime = false;
   // Mount the content on the device and skip the update server (the scene is loaded directly).
   bool noUpdate = false;
+  // A run in which the game script failed to load or logged an error ends with exit code 1.
+  bool strict = false;
 };
 
 // Reads "WIDTHxHEIGHT" (sides 1 to 8192); false for anything else.

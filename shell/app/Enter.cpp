@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
+#include "engine/script/ScriptLog.h"
 #include "shell/app/Register.h"
 #include "shell/app/ShellBindings.h"
 #include "shell/core/Loader.h"
@@ -28,18 +29,27 @@ void Enter::Start() {
 
 Engine::Routine Enter::_loadHotFixAssembly() {
   _appdomain = std::make_shared<Engine::ScriptDomain>();
-  std::string name = "script/" + Game::project + ".dll";
-  auto bytes = Loader::LoadBinary(name, ".bytes");
+  // The image under its historical name, else the plain Lua source file of the same project.
+  const std::string image = "script/" + Game::project + ".dll";
+  const std::string source = "script/" + Game::project + ".lua";
+  std::string name = image;
+  auto bytes = Loader::LoadBinary(image, ".bytes");
+  if (!bytes) {
+    name = source;
+    bytes = Loader::LoadBinary("script/" + Game::project, ".lua");
+  }
   co_await Engine::EndOfFrame{};
 
+  // Through the script's log: a script that does not load is the script's failure (vestan run --strict).
   if (!bytes) {
-    Log::ErrorFormat("[Enter] The script image {0} is missing from the content", name);
+    Engine::ScriptLog::Error(
+        Log::Format("[Enter] The script image {0}.bytes (or {1}) is missing from the content", image, source));
     co_return;
   }
   try {
     _appdomain->LoadImage(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), name);
   } catch (const std::exception& e) {
-    Log::ErrorFormat("[Enter] The script image {0} cannot be loaded: {1}", name, e.what());
+    Engine::ScriptLog::Error(Log::Format("[Enter] The script image {0} cannot be loaded: {1}", name, e.what()));
     co_return;
   }
   _initializeInterpreter();
