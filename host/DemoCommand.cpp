@@ -17,18 +17,19 @@ namespace Host {
 
 namespace {
 
-// The demo's console: warnings, errors and the game's own lines ("demo: ..."), from the lowest
-// level asked for; the full log with --verbose.
+// The demo's console from the lowest level asked for: warnings, errors and the game's own lines
+// ("demo: ..."), every line with --verbose.
 class DemoConsole : public Engine::LogSink {
  public:
-  explicit DemoConsole(Engine::LogLevel lowest) : lowest_(lowest) {}
+  DemoConsole(Engine::LogLevel lowest, bool verbose) : lowest_(lowest), verbose_(verbose) {}
   void Write(const Engine::LogEntry& entry) override {
     if (entry.level < lowest_) return;
-    if (entry.level != Engine::LogLevel::Info || entry.text.starts_with("demo:")) console_.Write(entry);
+    if (verbose_ || entry.level != Engine::LogLevel::Info || entry.text.starts_with("demo:")) console_.Write(entry);
   }
 
  private:
   Engine::LogLevel lowest_;
+  bool verbose_;
   Engine::ConsoleLogSink console_;
 };
 
@@ -55,13 +56,9 @@ void DemoCommand::Add(CLI::App& app, int& exitCode) {
   Vestan::Cli::CommandLine::AddLogLevelOption(*cmd, *logLevel);
   cmd->add_option("--key", options->key, "The private key that signed the packed demo")->capture_default_str();
   cmd->callback([options, verbose, homeWait, logLevel, &exitCode] {
-    auto console = std::make_shared<DemoConsole>(*logLevel);
-    if (*verbose) {
-      Vestan::Cli::CommandLine::ShowConsoleFrom(*logLevel);
-    } else {
-      Engine::Log::SetConsoleEnabled(false);
-      Engine::Log::AddSink(console);
-    }
+    options->console = std::make_shared<DemoConsole>(*logLevel, *verbose);
+    Engine::Log::SetConsoleEnabled(false);
+    Engine::Log::AddSink(options->console);
     try {
       // A kept home is held for the whole demo; a fresh one is the demo's alone.
       std::optional<Engine::HomeLock> homeLock;

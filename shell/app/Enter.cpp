@@ -29,21 +29,21 @@ void Enter::Start() {
 
 Engine::Routine Enter::_loadHotFixAssembly() {
   _appdomain = std::make_shared<Engine::ScriptDomain>();
-  // The image under its historical name, else the plain Lua source file of the same project.
-  const std::string image = "script/" + Game::project + ".dll";
+  // The project's Lua source file, else the image under its older name (content packed before).
   const std::string source = "script/" + Game::project + ".lua";
-  std::string name = image;
-  auto bytes = Loader::LoadBinary(image, ".bytes");
+  const std::string image = "script/" + Game::project + ".dll";
+  std::string name = source;
+  auto bytes = Loader::LoadBinary("script/" + Game::project, ".lua");
   if (!bytes) {
-    name = source;
-    bytes = Loader::LoadBinary("script/" + Game::project, ".lua");
+    name = image;
+    bytes = Loader::LoadBinary(image, ".bytes");
   }
   co_await Engine::EndOfFrame{};
 
   // Through the script's log: a script that does not load is the script's failure (vestan run --strict).
   if (!bytes) {
     Engine::ScriptLog::Error(
-        Log::Format("[Enter] The script image {0}.bytes (or {1}) is missing from the content", image, source));
+        Log::Format("[Enter] The script image {0} (or {1}.bytes) is missing from the content", source, image));
     co_return;
   }
   try {

@@ -151,4 +151,15 @@ TEST_F(CommandLineTest, LogLevelQuietsTheLinesBelowIt) {
   }
 }
 
+// The demo's console keeps to the game's own lines and warnings through the engine resets of its
+// road (which once put the whole log back, the update flow's full manifest included).
+TEST_F(CommandLineTest, TheDemoShowsTheGamesLinesButNotTheUpdateFlowsLog) {
+  ASSERT_EQ(Run({"demo", "--out", (dir_ / "pictures").string(), "--content", VESTAN_DEMO_DIR "/out", "--key",
+                 VESTAN_DEMO_DIR "/keys/demo.pem"}),
+            0)
+      << output_;
+  EXPECT_TRUE(Shows("demo: main view ready")) << output_;
+  EXPECT_FALSE(Shows("[AssetUpdate]")) << output_;
+}
+
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(EnterTest, BootsTheScriptAtTheEndOfTheFirstFrame) {
   EXPECT_EQ(record, "Awake,bridge,Android,StartView:first");
 }
 
-// The plain Lua source file of the project is the code image when the historical name is not there.
+// The project's Lua source file is the code image as well as the older name (the other tests).
 TEST_F(EnterTest, BootsTheLuaSourceFileOfTheProject) {
   Mount(kImage, "TavroProject.lua");
   EnterGameScene();
@@ -123,7 +123,7 @@ TEST_F(EnterTest, AMissingOrBadImageStopsTheBootWithTheErrorLogged) {
     const char* message;
   } cases[] = {
       {"missing", "",
-       "[Enter] The script image script/TavroProject.dll.bytes (or script/TavroProject.lua) is missing from the "
+       "[Enter] The script image script/TavroProject.lua (or script/TavroProject.dll.bytes) is missing from the "
        "content"},
       {"binary", std::string("\x1bLua\x54\x00", 6),
        "[Enter] The script image script/TavroProject.dll cannot be loaded"},
