@@ -39,8 +39,9 @@ int main(int argc, char** argv) {
       ->check(CommandLine::NonNegativeNumber)
       ->capture_default_str();
   runCmd->add_option("--scene", run.scene, "The first scene, from the shipped folder's scenes/")->capture_default_str();
-  auto* framesOpt =
-      runCmd->add_option("--frames", run.frames, "Frames to run")->check(CommandLine::PositiveNumber)->capture_default_str();
+  auto* framesOpt = runCmd->add_option("--frames", run.frames, "Frames to run")
+                        ->check(CommandLine::PositiveNumber)
+                        ->capture_default_str();
   runCmd->add_option("--seconds", seconds, "Seconds of frame time to run, instead of --frames")
       ->check(CommandLine::PositiveNumber)
       ->excludes(framesOpt);

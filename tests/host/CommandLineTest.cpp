@@ -21,7 +21,8 @@ std::string Script(const std::string& update = "") {
   return R"(
 local G = {}
 function G.Awake() print('script: awake') end
-function G.Update() )" + update + R"( end
+function G.Update() )" +
+         update + R"( end
 function G.OnDestroy() end
 function G.OnApplicationPause(p) end
 function G.StartView(id, name, obj) end
@@ -47,7 +48,8 @@ class CommandLineTest : public testing::Test {
     options.outputDir = out;
     options.seed = 3;
     Vestan::Pack::Packer(options).Run();
-    Testing::WriteFile(out / "shipped/scenes/Game.json", R"({"objects": [{"name": "Boot", "components": [{"type": "Enter"}]}]})");
+    Testing::WriteFile(out / "shipped/scenes/Game.json",
+                       R"({"objects": [{"name": "Boot", "components": [{"type": "Enter"}]}]})");
     return out / "shipped";
   }
 
@@ -62,9 +64,14 @@ class CommandLineTest : public testing::Test {
 
   // `vestan run` on a shipped folder without the update server, with a fresh home each time.
   int RunGame(const fs::path& shipped, const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {"run",         "--shipped", shipped.string(), "--home",
+    std::vector<std::string> args = {"run",
+                                     "--shipped",
+                                     shipped.string(),
+                                     "--home",
                                      (dir_ / ("home" + std::to_string(++homes_))).string(),
-                                     "--no-update", "--frames",  "3"};
+                                     "--no-update",
+                                     "--frames",
+                                     "3"};
     args.insert(args.end(), extra.begin(), extra.end());
     return Run(args);
   }

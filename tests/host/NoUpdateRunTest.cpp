@@ -69,9 +69,9 @@ TEST(NoUpdateRun, ClearErrorsForMissingContent) {
 TEST(NoUpdateRun, WarnsWhenTheHomesInstalledVersionIsNotTheShippedOne) {
   struct Case {
     const char* name;
-    const char* installed;    // the home's data/update.txt version
-    const char* filledFrom;   // the shipped version the home was filled from
-    const char* warning;      // none: no warning
+    const char* installed;   // the home's data/update.txt version
+    const char* filledFrom;  // the shipped version the home was filled from
+    const char* warning;     // none: no warning
   } cases[] = {
       {"same version", "1.0.0", "1.0.0", nullptr},
       {"updated from the server", "1.0.1", "1.0.0",

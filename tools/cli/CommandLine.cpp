@@ -53,7 +53,8 @@ CLI::Validator NumberCheck(bool zeroAllowed) {
   return CLI::Validator(
       [zeroAllowed, expected](std::string& text) -> std::string {
         double value = 0;
-        if (CLI::detail::lexical_cast(text, value) && std::isfinite(value) && (value > 0 || (zeroAllowed && value == 0)))
+        if (CLI::detail::lexical_cast(text, value) && std::isfinite(value) &&
+            (value > 0 || (zeroAllowed && value == 0)))
           return {};
         return "expected " + expected + ", not '" + text + "'";
       },
@@ -95,8 +96,9 @@ CLI::Option* CommandLine::AddLogLevelOption(CLI::App& cmd, Engine::LogLevel& lev
   // The name becomes the level's number, which CLI11 then reads into the enum.
   CLI::Validator names(
       [](std::string& text) -> std::string {
-        static const std::map<std::string, Engine::LogLevel> kLevels = {
-            {"error", Engine::LogLevel::Error}, {"warning", Engine::LogLevel::Warning}, {"info", Engine::LogLevel::Info}};
+        static const std::map<std::string, Engine::LogLevel> kLevels = {{"error", Engine::LogLevel::Error},
+                                                                        {"warning", Engine::LogLevel::Warning},
+                                                                        {"info", Engine::LogLevel::Info}};
         auto found = kLevels.find(CLI::detail::to_lower(text));
         if (found == kLevels.end()) return "expected error, warning or info, not '" + text + "'";
         text = std::to_string(static_cast<int>(found->second));
@@ -104,7 +106,8 @@ CLI::Option* CommandLine::AddLogLevelOption(CLI::App& cmd, Engine::LogLevel& lev
       },
       "");
   return cmd
-      .add_option("--log-level", level, "The lowest level of the log lines shown: error, warning or info (default info)")
+      .add_option("--log-level", level,
+                  "The lowest level of the log lines shown: error, warning or info (default info)")
       ->transform(names)
       ->type_name("LEVEL");
 }

@@ -40,8 +40,9 @@ using Vestan::View;
 class EnterTest : public Testing::StoreTest {
  protected:
   void Mount(const std::string& image, const std::string& file = "TavroProject.dll.bytes") {
-    auto pack = WritePack("base.pack", {ManifestBundle({{"app/configs/script", {}}}),
-                                        TextBundle("app/configs/script", {{"Assets/App/Configs/script/" + file, image}})});
+    auto pack =
+        WritePack("base.pack", {ManifestBundle({{"app/configs/script", {}}}),
+                                TextBundle("app/configs/script", {{"Assets/App/Configs/script/" + file, image}})});
     AssetBundleLoader::Instance().Startup({pack});
   }
 
