@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/HomeLock.h"
 #include "host/DemoRoad.h"
+#include "tools/cli/CommandLine.h"
 
 #ifndef VESTAN_DEMO_DIR
 #define VESTAN_DEMO_DIR "demo-content"
@@ -16,15 +17,19 @@ namespace Host {
 
 namespace {
 
-// The demo's console: warnings, errors and the game's own lines ("demo: ..."); the full log
-// with --verbose.
+// The demo's console from the lowest level asked for: warnings, errors and the game's own lines
+// ("demo: ..."), every line with --verbose.
 class DemoConsole : public Engine::LogSink {
  public:
+  DemoConsole(Engine::LogLevel lowest, bool verbose) : lowest_(lowest), verbose_(verbose) {}
   void Write(const Engine::LogEntry& entry) override {
-    if (entry.level != Engine::LogLevel::Info || entry.text.starts_with("demo:")) console_.Write(entry);
+    if (entry.level < lowest_) return;
+    if (verbose_ || entry.level != Engine::LogLevel::Info || entry.text.starts_with("demo:")) console_.Write(entry);
   }
 
  private:
+  Engine::LogLevel lowest_;
+  bool verbose_;
   Engine::ConsoleLogSink console_;
 };
 
@@ -43,17 +48,17 @@ void DemoCommand::Add(CLI::App& app, int& exitCode) {
       ->capture_default_str();
   auto homeWait = std::make_shared<double>(Engine::HomeLock::kDefaultWaitSeconds);
   cmd->add_option("--home-wait", *homeWait, "Seconds to wait for another start on the same --home to end")
-      ->check(CLI::NonNegativeNumber)
+      ->check(Vestan::Cli::CommandLine::NonNegativeNumber)
       ->capture_default_str();
   auto verbose = std::make_shared<bool>(false);
-  cmd->add_flag("--verbose", *verbose, "Show the whole log");
+  cmd->add_flag("--verbose", *verbose, "Show the whole log (from --log-level up)");
+  auto logLevel = std::make_shared<Engine::LogLevel>(Engine::LogLevel::Info);
+  Vestan::Cli::CommandLine::AddLogLevelOption(*cmd, *logLevel);
   cmd->add_option("--key", options->key, "The private key that signed the packed demo")->capture_default_str();
-  cmd->callback([options, verbose, homeWait, &exitCode] {
-    auto console = std::make_shared<DemoConsole>();
-    if (!*verbose) {
-      Engine::Log::SetConsoleEnabled(false);
-      Engine::Log::AddSink(console);
-    }
+  cmd->callback([options, verbose, homeWait, logLevel, &exitCode] {
+    options->console = std::make_shared<DemoConsole>(*logLevel, *verbose);
+    Engine::Log::SetConsoleEnabled(false);
+    Engine::Log::AddSink(options->console);
     try {
       // A kept home is held for the whole demo; a fresh one is the demo's alone.
       std::optional<Engine::HomeLock> homeLock;

@@ -178,6 +178,13 @@ bool DemoRoad::Summary::Ok() const {
   return true;
 }
 
+void DemoRoad::ResetEngine() const {
+  Engine::ResetRegistry::ResetAll();
+  if (!options_.console) return;
+  Engine::Log::SetConsoleEnabled(false);
+  Engine::Log::AddSink(options_.console);
+}
+
 DemoRoad::Summary DemoRoad::Run() {
   const fs::path shipped = options_.content / "shipped", remote = options_.content / "remote";
   const fs::path& key = options_.key;
@@ -215,7 +222,7 @@ DemoRoad::Summary DemoRoad::Run() {
   if (ec) throw std::runtime_error("cannot make the picture folder " + options_.out.string() + ": " + ec.message());
   FrameCapture capture(options_.out);
 
-  Engine::ResetRegistry::ResetAll();
+  ResetEngine();
   Engine::Paths::SetShippedFolder(work.path() / "shipped");
   Engine::Paths::SetHome(home);
   App::ShellTypes::RegisterAll();
@@ -246,7 +253,7 @@ DemoRoad::Summary DemoRoad::Run() {
     summary.packBytes = tally.PackBytes();
     summary.packFiles = tally.PackFiles();
     server.Stop();
-    Engine::ResetRegistry::ResetAll();
+    ResetEngine();
     return summary;
   }
 
@@ -260,6 +267,7 @@ DemoRoad::Summary DemoRoad::Run() {
       Engine::Application::AddPauseListener([](bool paused) { World::Current().SetApplicationPaused(paused); });
   Engine::Application::SetPlaying(true);
   struct Ending {
+    const DemoRoad& road;
     decltype(pause) listener;
     StaticServer& server;
     ~Ending() {
@@ -267,9 +275,9 @@ DemoRoad::Summary DemoRoad::Run() {
       Engine::Application::SetPlaying(false);
       Engine::Application::RemoveListener(listener);
       server.Stop();
-      Engine::ResetRegistry::ResetAll();
+      road.ResetEngine();
     }
-  } ending{pause, server};
+  } ending{*this, pause, server};
 
   auto started = Clock::now();
   world.LoadSceneNow("Start");

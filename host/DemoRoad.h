@@ -2,8 +2,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/core/Log.h"
 
 namespace Host {
 
@@ -18,6 +21,9 @@ class DemoRoad {
     std::filesystem::path out = "demo-out";
     std::filesystem::path home;  // empty: a fresh one, removed at the end
     bool window = false;
+    // Where the log goes instead of the engine's console, kept across the road's resets of the
+    // engine (which put the console back); none: the engine's console.
+    std::shared_ptr<Engine::LogSink> console;
   };
   struct Step {
     std::string name;
@@ -41,6 +47,9 @@ class DemoRoad {
   static std::string Describe(const Summary& summary, const std::filesystem::path& out);
 
  private:
+  // Resets the engine's class-wide state, the log's console staying as asked.
+  void ResetEngine() const;
+
   Options options_;
 };
 

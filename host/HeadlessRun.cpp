@@ -16,6 +16,7 @@
 #include "engine/render/GlContext.h"
 #include "engine/render/Graphics.h"
 #include "engine/scene/World.h"
+#include "engine/script/ScriptLog.h"
 #include "engine/uirender/UIRenderer.h"
 #include "host/LocalContent.h"
 #include "host/WindowEvents.h"
@@ -157,6 +158,10 @@ int RunHeadless(const RunOptions& options) {
   world.Shutdown();
   Application::SetPlaying(false);
   Application::RemoveListener(pause);
+  if (options.strict && ScriptLog::ErrorCount() > 0) {
+    Log::ErrorFormat("--strict: the game script failed ({0} error lines in the log)", ScriptLog::ErrorCount());
+    return 1;
+  }
   return written ? 0 : 1;
 }
 

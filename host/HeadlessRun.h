@@ -32,6 +32,8 @@ struct RunOptions {
   bool noUpdate = false;
   // When set, the run ends early once this scene is the active one.
   std::string untilScene;
+  // A run in which the game script failed to load or logged an error ends with exit code 1.
+  bool strict = false;
 };
 
 // Reads "WIDTHxHEIGHT" (sides 1 to 8192); false for anything else.

@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "host/StaticServer.h"
+#include "tools/cli/CommandLine.h"
 
 namespace Host {
 
@@ -15,6 +16,7 @@ struct ServeOptions {
   std::filesystem::path folder;
   int port = 8080;
   std::string address = "127.0.0.1";
+  Engine::LogLevel logLevel = Engine::LogLevel::Info;
 };
 
 }  // namespace
@@ -29,7 +31,9 @@ void ServeCommand::Add(CLI::App& app, int& exitCode) {
       ->capture_default_str();
   cmd->add_option("--address", options->address, "The address to listen on (0.0.0.0: every interface)")
       ->capture_default_str();
+  Vestan::Cli::CommandLine::AddLogLevelOption(*cmd, options->logLevel);
   cmd->callback([options, &exitCode] {
+    Vestan::Cli::CommandLine::ShowConsoleFrom(options->logLevel);
     try {
       StaticServer server(options->folder);
       server.Listen(options->address, options->port);

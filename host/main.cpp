@@ -16,10 +16,14 @@
 #include "host/DevCommand.h"
 #include "host/HeadlessRun.h"
 #include "host/ServeCommand.h"
+#include "tools/cli/CommandLine.h"
+
+using Vestan::Cli::CommandLine;
 
 int main(int argc, char** argv) {
   CLI::App app{"Vestan: the native shell of a network-updated game"};
   app.require_subcommand(1);
+  CommandLine::AddVersionFlag(app, "vestan");
 
   Host::RunOptions run;
   double seconds = 0;
@@ -33,13 +37,14 @@ int main(int argc, char** argv) {
   runCmd
       ->add_option("--home-wait", homeWait,
                    "Seconds to wait for another start of the app on the same home to end before giving up")
-      ->check(CLI::NonNegativeNumber)
+      ->check(CommandLine::NonNegativeNumber)
       ->capture_default_str();
   runCmd->add_option("--scene", run.scene, "The first scene, from the shipped folder's scenes/")->capture_default_str();
-  auto* framesOpt =
-      runCmd->add_option("--frames", run.frames, "Frames to run")->check(CLI::PositiveNumber)->capture_default_str();
+  auto* framesOpt = runCmd->add_option("--frames", run.frames, "Frames to run")
+                        ->check(CommandLine::PositiveNumber)
+                        ->capture_default_str();
   runCmd->add_option("--seconds", seconds, "Seconds of frame time to run, instead of --frames")
-      ->check(CLI::PositiveNumber)
+      ->check(CommandLine::PositiveNumber)
       ->excludes(framesOpt);
   runCmd->add_option("--fps", run.framesPerSecond, "Frames per second of the manual clock")
       ->check(CLI::Range(1.0, 1000.0))
@@ -49,7 +54,7 @@ int main(int argc, char** argv) {
   runCmd->add_option("--screenshot", run.screenshot, "Write the last frame as a PNG file");
   auto* captureOpt = runCmd->add_option("--capture", run.captureFolder, "Write numbered PNG frames into this folder");
   runCmd->add_option("--capture-every", run.captureEvery, "Seconds of frame time between captured frames")
-      ->check(CLI::PositiveNumber)
+      ->check(CommandLine::PositiveNumber)
       ->needs(captureOpt)
       ->capture_default_str();
   runCmd->add_flag("--window", run.window, "Run in a window on the real-time clock until it is closed")
@@ -59,10 +64,10 @@ int main(int argc, char** argv) {
   runCmd
       ->add_option("--script-time-limit", scriptTimeLimit,
                    "Seconds one call into the game script may run (0: no limit)")
-      ->check(CLI::NonNegativeNumber)
+      ->check(CommandLine::NonNegativeNumber)
       ->capture_default_str();
   runCmd->add_option("--script-memory-limit", scriptMemoryLimit, "Megabytes the game script may hold (0: no limit)")
-      ->check(CLI::NonNegativeNumber)
+      ->check(CommandLine::NonNegativeNumber)
       ->capture_default_str();
   runCmd->add_option("--java-classpath", javaClassPath,
                      "Class path of the Java VM that the native activity's classes run in (entries separated by ':')");
@@ -79,19 +84,26 @@ int main(int argc, char** argv) {
       "--no-update", run.noUpdate,
       "Mount the installed (else shipped) packs and load the scene directly, default Game, without the update server");
 
+  runCmd->add_flag("--strict", run.strict,
+                   "Exit with 1 when the game script failed to load or logged an error during the run (for CI)");
+  Engine::LogLevel logLevel = Engine::LogLevel::Info;
+  CommandLine::AddLogLevelOption(*runCmd, logLevel);
+
   int exitCode = 0;
   Host::ServeCommand::Add(app, exitCode);
   Host::ApiCommand::Add(app, exitCode);
   Host::DemoCommand::Add(app, exitCode);
   Host::DevCommand::Add(app, exitCode);
 
-  CLI11_PARSE(app, argc, argv);
+  if (auto ended = CommandLine::Parse(app, argc, argv, "vestan")) return *ended;
   if (!size.empty() && !Host::ParseSize(size, run.width, run.height)) {
-    std::fprintf(stderr, "--size: expected WIDTHxHEIGHT with sides from 1 to 8192, not '%s'\n", size.c_str());
-    return 2;
+    std::fprintf(stderr, "vestan: error: --size: expected WIDTHxHEIGHT with sides from 1 to 8192, not '%s'\n",
+                 size.c_str());
+    return CommandLine::kUsageError;
   }
 
   if (*runCmd) {
+    CommandLine::ShowConsoleFrom(logLevel);
     if (!javaClassPath.empty()) Engine::JavaBridge::SetClassPath(javaClassPath);
     if (run.noUpdate && sceneOpt->count() == 0) run.scene = "Game";
     Engine::ScriptBudget::Defaults().timeSeconds = scriptTimeLimit;
@@ -100,8 +112,8 @@ int main(int argc, char** argv) {
     try {
       for (const auto& tap : taps) run.taps.push_back(Host::ScriptedTap::Parse(tap));
     } catch (const std::invalid_argument& e) {
-      std::cerr << "--tap: " << e.what() << "\n";
-      return 2;
+      std::cerr << "vestan: error: --tap: " << e.what() << "\n";
+      return CommandLine::kUsageError;
     }
     // Held until the process ends: one start at a time writes the home.
     std::optional<Engine::HomeLock> homeLock;

@@ -11,4 +11,11 @@ LogRateLimit& ScriptLog::Limit() {
   return limit;
 }
 
+long& ScriptLog::Errors() {
+  static long errors = 0;
+  static bool registered = ResetRegistry::Add("ScriptLogErrors", [] { errors = 0; });
+  (void)registered;
+  return errors;
+}
+
 }  // namespace Engine

@@ -239,11 +239,13 @@ Engine::Routine AutoUpdate::_ReadBaseData() {
   if (failure) _FailOnException(*failure);
 }
 
+std::string AutoUpdate::InstalledShippedVersion() { return PreferenceStore::GetString(_key_install_version); }
+
 void AutoUpdate::_CheckFilesInStreamingAssets() {
   auto& store = AssetBundleLoader::Instance();
   const std::string dataFolder = store.GetPath(true);
   const std::string shippedVersion = _baseData->version.value_or("");
-  std::string installed = PreferenceStore::GetString(_key_install_version);
+  std::string installed = InstalledShippedVersion();
   if (installed != shippedVersion) {
     Log::Info("LastInstallVersion:" + installed);
     // The files go before the new version is noted, so a start cut short while deleting, or a

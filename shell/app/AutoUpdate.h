@@ -62,6 +62,9 @@ class AutoUpdate : public Vestan::Support::AssetUpdate {
   static int32_t _VerToInt(const std::optional<std::string>& ver);
   // A byte count for the progress line: "1024", "1.5KB", "3.2MB".
   static std::string _GetFileSize(int32_t size);
+  // The shipped version the data folder was last filled from ("" before the first start); the
+  // flow empties and fills it again when the shipped folder holds another version.
+  static std::string InstalledShippedVersion();
 
  protected:
   void OnDownloaded(const std::string& filename) override;

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
 #include "engine/script/MistakeLog.h"
+#include "engine/script/ScriptLog.h"
 #include "shell/app/Register.h"
 #include "shell/app/ShellBindings.h"
 #include "shell/core/Loader.h"
@@ -29,18 +30,24 @@ void Enter::Start() {
 
 Engine::Routine Enter::_loadHotFixAssembly() {
   _appdomain = std::make_shared<Engine::ScriptDomain>();
-  std::string name = "script/" + Game::project + ".dll";
-  auto bytes = Loader::LoadBinary(name, ".bytes");
+  // The project's Lua source file, else the image under its older name (content packed before).
+  const std::string source = "script/" + Game::project + ".lua";
+  const std::string image = "script/" + Game::project + ".dll";
+  const bool hasSource = Loader::HasBinary("script/" + Game::project, ".lua");
+  const std::string name = hasSource ? source : image;
+  auto bytes = hasSource ? Loader::LoadBinary("script/" + Game::project, ".lua") : Loader::LoadBinary(image, ".bytes");
   co_await Engine::EndOfFrame{};
 
+  // Through the script's log: a script that does not load is the script's failure (vestan run --strict).
   if (!bytes) {
-    Log::ErrorFormat("[Enter] The script image {0} is missing from the content", name);
+    Engine::ScriptLog::Error(
+        Log::Format("[Enter] The script image {0} (or {1}.bytes) is missing from the content", source, image));
     co_return;
   }
   try {
     _appdomain->LoadImage(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), name);
   } catch (const std::exception& e) {
-    Log::ErrorFormat("[Enter] The script image {0} cannot be loaded: {1}", name, e.what());
+    Engine::ScriptLog::Error(Log::Format("[Enter] The script image {0} cannot be loaded: {1}", name, e.what()));
     co_return;
   }
   _initializeInterpreter();

@@ -159,6 +159,12 @@ std::optional<std::vector<uint8_t>> Loader::LoadBinary(const std::string& name, 
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
+bool Loader::HasBinary(const std::string& name, const std::string& extension) {
+  std::string assetName;
+  Engine::Ref<Engine::AssetBundle> bundle = OpenBundleOf(PathOfBinary + name + extension, std::nullopt, false, assetName);
+  return bundle && bundle->GetAssetKind(assetName) == Engine::TextAsset::kKind;
+}
+
 template <class T>
 std::shared_ptr<T> Loader::LoadCached(const std::string& path) {
   if (auto it = tempCache.find(path); it != tempCache.end()) {

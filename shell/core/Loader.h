@@ -146,6 +146,9 @@ class Loader : public Engine::Behaviour {
   static std::optional<std::string> LoadText(const std::string& name, const std::string& extension);
   // The text asset at PathOfBinary + name + extension: its raw bytes, or none.
   static std::optional<std::vector<uint8_t>> LoadBinary(const std::string& name, const std::string& extension);
+  // Whether the content holds that binary, without a warning when it does not: a probe of a name
+  // that may be missing.
+  static bool HasBinary(const std::string& name, const std::string& extension);
 
   // Typed loads by name (PathOf<kind> + name + extension); none when there is no such asset.
   // Templates and clips are kept in tempCache (misses too) until the unused-asset sweep; a

@@ -57,7 +57,7 @@ void Game::Awake() {
     Engine::ScriptType entry = appdomain->GetType(entryName);
     if (!entry) {
       // Nothing can reach the script; say so once instead of failing on every call.
-      Log::ErrorFormat("[Game] The script has no class '{0}'", entryName);
+      Engine::ScriptLog::Error(Log::Format("[Game] The script has no class '{0}'", entryName));
     } else {
       struct Lookup {
         Engine::ScriptMethod* handle;
@@ -76,7 +76,8 @@ void Game::Awake() {
       for (auto& l : lookups) {
         *l.handle = entry.GetMethod(l.name, l.parameters);
         if (!*l.handle)
-          Log::ErrorFormat("[Game] '{0}' has no operation {1} with {2} parameters", entryName, l.name, l.parameters);
+          Engine::ScriptLog::Error(
+              Log::Format("[Game] '{0}' has no operation {1} with {2} parameters", entryName, l.name, l.parameters));
       }
       _methodOnReload = entry.GetMethod("OnReload", 1);
     }

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/platform/Paths.h"
+#include "engine/platform/PreferenceStore.h"
 #include "host/HeadlessRun.h"
 #include "host/LocalContent.h"
 #include "shell/script/ExternalInterface.h"
@@ -58,6 +59,47 @@ TEST(NoUpdateRun, ClearErrorsForMissingContent) {
       message = e.what();
     }
     EXPECT_NE(message.find(c.reason), std::string::npos) << c.name << ": " << message;
+  }
+}
+
+// A home whose installed content is of another version than the shipped folder's wins under
+// --no-update: one warning names both versions and what to do, which depends on whether the
+// update flow would install the shipped packs (it does when the home was filled from another
+// shipped version).
+TEST(NoUpdateRun, WarnsWhenTheHomesInstalledVersionIsNotTheShippedOne) {
+  struct Case {
+    const char* name;
+    const char* installed;   // the home's data/update.txt version
+    const char* filledFrom;  // the shipped version the home was filled from
+    const char* warning;     // none: no warning
+  } cases[] = {
+      {"same version", "1.0.0", "1.0.0", nullptr},
+      {"updated from the server", "1.0.1", "1.0.0",
+       "The home's installed content (version 1.0.1, {home}/data/update.txt) is mounted, not the shipped folder's "
+       "(version 1.0.0): remove the home to use the shipped packs (the update flow keeps the installed ones too)"},
+      {"filled from an older pack", "0.9.0", "0.9.0",
+       "The home's installed content (version 0.9.0, {home}/data/update.txt) is mounted, not the shipped folder's "
+       "(version 1.0.0): run without --no-update to install the shipped packs, or remove the home"},
+  };
+  for (const Case& c : cases) {
+    Engine::ResetRegistry::ResetAll();
+    Engine::ScopedLogCapture log;
+    Testing::TempDir dir;
+    dir.Write("shipped/update.txt", R"({"version": "1.0.0", "list": []})");
+    dir.Write("home/data/update.txt", std::string(R"({"version": ")") + c.installed + R"(", "list": []})");
+    Engine::Paths::SetShippedFolder(dir / "shipped");
+    Engine::Paths::SetHome(dir / "home");
+    Engine::PreferenceStore::SetString("tavro.install_version", c.filledFrom);
+    // The manifests list no pack, so the mount itself fails once the versions are compared.
+    EXPECT_THROW(Host::LocalContent::Mount(), std::exception) << c.name;
+    if (!c.warning) {
+      EXPECT_EQ(log->Count(Engine::LogLevel::Warning), 0u) << c.name << "\n" << log->All();
+      continue;
+    }
+    std::string warning = c.warning;
+    warning.replace(warning.find("{home}"), 6, (dir / "home").string());
+    EXPECT_TRUE(log->Contains(Engine::LogLevel::Warning, warning)) << c.name << "\n" << log->All();
+    EXPECT_EQ(log->Count(Engine::LogLevel::Warning), 1u) << c.name << "\n" << log->All();
   }
 }
 

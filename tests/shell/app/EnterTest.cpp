@@ -39,10 +39,10 @@ using Vestan::View;
 
 class EnterTest : public Testing::StoreTest {
  protected:
-  void Mount(const std::string& image) {
-    auto pack = WritePack(
-        "base.pack", {ManifestBundle({{"app/configs/script", {}}}),
-                      TextBundle("app/configs/script", {{"Assets/App/Configs/script/TavroProject.dll.bytes", image}})});
+  void Mount(const std::string& image, const std::string& file = "TavroProject.dll.bytes") {
+    auto pack =
+        WritePack("base.pack", {ManifestBundle({{"app/configs/script", {}}}),
+                                TextBundle("app/configs/script", {{"Assets/App/Configs/script/" + file, image}})});
     AssetBundleLoader::Instance().Startup({pack});
   }
 
@@ -83,6 +83,16 @@ TEST_F(EnterTest, BootsTheScriptAtTheEndOfTheFirstFrame) {
   EXPECT_EQ(log_->Count(LogLevel::Warning), 0u) << log_->All();
 }
 
+// The project's Lua source file is the code image as well as the older name (the other tests).
+TEST_F(EnterTest, BootsTheLuaSourceFileOfTheProject) {
+  Mount(kImage, "TavroProject.lua");
+  EnterGameScene();
+  World::Current().Run(2);
+  ASSERT_TRUE(Game::sharedGame) << log_->All();
+  EXPECT_EQ(Game::appdomain->Run("return table.concat(record, ',')", "probe").As<std::string>(),
+            "Awake,bridge,Android,StartView:first");
+}
+
 TEST_F(EnterTest, AViewEnabledInTheSceneStartsBeforeTheBridgeAndIsNotAnnounced) {
   Mount(kImage);
   View* view = EnterGameScene("eager");
@@ -119,7 +129,9 @@ TEST_F(EnterTest, AMissingOrBadImageStopsTheBootWithTheErrorLogged) {
     std::string image;
     const char* message;
   } cases[] = {
-      {"missing", "", "[Enter] The script image script/TavroProject.dll is missing from the content"},
+      {"missing", "",
+       "[Enter] The script image script/TavroProject.lua (or script/TavroProject.dll.bytes) is missing from the "
+       "content"},
       {"binary", std::string("\x1bLua\x54\x00", 6),
        "[Enter] The script image script/TavroProject.dll cannot be loaded"},
       {"syntax", "return {", "[Enter] The script image script/TavroProject.dll cannot be loaded"},

@@ -8,17 +8,20 @@
 #include <iostream>
 #include <string_view>
 
+#include "tools/cli/CommandLine.h"
 #include "tools/pack/ManifestSigner.h"
 #include "tools/pack/Packer.h"
 
 namespace {
+
+using Vestan::Cli::CommandLine;
 
 // "vestan-pack keygen OUT": a fresh signing key pair for the update manifests.
 int KeyGen(int argc, char** argv) {
   CLI::App app{"vestan-pack keygen: makes an Ed25519 key pair for signing the update manifests"};
   std::string out;
   app.add_option("out", out, "Private key file to make (PEM, owner-only); the public key goes to OUT.pub")->required();
-  CLI11_PARSE(app, argc, argv);
+  if (auto ended = CommandLine::Parse(app, argc, argv, "vestan-pack keygen")) return *ended;
   try {
     std::string publicKey = Vestan::Pack::ManifestSigner::MakeKeyPair(out);
     std::printf("private key: %s (keep it secret, never ship it)\npublic key:  %s.pub\n%s\n", out.c_str(), out.c_str(),
@@ -37,6 +40,7 @@ int main(int argc, char** argv) {
   CLI::App app{
       "vestan-pack: packs a content folder (Assets/ and pack.json) for the app and the update server\n"
       "  vestan-pack keygen OUT   makes a key pair for --sign-key"};
+  CommandLine::AddVersionFlag(app, "vestan-pack");
   Vestan::Pack::PackOptions options;
   std::string seed;
   int fileKeyLength = 0;
@@ -62,7 +66,10 @@ int main(int argc, char** argv) {
                  "key into shipped/update.txt, so the app accepts only manifests signed with it")
       ->check(CLI::ExistingFile);
   app.add_flag("-q,--quiet", quiet, "Print only warnings, errors and the summary");
-  CLI11_PARSE(app, argc, argv);
+  Engine::LogLevel logLevel = Engine::LogLevel::Info;
+  CommandLine::AddLogLevelOption(app, logLevel);
+  if (auto ended = CommandLine::Parse(app, argc, argv, "vestan-pack")) return *ended;
+  CommandLine::ShowConsoleFrom(logLevel);
 
   if (!seed.empty()) {
     try {
@@ -72,7 +79,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception&) {
       std::cerr << "vestan-pack: error: --seed must be a whole number from 0 to 18446744073709551615, got '" << seed
                 << "'\n";
-      return 2;
+      return CommandLine::kUsageError;
     }
   }
   if (fileKeyLength) options.fileKeyLength = fileKeyLength;
