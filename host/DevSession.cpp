@@ -91,7 +91,9 @@ fs::path DevSession::DefaultCache(const fs::path& content) {
 
 DevSession::Change DevSession::Classify(const std::string& path) {
   if (path == "." || path == "pack.json") return Change::Script;  // anything may have changed
-  if (path.starts_with("Assets/")) return path.ends_with(".dll.bytes") ? Change::Script : Change::Scene;
+  // The code image: the project's Lua source, or its older name.
+  if (path.starts_with("Assets/"))
+    return path.ends_with(".lua") || path.ends_with(".dll.bytes") ? Change::Script : Change::Scene;
   if (path.starts_with("Shipped/")) return Change::Scene;
   return Change::None;
 }

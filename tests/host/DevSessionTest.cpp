@@ -141,6 +141,7 @@ TEST(DevSession, SortsChangesByWhatTheyReload) {
   using Change = Host::DevSession::Change;
   const std::pair<const char*, Change> cases[] = {
       {"Assets/App/Configs/script/TavroProject.dll.bytes", Change::Script},
+      {"Assets/App/Configs/script/TavroProject.lua", Change::Script},
       {"pack.json", Change::Script},
       {".", Change::Script},
       {"Assets/App/Arts/Picture.png", Change::Scene},
