@@ -214,6 +214,9 @@ PackSummary Packer::Run() {
   summary.outputDir = settings.outDir;
   summary.version = config.version;
   summary.shippedVersion = config.shippedVersion;
+  for (const CatalogAsset& asset : catalog.assets())
+    if (asset.kind == AssetKind::Font)
+      summary.fonts.push_back({asset.name, asset.size, ContentCatalog::SizeOf(asset)});
   const StagedBundles staged = StageBundles(config, catalog, graph, progress, summary);
   const std::vector<PlannedPack> planned = LayOutPacks(settings, staged);
 
