@@ -98,20 +98,13 @@ void FindBreaks(Paragraph& p) {
   if (!p.text.empty()) set_linebreaks_utf32(p.text.data(), p.text.size(), nullptr, p.breaks.data());
 }
 
-// The face of each character: the first in the chain that has its grapheme's first character (a
-// space or punctuation stays with the face before it when that face has it); the first face, and
-// so its missing-glyph box, when none has it.
+// The face of each character: the first in the chain that has its grapheme's first character;
+// the first face, and so its missing-glyph box, when none has it.
 std::vector<uint8_t> PickFaces(const Paragraph& p, std::span<FontFace* const> faces) {
-  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
   std::vector<uint8_t> picked(p.text.size(), 0);
   for (size_t i = 0; i < p.text.size(); ++i) {
     const uint32_t c = p.text[i];
     if (ExtendsGrapheme(p.text, i)) {
-      picked[i] = picked[i - 1];
-      continue;
-    }
-    const hb_script_t script = hb_unicode_script(unicode, c);
-    if (i > 0 && (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED) && faces[picked[i - 1]]->HasCharacter(c)) {
       picked[i] = picked[i - 1];
       continue;
     }
@@ -255,12 +248,10 @@ std::vector<const Glyph*> VisualOrder(const Line& line) {
   }
   for (size_t i = levels.size(); i > 0 && IsSpace(p.text[ClusterOf(p, line.begin + i - 1)]); --i)
     levels[i - 1] = p.baseLevel;
-  uint8_t highest = 0, lowestOdd = 255;
-  for (uint8_t l : levels) {
-    highest = std::max(highest, l);
-    if (l & 1) lowestOdd = std::min(lowestOdd, l);
-  }
-  for (int level = highest; level >= lowestOdd && level > 0; --level) {
+  if (levels.empty()) return visual;
+  const int highest = *std::max_element(levels.begin(), levels.end());
+  const int lowestOdd = *std::min_element(levels.begin(), levels.end()) | 1;
+  for (int level = highest; level >= lowestOdd; --level) {
     for (size_t i = 0; i < levels.size();) {
       if (levels[i] < level) {
         ++i;
