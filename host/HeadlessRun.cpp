@@ -108,7 +108,8 @@ int RunHeadless(const RunOptions& options) {
     world.SetClock(std::make_unique<SystemClock>());
   else
     world.SetClock(std::make_unique<ManualClock>(1.0 / options.framesPerSecond));
-  world.SetSceneSource(Document::SceneFolder(Paths::shippedFolder() / "scenes", &Vestan::Core::Loader::ResolveTemplateAsset));
+  world.SetSceneSource(
+      Document::SceneFolder(Paths::shippedFolder() / "scenes", &Vestan::Core::Loader::ResolveTemplateAsset));
   auto pause = Application::AddPauseListener([](bool paused) { World::Current().SetApplicationPaused(paused); });
   Application::SetPlaying(true);
   try {

@@ -14,7 +14,8 @@ namespace Engine {
 Font::Font(std::string name, std::vector<uint8_t> bytes, std::vector<std::shared_ptr<Font>> fallbacks)
     : Asset(std::move(name)), bytes_(std::move(bytes)), fallbacks_(std::move(fallbacks)) {}
 
-std::vector<uint8_t> Font::EncodePayload(std::span<const uint8_t> fontBytes, const std::vector<std::string>& fallbacks) {
+std::vector<uint8_t> Font::EncodePayload(std::span<const uint8_t> fontBytes,
+                                         const std::vector<std::string>& fallbacks) {
   if (fallbacks.empty()) return {fontBytes.begin(), fontBytes.end()};
   const std::string header = nlohmann::json{{"fallbacks", fallbacks}}.dump();
   std::vector<uint8_t> payload(kPayloadMagic.begin(), kPayloadMagic.end());

@@ -16,15 +16,15 @@ namespace {
 // A shaped glyph in logical order, with what line breaking and placing need.
 struct Glyph {
   ShapedGlyph shaped;
-  uint8_t face = 0;      // index into the face chain
-  uint8_t level = 0;     // bidirectional embedding level (odd: right to left)
+  uint8_t face = 0;   // index into the face chain
+  uint8_t level = 0;  // bidirectional embedding level (odd: right to left)
 };
 
 struct Paragraph {
   std::vector<uint32_t> text;
   std::vector<uint8_t> levels;  // per character
   uint8_t baseLevel = 0;
-  std::vector<char> breaks;     // per character: what may follow it (libunibreak's LINEBREAK_*)
+  std::vector<char> breaks;  // per character: what may follow it (libunibreak's LINEBREAK_*)
   std::vector<Glyph> glyphs;
 };
 
@@ -148,7 +148,9 @@ void Shape(Paragraph& p, std::span<FontFace* const> faces, int size) {
   flush(p.text.size());
 }
 
-size_t ClusterOf(const Paragraph& p, size_t g) { return std::min<size_t>(p.glyphs[g].shaped.cluster, p.text.size() - 1); }
+size_t ClusterOf(const Paragraph& p, size_t g) {
+  return std::min<size_t>(p.glyphs[g].shaped.cluster, p.text.size() - 1);
+}
 
 float Width(const Paragraph& p, size_t begin, size_t end) {
   while (end > begin && IsSpace(p.text[ClusterOf(p, end - 1)])) --end;
@@ -164,7 +166,8 @@ bool BreakLines(const Paragraph& p, bool wrap, float width, std::vector<Line>& l
   const size_t n = glyphs.size();
   // Where a glyph starts a new cluster and grapheme.
   auto startsGrapheme = [&](size_t g) {
-    return g == 0 || (glyphs[g].shaped.cluster != glyphs[g - 1].shaped.cluster && !ExtendsGrapheme(p.text, ClusterOf(p, g)));
+    return g == 0 ||
+           (glyphs[g].shaped.cluster != glyphs[g - 1].shaped.cluster && !ExtendsGrapheme(p.text, ClusterOf(p, g)));
   };
   auto mayBreakBefore = [&](size_t g) {
     const size_t c = ClusterOf(p, g);
@@ -312,8 +315,8 @@ Lines BreakText(std::string_view text, std::span<FontFace* const> faces, int siz
 }
 
 int PixelSize(int fontSize, float scale) {
-  return static_cast<int>(std::lround(
-      std::clamp(float(fontSize) * scale, float(FontFace::kMinPixelSize), float(FontFace::kMaxPixelSize))));
+  return static_cast<int>(
+      std::lround(std::clamp(float(fontSize) * scale, float(FontFace::kMinPixelSize), float(FontFace::kMaxPixelSize))));
 }
 
 float BlockHeight(const FaceMetrics& m, float pitch, size_t lines) {

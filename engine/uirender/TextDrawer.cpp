@@ -50,7 +50,8 @@ bool Same(const Cached& c, const Text& t, Rect rect, float ppu, uint64_t generat
          c.lineSpacing == t.GetLineSpacing() && c.alignment == t.GetAlignment() &&
          c.horizontal == t.GetHorizontalOverflow() && c.vertical == t.GetVerticalOverflow() &&
          c.bestFit == t.GetResizeTextForBestFit() && c.bestFitMin == t.GetResizeTextMinSize() &&
-         c.bestFitMax == t.GetResizeTextMaxSize() && c.color == t.GetColor() && c.font == t.GetFont().get() && c.text == t.GetText();
+         c.bestFitMax == t.GetResizeTextMaxSize() && c.color == t.GetColor() && c.font == t.GetFont().get() &&
+         c.text == t.GetText();
 }
 }  // namespace
 

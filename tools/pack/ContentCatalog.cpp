@@ -227,14 +227,16 @@ std::set<uint32_t> ContentCatalog::Characters(const fs::path& contentDir) const 
 
 // Each font's payload: subset to the content's characters unless its settings keep it whole,
 // behind the names of its fallbacks (checked references).
-void ContentCatalog::PrepareFonts(const fs::path& contentDir, const std::map<std::string, SettingsFile>& settingsFiles) {
+void ContentCatalog::PrepareFonts(const fs::path& contentDir,
+                                  const std::map<std::string, SettingsFile>& settingsFiles) {
   std::map<std::string, FontSettings> settingsByFont;
   for (const auto& [stem, file] : settingsFiles) {
     const CatalogAsset* font = nullptr;
     for (const char* extension : {".ttf", ".otf"})
       if (const CatalogAsset* a = Find(stem + extension); a && a->kind == AssetKind::Font) font = a;
-    if (!font) throw PackError(file.displayPath + ": font settings for no font (put them beside Name.ttf as Name" +
-                               FontSettings::kExtension + ")");
+    if (!font)
+      throw PackError(file.displayPath + ": font settings for no font (put them beside Name.ttf as Name" +
+                      FontSettings::kExtension + ")");
     settingsByFont.emplace(font->name, FontSettings::Load(file.path, file.displayPath));
   }
   std::optional<std::set<uint32_t>> contentCharacters;

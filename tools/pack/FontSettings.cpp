@@ -14,7 +14,8 @@ FontSettings FontSettings::Load(const std::filesystem::path& file, const std::st
   std::ifstream in(file, std::ios::binary);
   if (!in) throw PackError(displayPath + ": cannot read the font settings");
   const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) throw PackError(displayPath + ": the font settings are not a JSON object");
+  if (json.is_discarded() || !json.is_object())
+    throw PackError(displayPath + ": the font settings are not a JSON object");
   FontSettings settings;
   for (const auto& [key, value] : json.items()) {
     if (key == "fallbacks" && value.is_array()) {
