@@ -28,6 +28,7 @@
 #include "host/StaticServer.h"
 #include "shell/app/ShellTypes.h"
 #include "shell/core/AssetBundleLoader.h"
+#include "shell/core/Loader.h"
 #include "shell/manifest/UpdateData.h"
 #include "shell/script/ExternalInterface.h"
 #include "shell/script/Game.h"
@@ -262,7 +263,8 @@ DemoRoad::Summary DemoRoad::Run() {
   Engine::UIRenderer::Install();
   World& world = World::Current();
   world.SetClock(std::make_unique<Engine::ManualClock>(1.0 / 60));
-  world.SetSceneSource(Engine::Document::SceneFolder(work.path() / "shipped/scenes"));
+  world.SetSceneSource(
+      Engine::Document::SceneFolder(work.path() / "shipped/scenes", &Vestan::Core::Loader::ResolveTemplateAsset));
   auto pause =
       Engine::Application::AddPauseListener([](bool paused) { World::Current().SetApplicationPaused(paused); });
   Engine::Application::SetPlaying(true);

@@ -224,7 +224,7 @@ int DevSession::Run() {
     world.SetClock(std::make_unique<Engine::SystemClock>());
   else
     world.SetClock(std::make_unique<Engine::ManualClock>(1.0 / run.framesPerSecond));
-  world.SetSceneSource(Engine::Document::SceneFolder(shipped_ / "scenes"));
+  world.SetSceneSource(Engine::Document::SceneFolder(shipped_ / "scenes", &Vestan::Core::Loader::ResolveTemplateAsset));
   auto pause =
       Engine::Application::AddPauseListener([](bool paused) { Engine::World::Current().SetApplicationPaused(paused); });
   Engine::Application::SetPlaying(true);

@@ -21,6 +21,7 @@
 #include "host/LocalContent.h"
 #include "host/WindowEvents.h"
 #include "shell/app/ShellTypes.h"
+#include "shell/core/Loader.h"
 
 namespace Host {
 
@@ -108,7 +109,8 @@ int RunHeadless(const RunOptions& options) {
     world.SetClock(std::make_unique<SystemClock>());
   else
     world.SetClock(std::make_unique<ManualClock>(1.0 / options.framesPerSecond));
-  world.SetSceneSource(Document::SceneFolder(Paths::shippedFolder() / "scenes"));
+  world.SetSceneSource(
+      Document::SceneFolder(Paths::shippedFolder() / "scenes", &Vestan::Core::Loader::ResolveTemplateAsset));
   auto pause = Application::AddPauseListener([](bool paused) { World::Current().SetApplicationPaused(paused); });
   Application::SetPlaying(true);
   try {

@@ -22,6 +22,7 @@ packages=(
   libfmt-dev libcli11-dev libcpp-httplib-dev libsdl2-dev default-jdk-headless
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core curl unzip zip
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libfreetype-dev libharfbuzz-dev
+  libfribidi-dev libunibreak-dev fonts-droid-fallback fonts-symbola
   libpng-dev libturbojpeg0-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   nginx clang libclang-rt-14-dev openssl

@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "engine/assets/AnimatorController.h"
+#include "engine/assets/AssetName.h"
 #include "engine/assets/AudioClip.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/Font.h"
@@ -281,6 +284,32 @@ class JsonDecoder {
   const std::string& name_;
   const AssetDecoder::Resolver& resolve_;
 };
+// The fallback fonts being resolved on this thread: a fallback that names one of them (a cycle)
+// is left out instead of loading it again and again, and chains end a few fonts deep.
+thread_local std::vector<std::string> fallbacksResolving;
+constexpr size_t kMaxFallbackDepth = 4;
+
+std::shared_ptr<Asset> DecodeFont(const std::string& name, std::span<const uint8_t> payload,
+                                  const AssetDecoder::Resolver& resolve, std::string& error) {
+  std::vector<std::string> names;
+  std::span<const uint8_t> bytes;
+  if (!Font::DecodePayload(payload, names, bytes, error) || !Font::IsValidFont(bytes, error)) return nullptr;
+  std::vector<std::shared_ptr<Font>> fallbacks;
+  for (const std::string& fallback : names) {
+    const std::string lower = AssetName::Lower(fallback);
+    if (fallbacksResolving.size() >= kMaxFallbackDepth ||
+        std::find(fallbacksResolving.begin(), fallbacksResolving.end(), lower) != fallbacksResolving.end())
+      continue;
+    fallbacksResolving.push_back(lower);
+    auto font = std::dynamic_pointer_cast<Font>(resolve(lower, AssetKind::Font));
+    fallbacksResolving.pop_back();
+    if (font)
+      fallbacks.push_back(std::move(font));
+    else
+      Log::WarningFormat("Font {0}: its fallback font {1} is missing", name, fallback);
+  }
+  return std::make_shared<Font>(name, std::vector<uint8_t>(bytes.begin(), bytes.end()), std::move(fallbacks));
+}
 }  // namespace
 
 std::shared_ptr<Asset> AssetDecoder::Decode(AssetKind kind, const std::string& name, std::vector<uint8_t> payload,
@@ -293,8 +322,7 @@ std::shared_ptr<Asset> AssetDecoder::Decode(AssetKind kind, const std::string& n
     case AssetKind::AudioClip:
       return AudioClip::Decode(name, payload, error);
     case AssetKind::Font:
-      if (!Font::IsValidFont(payload, error)) return nullptr;
-      return std::make_shared<Font>(name, std::move(payload));
+      return DecodeFont(name, payload, resolve, error);
     case AssetKind::BundleManifest:
       return BundleManifest::Decode(name, payload, error);
     default:

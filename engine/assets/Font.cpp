@@ -3,11 +3,66 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
 #include "engine/core/Log.h"
 
 namespace Engine {
 
-Font::Font(std::string name, std::vector<uint8_t> bytes) : Asset(std::move(name)), bytes_(std::move(bytes)) {}
+Font::Font(std::string name, std::vector<uint8_t> bytes, std::vector<std::shared_ptr<Font>> fallbacks)
+    : Asset(std::move(name)), bytes_(std::move(bytes)), fallbacks_(std::move(fallbacks)) {}
+
+std::vector<uint8_t> Font::EncodePayload(std::span<const uint8_t> fontBytes,
+                                         const std::vector<std::string>& fallbacks) {
+  if (fallbacks.empty()) return {fontBytes.begin(), fontBytes.end()};
+  const std::string header = nlohmann::json{{"fallbacks", fallbacks}}.dump();
+  std::vector<uint8_t> payload(kPayloadMagic.begin(), kPayloadMagic.end());
+  const auto length = static_cast<uint32_t>(header.size());
+  for (int shift : {24, 16, 8, 0}) payload.push_back(static_cast<uint8_t>(length >> shift));
+  payload.insert(payload.end(), header.begin(), header.end());
+  payload.insert(payload.end(), fontBytes.begin(), fontBytes.end());
+  return payload;
+}
+
+bool Font::DecodePayload(std::span<const uint8_t> payload, std::vector<std::string>& fallbacks,
+                         std::span<const uint8_t>& fontBytes, std::string& error) {
+  fallbacks.clear();
+  fontBytes = payload;
+  const size_t magic = kPayloadMagic.size();
+  if (payload.size() < magic || !std::equal(kPayloadMagic.begin(), kPayloadMagic.end(), payload.begin())) return true;
+  if (payload.size() < magic + 4) {
+    error = "the font's fallback header is cut off";
+    return false;
+  }
+  const uint64_t length = (uint64_t{payload[magic]} << 24) | (uint64_t{payload[magic + 1]} << 16) |
+                          (uint64_t{payload[magic + 2]} << 8) | payload[magic + 3];
+  if (length > payload.size() - magic - 4) {
+    error = "the font's fallback header runs past the payload";
+    return false;
+  }
+  const auto header = payload.subspan(magic + 4, length);
+  const nlohmann::json json = nlohmann::json::parse(header.begin(), header.end(), nullptr, false);
+  const auto list = json.is_object() ? json.find("fallbacks") : json.end();
+  if (json.is_discarded() || !json.is_object() || list == json.end() || !list->is_array()) {
+    error = "the font's fallback header is not {\"fallbacks\": [names]}";
+    return false;
+  }
+  if (list->size() > kMaxFallbacks) {
+    error = Log::Format("the font names {0} fallbacks (at most {1})", list->size(), kMaxFallbacks);
+    return false;
+  }
+  for (const auto& name : *list) {
+    if (!name.is_string()) {
+      error = "a fallback font's name is not a text";
+      return false;
+    }
+    fallbacks.push_back(name.get<std::string>());
+  }
+  fontBytes = payload.subspan(magic + 4 + length);
+  return true;
+}
 
 namespace {
 uint32_t U32(const uint8_t* p) {

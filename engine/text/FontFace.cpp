@@ -174,6 +174,28 @@ std::shared_ptr<FontFace> FontFace::ForFont(const std::shared_ptr<Font>& font) {
   return face;
 }
 
+namespace {
+void AddChain(const std::shared_ptr<Font>& font, int depth, std::vector<const Font*>& seen,
+              std::vector<std::shared_ptr<FontFace>>& chain) {
+  if (!font || depth > 8 || std::find(seen.begin(), seen.end(), font.get()) != seen.end()) return;
+  seen.push_back(font.get());
+  std::shared_ptr<FontFace> face = FontFace::ForFont(font);
+  if (face && std::find(chain.begin(), chain.end(), face) == chain.end()) chain.push_back(face);
+  for (const auto& fallback : font->fallbacks()) AddChain(fallback, depth + 1, seen, chain);
+}
+}  // namespace
+
+std::vector<std::shared_ptr<FontFace>> FontFace::ChainForFont(const std::shared_ptr<Font>& font) {
+  std::vector<std::shared_ptr<FontFace>> chain;
+  std::vector<const Font*> seen;
+  AddChain(font, 0, seen, chain);
+  std::shared_ptr<FontFace> last = ForFont(nullptr);
+  if (last && std::find(chain.begin(), chain.end(), last) == chain.end()) chain.push_back(last);
+  return chain;
+}
+
+bool FontFace::HasCharacter(uint32_t codepoint) const { return FT_Get_Char_Index(impl_->face, codepoint) != 0; }
+
 std::string FontFace::familyName() const { return impl_->face->family_name ? impl_->face->family_name : ""; }
 int FontFace::glyphCount() const { return static_cast<int>(impl_->face->num_glyphs); }
 int FontFace::unitsPerEm() const { return impl_->face->units_per_EM; }

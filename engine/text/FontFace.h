@@ -56,12 +56,18 @@ class FontFace {
   // The face of a Font asset, made once per Font; for a none or unreadable font (logged once per
   // font) the default face. None only when the default face is missing too (logged).
   static std::shared_ptr<FontFace> ForFont(const std::shared_ptr<Font>& font);
+  // The faces a text in font draws with, each once: the font's, then its fallbacks' (each
+  // followed by its own fallbacks), then the default face, which catches what the content's
+  // fonts lack (text typed or made at run time). Empty only when no face loads.
+  static std::vector<std::shared_ptr<FontFace>> ChainForFont(const std::shared_ptr<Font>& font);
 
   // Unique in the process (never reused), so caches can key on it.
   uint64_t id() const { return id_; }
   std::string familyName() const;
   int glyphCount() const;
   int unitsPerEm() const;
+  // Whether the character map gives the code point a glyph.
+  bool HasCharacter(uint32_t codepoint) const;
   FaceMetrics Metrics(int pixelSize) const;
   // Renders one glyph at a pixel size; an empty bitmap for blank glyphs, for glyphs that do not
   // load and for ink far larger than the size (hostile outlines).

@@ -22,6 +22,7 @@ struct TextMesh {
   std::vector<TextQuad> quads;  // glyphs with ink, line by line, left to right
   int glyphCount = 0;           // glyphs out of the shaper (blank ones too), in lines shown
   int lineCount = 0;            // lines shown
+  int fontSize = 0;             // the size laid out at (best fit's choice)
   // The width of the longest line unwrapped, and the height of every line as wrapped to the
   // rectangle's width (truncation aside): the size that shows it all.
   float preferredWidth = 0;

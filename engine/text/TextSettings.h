@@ -20,6 +20,11 @@ struct TextSettings {
   HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
   VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
   Color color = Color::white();
+  // Best fit: the text takes the largest size from min to max at which it fits the rectangle
+  // without breaking a word (fontSize is then ignored).
+  bool resizeTextForBestFit = false;
+  int resizeTextMinSize = 10;
+  int resizeTextMaxSize = 40;
   // Screen pixels per local unit (a canvas's scale): glyphs are rasterised at the size they
   // show at, so scaled text stays sharp.
   float pixelsPerUnit = 1;

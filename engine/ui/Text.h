@@ -26,6 +26,9 @@ class Text : public Graphic {
     v("lineSpacing", &Text::lineSpacing_);
     v("horizontalOverflow", &Text::horizontalOverflow_);
     v("verticalOverflow", &Text::verticalOverflow_);
+    v("resizeTextForBestFit", &Text::resizeTextForBestFit_);
+    v("resizeTextMinSize", &Text::resizeTextMinSize_);
+    v("resizeTextMaxSize", &Text::resizeTextMaxSize_);
   }
 
   const std::string& GetText() const { return text_; }
@@ -42,6 +45,13 @@ class Text : public Graphic {
   void SetHorizontalOverflow(HorizontalWrapMode mode) { horizontalOverflow_ = mode; }
   VerticalWrapMode GetVerticalOverflow() const { return verticalOverflow_; }
   void SetVerticalOverflow(VerticalWrapMode mode) { verticalOverflow_ = mode; }
+  // Best fit: the largest size from min to max at which the text fits its rectangle.
+  bool GetResizeTextForBestFit() const { return resizeTextForBestFit_; }
+  void SetResizeTextForBestFit(bool on) { resizeTextForBestFit_ = on; }
+  int GetResizeTextMinSize() const { return resizeTextMinSize_; }
+  void SetResizeTextMinSize(int size) { resizeTextMinSize_ = size; }
+  int GetResizeTextMaxSize() const { return resizeTextMaxSize_; }
+  void SetResizeTextMaxSize(int size) { resizeTextMaxSize_ = size; }
 
   // What the layout needs to draw the text in rect (its UI rectangle, local coordinates) at
   // pixelsPerUnit screen pixels per unit. The settings view the text, so they live no longer
@@ -56,6 +66,9 @@ class Text : public Graphic {
     s.alignment = alignment_;
     s.horizontalOverflow = horizontalOverflow_;
     s.verticalOverflow = verticalOverflow_;
+    s.resizeTextForBestFit = resizeTextForBestFit_;
+    s.resizeTextMinSize = resizeTextMinSize_;
+    s.resizeTextMaxSize = resizeTextMaxSize_;
     s.color = GetColor();
     return s;
   }
@@ -68,6 +81,9 @@ class Text : public Graphic {
   float lineSpacing_ = 1;
   HorizontalWrapMode horizontalOverflow_ = HorizontalWrapMode::Wrap;
   VerticalWrapMode verticalOverflow_ = VerticalWrapMode::Truncate;
+  bool resizeTextForBestFit_ = false;
+  int resizeTextMinSize_ = 10;
+  int resizeTextMaxSize_ = 40;
 };
 
 }  // namespace Engine

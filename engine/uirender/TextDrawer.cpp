@@ -26,6 +26,8 @@ struct Cached {
   TextAnchor alignment = TextAnchor::UpperLeft;
   HorizontalWrapMode horizontal = HorizontalWrapMode::Wrap;
   VerticalWrapMode vertical = VerticalWrapMode::Truncate;
+  bool bestFit = false;
+  int bestFitMin = 0, bestFitMax = 0;
   Color color;
   const Font* font = nullptr;
   uint64_t generation = ~uint64_t{0};
@@ -47,7 +49,9 @@ bool Same(const Cached& c, const Text& t, Rect rect, float ppu, uint64_t generat
   return c.generation == generation && c.rect == rect && c.pixelsPerUnit == ppu && c.fontSize == t.GetFontSize() &&
          c.lineSpacing == t.GetLineSpacing() && c.alignment == t.GetAlignment() &&
          c.horizontal == t.GetHorizontalOverflow() && c.vertical == t.GetVerticalOverflow() &&
-         c.color == t.GetColor() && c.font == t.GetFont().get() && c.text == t.GetText();
+         c.bestFit == t.GetResizeTextForBestFit() && c.bestFitMin == t.GetResizeTextMinSize() &&
+         c.bestFitMax == t.GetResizeTextMaxSize() && c.color == t.GetColor() && c.font == t.GetFont().get() &&
+         c.text == t.GetText();
 }
 }  // namespace
 
@@ -66,11 +70,16 @@ const TextMesh& TextDrawer::Layout(const Text& text, Rect rect, float pixelsPerU
   c.alignment = text.GetAlignment();
   c.horizontal = text.GetHorizontalOverflow();
   c.vertical = text.GetVerticalOverflow();
+  c.bestFit = text.GetResizeTextForBestFit();
+  c.bestFitMin = text.GetResizeTextMinSize();
+  c.bestFitMax = text.GetResizeTextMaxSize();
   c.color = text.GetColor();
   c.font = text.GetFont().get();
   c.mesh = TextMesh{};
-  std::shared_ptr<FontFace> face = FontFace::ForFont(text.GetFont());
-  if (face) c.mesh = TextLayout::Layout(text.GetTextSettings(rect, pixelsPerUnit), *face, s.atlas);
+  const std::vector<std::shared_ptr<FontFace>> chain = FontFace::ChainForFont(text.GetFont());
+  std::vector<FontFace*> faces;
+  for (const auto& face : chain) faces.push_back(face.get());
+  c.mesh = TextLayout::Layout(text.GetTextSettings(rect, pixelsPerUnit), faces, s.atlas);
   // Laying out may have grown the atlas; the layout belongs to the generation it was made at.
   c.generation = c.mesh.atlasGeneration;
   return c.mesh;

@@ -15,6 +15,7 @@
 
 #include "engine/assets/AssetKind.h"
 #include "engine/assets/BundleWriter.h"
+#include "engine/assets/Font.h"
 #include "engine/assets/Texture2D.h"
 #include "fuzz/seeds/TrueTypeWriter.h"
 #include "shell/core/AssetDescribeList.h"
@@ -132,6 +133,13 @@ void AssetSeeds() {
       {"wav-16", {AssetKind::AudioClip, Wav(2, 16, 32)}},
       {"wav-8", {AssetKind::AudioClip, Wav(1, 8, 16)}},
       {"ogg", {AssetKind::AudioClip, Ogg(1, 8000, 2000)}},
+      {"font-fallbacks",
+       {AssetKind::Font,
+        [] {
+          const std::vector<uint8_t> font = FuzzSeeds::WriteTrueType(FuzzSeeds::SeedFont(false, true));
+          const std::vector<uint8_t> payload = Engine::Font::EncodePayload(font, {"assets/fonts/cjk.ttf", "x.ttf"});
+          return std::string(payload.begin(), payload.end());
+        }()}},
   };
   for (const auto& [name, payload] : binary)
     Seed("asset", name, std::string(1, static_cast<char>(payload.first)) + payload.second);

@@ -1,5 +1,6 @@
 // Asset payload decoders by kind: the first byte picks the kind, the rest is the payload.
-// References to other assets resolve to nothing, as for an asset whose neighbours are missing.
+// References to other assets (a font's fallbacks too) resolve to nothing, as for an asset whose
+// neighbours are missing. Font faces themselves have a target of their own (FontTarget).
 #include "engine/assets/AssetDecoder.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/core/ResetRegistry.h"
@@ -11,7 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fuzz::Quiet();
   if (size < 1 || !IsKnownAssetKind(data[0])) return 0;
   auto kind = static_cast<AssetKind>(data[0]);
-  if (kind == AssetKind::Font) return 0;  // fonts have a loader of their own
   std::string error;
   AssetDecoder::Resolver none = [](std::string_view, AssetKind) { return std::shared_ptr<Asset>(); };
   {

@@ -1,6 +1,6 @@
 // Font bytes through the validating loader; a face that loads lays out mixed text (a ligature,
-// a combining mark, CJK, right-to-left, bytes that are no UTF-8) at two sizes, so shaping and
-// rasterising run on the hostile face.
+// a combining mark, CJK, right-to-left, bytes that are no UTF-8) at two sizes (the second by best
+// fit), so shaping, line breaking, reordering and rasterising run on the hostile face.
 #include "engine/text/FontFace.h"
 #include "engine/text/GlyphAtlas.h"
 #include "engine/text/TextLayout.h"
@@ -53,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       "office fi e\xCC\x81 \xE6\xBC\xA2\xE5\xAD\x97 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xFF\xC3( "
       "\xF0\x9F\x98\x80\nfoo";
   settings.rect = {0, 0, 120, 80};
+  settings.resizeTextMinSize = 13;
+  settings.resizeTextMaxSize = 48;
   for (int pixelSize : {13, 48}) {
     settings.fontSize = pixelSize;
+    settings.resizeTextForBestFit = pixelSize == 48;  // sizes from 13 to 48 tried on the face
     const TextMesh mesh = TextLayout::Layout(settings, *face, atlas);
     if (atlas.width() > GlyphAtlas::kMaxSize || atlas.height() > GlyphAtlas::kMaxSize) __builtin_trap();
     // Every quad samples inside the atlas.

@@ -223,6 +223,10 @@ class Loader : public Engine::Behaviour {
   void OnDisable() override;
   void OnDestroy() override;
 
+  // An asset a template or scene document names, from the open bundle that holds it or else
+  // from the bundle the store finds for its name (bundles close on timers between loads).
+  static std::shared_ptr<Engine::Object> ResolveTemplateAsset(const std::string& name, std::type_index wanted);
+
  private:
   // The bundle for a load, opened through the store, and the asset name to load from it.
   static Engine::Ref<Engine::AssetBundle> OpenBundleOf(const std::string& path,
@@ -237,9 +241,6 @@ class Loader : public Engine::Behaviour {
   // A tempCache load: the entry under the path, else the asset loaded now and kept (also none).
   template <class T>
   static std::shared_ptr<T> LoadCached(const std::string& path);
-  // An asset a template document names, from the open bundle that holds it or else from the
-  // bundle the store finds for its name (bundles close on timers between loads).
-  static std::shared_ptr<Engine::Object> ResolveTemplateAsset(const std::string& name, std::type_index wanted);
   // Saves a download to its cache file and hands the file on.
   static void SaveDownload(const std::string& path, const std::vector<uint8_t>& bytes,
                            const std::function<void(const std::string&)>& onCached);

@@ -7,8 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/AssetName.h"
+#include "engine/assets/Font.h"
 #include "engine/core/Log.h"
+#include "tools/pack/ContentCharacters.h"
 #include "tools/pack/DocumentReferences.h"
+#include "tools/pack/FontSettings.h"
+#include "tools/pack/FontSubsetter.h"
 #include "tools/pack/PackError.h"
 #include "tools/pack/SourceImporter.h"
 
@@ -57,6 +61,35 @@ std::vector<SourceEntry> ListSources(const fs::path& assetsDir) {
   return out;
 }
 
+bool IsFontSettings(const std::string& rel) {
+  const std::string lower = AssetName::Lower(rel);
+  const std::string_view extension = FontSettings::kExtension;
+  return lower.size() > extension.size() && lower.ends_with(extension);
+}
+
+// The files below a folder (none when there is no such folder); names that start with "." are
+// left out.
+std::vector<fs::path> ListFiles(const fs::path& folder) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return out;
+  for (fs::recursive_directory_iterator it(folder, ec), end; it != end; it.increment(ec)) {
+    if (ec) throw PackError(folder.string() + ": cannot list the folder: " + ec.message());
+    if (it->path().filename().string().starts_with(".")) {
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file()) out.push_back(it->path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void AddJsonCharacters(ContentCharacters& characters, const std::string& text) {
+  const auto document = nlohmann::ordered_json::parse(text, nullptr, false);
+  if (!document.is_discarded()) characters.AddJson(document);
+}
+
 // The scan adds assets in the order of their source names, which their lower-case names mostly
 // keep: a check in one pass spares the sort.
 void SortByName(std::vector<const CatalogAsset*>& assets) {
@@ -95,9 +128,15 @@ ContentCatalog ContentCatalog::Scan(const fs::path& contentDir, const PackConfig
   constexpr uint64_t kKeepLimit = 64 << 10;
   constexpr uint64_t kKeptBudget = 64 << 20;
   uint64_t keptBytes = 0;
+  std::map<std::string, SettingsFile> fontSettings;
   for (SourceEntry& source : ListSources(assetsDir)) {
     const std::string& rel = source.rel;
     std::string displayPath = "Assets/" + rel;
+    if (IsFontSettings(rel)) {
+      const std::string stem = AssetName::Lower(displayPath.substr(0, displayPath.rfind('.')));
+      fontSettings.emplace(stem, SettingsFile{fs::path(source.file), displayPath});
+      continue;
+    }
     auto kind = SourceImporter::KindOf(rel);
     if (!kind)
       throw PackError(displayPath + ": no importer for this extension (known: " + SourceImporter::KnownExtensions() +
@@ -124,6 +163,7 @@ ContentCatalog ContentCatalog::Scan(const fs::path& contentDir, const PackConfig
                     " in no bundle; declare a bundle for one of the folders above each:" + list);
   }
   catalog.ReadDocuments();
+  catalog.PrepareFonts(contentDir, fontSettings);
   return catalog;
 }
 
@@ -160,6 +200,73 @@ void ContentCatalog::ReadDocuments() {
                                 asset.references.push_back(target->name);
                               });
     asset.payload = document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::strict);
+  }
+}
+
+// Characters from every text and document of the content: the bundles' texts, templates and
+// other documents, and the shipped folder's scenes and texts.
+std::set<uint32_t> ContentCatalog::Characters(const fs::path& contentDir) const {
+  ContentCharacters characters;
+  for (const auto& asset : assets_) {
+    if (asset.kind == AssetKind::Font || asset.kind == AssetKind::Texture2D || asset.kind == AssetKind::AudioClip)
+      continue;
+    const std::string text = PayloadOf(asset);
+    characters.AddText(text);
+    if (asset.kind != AssetKind::Text || SourceImporter::IsJsonText(asset.displayPath))
+      AddJsonCharacters(characters, text);
+  }
+  for (const fs::path& file : ListFiles(contentDir / "Shipped")) {
+    const std::string extension = AssetName::Lower(file.extension().string());
+    if (extension != ".json" && extension != ".txt") continue;
+    const std::string text = ReadFile(file, file.string());
+    characters.AddText(text);
+    if (extension == ".json") AddJsonCharacters(characters, text);
+  }
+  return characters.characters();
+}
+
+// Each font's payload: subset to the content's characters unless its settings keep it whole,
+// behind the names of its fallbacks (checked references).
+void ContentCatalog::PrepareFonts(const fs::path& contentDir,
+                                  const std::map<std::string, SettingsFile>& settingsFiles) {
+  std::map<std::string, FontSettings> settingsByFont;
+  for (const auto& [stem, file] : settingsFiles) {
+    const CatalogAsset* font = nullptr;
+    for (const char* extension : {".ttf", ".otf"})
+      if (const CatalogAsset* a = Find(stem + extension); a && a->kind == AssetKind::Font) font = a;
+    if (!font)
+      throw PackError(file.displayPath + ": font settings for no font (put them beside Name.ttf as Name" +
+                      FontSettings::kExtension + ")");
+    settingsByFont.emplace(font->name, FontSettings::Load(file.path, file.displayPath));
+  }
+  std::optional<std::set<uint32_t>> contentCharacters;
+  for (auto& asset : assets_) {
+    if (asset.kind != AssetKind::Font) continue;
+    auto found = settingsByFont.find(asset.name);
+    const FontSettings settings = found == settingsByFont.end() ? FontSettings{} : found->second;
+    std::vector<std::string> fallbacks;
+    for (const std::string& reference : settings.fallbacks) {
+      const std::string name = AssetName::Lower(reference);
+      const CatalogAsset* target = Find(name);
+      if (!target || target->kind != AssetKind::Font)
+        throw PackError(asset.displayPath + ": the fallback \"" + reference + "\" is not a font of the content");
+      if (target == &asset) throw PackError(asset.displayPath + ": a font cannot be its own fallback");
+      fallbacks.push_back(name);
+      asset.references.push_back(name);
+    }
+    std::string bytes = PayloadOf(asset);
+    if (settings.subset) {
+      if (!contentCharacters) contentCharacters = Characters(contentDir);
+      std::set<uint32_t> characters = *contentCharacters;
+      characters.insert(settings.characters.begin(), settings.characters.end());
+      bytes = FontSubsetter::Subset(bytes, characters, asset.displayPath);
+    }
+    std::string error;
+    const std::span<const uint8_t> font(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!Engine::Font::IsValidFont(font, error))
+      throw PackError(asset.displayPath + (settings.subset ? ": the subset font is refused: " : ": ") + error);
+    const std::vector<uint8_t> payload = Engine::Font::EncodePayload(font, fallbacks);
+    asset.payload = std::string(payload.begin(), payload.end());
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -26,7 +27,9 @@ struct CatalogAsset {
 };
 
 // Everything below Assets/: each file assigned to its bundle the way the content store resolves
-// names, documents read and their references checked and written in canonical form.
+// names, documents read and their references checked and written in canonical form, fonts
+// subset to the characters the content uses and given their fallbacks (Name.fontsettings
+// beside Name.ttf, see FontSettings).
 class ContentCatalog {
  public:
   // Throws PackError for an unknown extension, a file in no bundle, a source that does not read
@@ -53,7 +56,13 @@ class ContentCatalog {
                                                   const std::set<std::string>& bundleNames);
 
  private:
+  struct SettingsFile {
+    std::filesystem::path path;
+    std::string displayPath;
+  };
   void ReadDocuments();
+  std::set<uint32_t> Characters(const std::filesystem::path& contentDir) const;
+  void PrepareFonts(const std::filesystem::path& contentDir, const std::map<std::string, SettingsFile>& settingsFiles);
 
   std::vector<CatalogAsset> assets_;
   std::unordered_map<std::string, size_t> byName_;

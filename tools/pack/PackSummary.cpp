@@ -51,6 +51,18 @@ std::string PackSummary::Format() const {
       out += fmt::format("{} {} ({})", i ? "," : "", largest[i]->name, Bytes(largest[i]->bytes));
     out += "\n";
   }
+  if (!fonts.empty()) {
+    uint64_t source = 0, packed = 0;
+    for (const auto& f : fonts) {
+      source += f.sourceBytes;
+      packed += f.packedBytes;
+    }
+    out += fmt::format("  fonts: {} from {}:", Bytes(packed), Bytes(source));
+    for (size_t i = 0; i < fonts.size(); ++i)
+      out += fmt::format("{} {} {} -> {}", i ? "," : "", fonts[i].name, Bytes(fonts[i].sourceBytes),
+                         Bytes(fonts[i].packedBytes));
+    out += "\n";
+  }
   out += fmt::format("  shipped: {} (version {}, {}{})\n", (outputDir / "shipped").string(), shippedVersion,
                      Count(shippedPacks, "pack"), shippedFiles ? ", " + Count(shippedFiles, "other file") : "");
   out += fmt::format("  remote:  {} (version {}, {})\n", (outputDir / "remote").string(), version,

@@ -25,12 +25,18 @@ struct PackSummary {
     std::string sha256;
     bool reused = false;  // kept from the earlier run (PackOptions::reuseUnchangedPacks)
   };
+  struct Font {
+    std::string name;
+    uint64_t sourceBytes = 0;
+    uint64_t packedBytes = 0;  // subset, with its fallbacks' names
+  };
 
   std::filesystem::path outputDir;
   std::string version;
   std::string shippedVersion;
   std::vector<Bundle> bundles;
   std::vector<Pack> packs;
+  std::vector<Font> fonts;
   size_t assets = 0;
   size_t webFiles = 0;
   size_t shippedFiles = 0;  // copied from the content folder's Shipped/

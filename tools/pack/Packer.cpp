@@ -134,8 +134,8 @@ std::string InputsOfAssets(const std::vector<const CatalogAsset*>& assets) {
     } else {
       std::error_code ec;
       auto changed = fs::last_write_time(asset->file, ec).time_since_epoch().count();
-      digest.Update("file " + asset->file.string() + " " + std::to_string(asset->size) + " " +
-                    std::to_string(changed) + "\n");
+      digest.Update("file " + asset->file.string() + " " + std::to_string(asset->size) + " " + std::to_string(changed) +
+                    "\n");
     }
   }
   return digest.Finish();
@@ -214,6 +214,8 @@ PackSummary Packer::Run() {
   summary.outputDir = settings.outDir;
   summary.version = config.version;
   summary.shippedVersion = config.shippedVersion;
+  for (const CatalogAsset& asset : catalog.assets())
+    if (asset.kind == AssetKind::Font) summary.fonts.push_back({asset.name, asset.size, ContentCatalog::SizeOf(asset)});
   const StagedBundles staged = StageBundles(config, catalog, graph, progress, summary);
   const std::vector<PlannedPack> planned = LayOutPacks(settings, staged);
 
@@ -273,7 +275,8 @@ bool Packer::ReusePack(const Settings& settings, const PlannedPack& plan, const 
   const PackSpec& pack = *plan.spec;
   auto entry = earlier.entries.find(pack.file);
   if (entry == earlier.entries.end() || !entry->second.sha256) return false;
-  std::vector<fs::path> files = {settings.outDir / "remote" / pack.file, settings.outDir / "remote" / (pack.file + ".des")};
+  std::vector<fs::path> files = {settings.outDir / "remote" / pack.file,
+                                 settings.outDir / "remote" / (pack.file + ".des")};
   if (pack.shipped) {
     files.push_back(settings.outDir / "shipped" / pack.file);
     files.push_back(settings.outDir / "shipped" / (pack.file + ".des"));

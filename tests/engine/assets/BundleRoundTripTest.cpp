@@ -209,6 +209,35 @@ TEST_F(BundleRoundTrip, Font) {
   EXPECT_EQ(font->GetName(), "main");
 }
 
+TEST_F(BundleRoundTrip, AFontLoadsWithItsFallbacksAndACycleEnds) {
+  const std::string ttf = AssetFixtures::Ttf();
+  ASSERT_FALSE(ttf.empty()) << "fonts-dejavu-core is not installed";
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(ttf.data()), ttf.size());
+  auto payload = [&](std::vector<std::string> fallbacks) {
+    const std::vector<uint8_t> p = Font::EncodePayload(bytes, fallbacks);
+    return std::string(p.begin(), p.end());
+  };
+  BundleWriter writer("fonts");
+  writer.Add("main.ttf", AssetKind::Font, payload({"cjk.ttf", "gone.ttf"}));
+  writer.Add("cjk.ttf", AssetKind::Font, payload({"main.ttf", "symbol.ttf"}));  // back to main: a cycle
+  writer.Add("symbol.ttf", AssetKind::Font, ttf);
+  auto bundle = Open(writer);
+  ASSERT_TRUE(bundle);
+  auto main = bundle->LoadAsset<Font>("main.ttf");
+  ASSERT_TRUE(main) << log->All();
+  EXPECT_EQ(main->bytes().size(), ttf.size()) << "the header is not part of the font";
+  ASSERT_EQ(main->fallbacks().size(), 1u) << "gone.ttf is missing";
+  const Font& cjk = *main->fallbacks()[0];
+  EXPECT_EQ(cjk.GetName(), "cjk");
+  ASSERT_EQ(cjk.fallbacks().size(), 2u);
+  EXPECT_EQ(cjk.fallbacks()[1]->GetName(), "symbol");
+  // The cycle ends: main, loaded again as cjk's fallback, leaves out cjk, which is on the way.
+  const Font& again = *cjk.fallbacks()[0];
+  EXPECT_EQ(again.GetName(), "main");
+  EXPECT_TRUE(again.fallbacks().empty());
+  EXPECT_NE(log->All().find("its fallback font gone.ttf is missing"), std::string::npos) << log->All();
+}
+
 TEST_F(BundleRoundTrip, SpritesAndAtlasesFindTheirTexturesInTheSameOrAnotherOpenBundle) {
   BundleWriter shared("shared");
   shared.Add("pages/page.png", AssetKind::Texture2D, AssetFixtures::Png(64, 32));

@@ -23,9 +23,21 @@ inline std::shared_ptr<FontFace> DefaultFace() {
   return face;
 }
 
-inline std::vector<uint8_t> DefaultFontBytes() {
-  std::ifstream in(FontFace::kDefaultPath, std::ios::binary);
+inline std::vector<uint8_t> FontBytes(const char* path) {
+  std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+inline std::vector<uint8_t> DefaultFontBytes() { return FontBytes(FontFace::kDefaultPath); }
+
+// The fallbacks the demo ships (Debian's fonts-droid-fallback and fonts-symbola).
+constexpr const char* kCjkFontPath = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+constexpr const char* kSymbolFontPath = "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf";
+
+inline std::shared_ptr<FontFace> LoadFace(const char* path) {
+  std::string error;
+  auto face = FontFace::LoadFile(path, error);
+  EXPECT_TRUE(face) << error;
+  return face;
 }
 
 // The box around every quad of a mesh.

@@ -238,3 +238,116 @@ TEST_F(TextLayoutTest, ScaledTextIsRasterisedAtTheSizeItShowsAt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The atlas place (its UVs) of each quad of a mesh, left to right.
+std::vector<std::pair<float, float>> QuadUVs(const TextMesh& mesh) {
+  std::vector<TextQuad> quads = mesh.quads;
+  std::sort(quads.begin(), quads.end(),
+            [](const TextQuad& a, const TextQuad& b) { return a.positionMin.x < b.positionMin.x; });
+  std::vector<std::pair<float, float>> uvs;
+  for (const TextQuad& q : quads) uvs.emplace_back(q.uvBottomLeft.x, q.uvTopRight.y);
+  return uvs;
+}
+
+TEST_F(TextLayoutTest, EachCharacterTakesTheFirstFaceOfTheChainThatHasIt) {
+  auto cjk = LoadFace(kCjkFontPath), symbol = LoadFace(kSymbolFontPath);
+  ASSERT_TRUE(cjk && symbol);
+  FontFace* const chain[] = {face.get(), cjk.get(), symbol.get()};
+  auto lay = [&](std::span<FontFace* const> faces, std::string_view text) {
+    TextSettings s;
+    s.text = text;
+    s.rect = {0, 0, 400, 60};
+    s.fontSize = 24;
+    return TextLayout::Layout(s, faces, atlas);
+  };
+  auto only = [&](FontFace* f, std::string_view text) { return QuadUVs(lay(std::span(&f, 1), text)).at(0); };
+  // A (DejaVu), 漢 (Droid), U+1F389 (Symbola), U+1F600 (DejaVu has it, and comes first), U+10FFFD (no
+  // face has it: DejaVu's box).
+  const TextMesh mesh = lay(chain, "A\xE6\xBC\xA2\xF0\x9F\x8E\x89\xF0\x9F\x98\x80\xF4\x8F\xBF\xBD");
+  EXPECT_EQ(mesh.glyphCount, 5);
+  const std::vector<std::pair<float, float>> expected = {
+      only(face.get(), "A"), only(cjk.get(), "\xE6\xBC\xA2"), only(symbol.get(), "\xF0\x9F\x8E\x89"),
+      only(face.get(), "\xF0\x9F\x98\x80"), only(face.get(), "\xF4\x8F\xBF\xBD")};
+  EXPECT_EQ(QuadUVs(mesh), expected);
+  EXPECT_NE(expected[1], expected[4]) << "the CJK glyph is no box";
+  EXPECT_NE(expected[2], expected[4]) << "nor is the emoji";
+  EXPECT_NE(expected[3], expected[4]);
+}
+
+TEST_F(TextLayoutTest, EachLineShowsRightToLeftTextInVisualOrder) {
+  // Each text beside its visual order forced left to right (LRO ... PDF): same glyphs, same places.
+  struct Case {
+    const char* text;
+    const char* visual;
+  } cases[] = {
+      {"\xD7\x90\xD7\x91 13 \xD7\x92\xD7\x93", "\xD7\x93\xD7\x92 13 \xD7\x91\xD7\x90"},    // digits keep their order
+      {"\xD7\x90\xD7\x91 abc \xD7\x92\xD7\x93", "\xD7\x93\xD7\x92 abc \xD7\x91\xD7\x90"},  // words move, spaces stay
+      {"abc \xD7\x90\xD7\x91 12", "abc 12 \xD7\x91\xD7\x90"},  // in a left-to-right line the number joins the Hebrew
+  };
+  for (const Case& c : cases) {
+    const TextMesh mesh = Lay(c.text, {0, 0, 400, 40});
+    const TextMesh visual = Lay(std::string("\xE2\x80\xAD") + c.visual + "\xE2\x80\xAC", {0, 0, 400, 40});
+    ASSERT_EQ(mesh.quads.size(), visual.quads.size()) << c.text;
+    for (size_t i = 0; i < mesh.quads.size(); ++i) {
+      EXPECT_EQ(mesh.quads[i].positionMin, visual.quads[i].positionMin) << c.text << " glyph " << i;
+      EXPECT_EQ(mesh.quads[i].uvBottomLeft, visual.quads[i].uvBottomLeft) << c.text << " glyph " << i;
+    }
+  }
+}
+
+TEST_F(TextLayoutTest, LinesBreakAtUnicodeBreakOpportunitiesAndWordsAtGraphemes) {
+  auto width = [&](std::string_view text) { return Lay(text, {0, 0, 1000, 100}).preferredWidth; };
+  struct Case {
+    const char* text;
+    float width;
+    std::vector<int> quadsPerLine;
+  } cases[] = {
+      {"Bildschirmfoto gespeichert", width("Bildschirmfoto") + 2, {14, 11}},
+      {"well-known", std::max(width("well-"), width("known")) + 1, {5, 5}},  // after a hyphen
+      // Not before the ideographic full stop: it goes down with the character before it.
+      {"\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE3\x80\x82", width("\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2") + 1, {2, 2}},
+  };
+  for (const Case& c : cases) {
+    const Rect rect{0, 0, c.width, 1000};
+    std::vector<int> lines;
+    for (const auto& [line, quads] : QuadsByLine(Lay(c.text, rect), rect, 20)) lines.push_back(quads);
+    EXPECT_EQ(lines, c.quadsPerLine) << c.text;
+  }
+  // A word wider than the line breaks between graphemes: q and its combining mark stay together.
+  const Rect narrow{0, 0, width("q\xCC\x81q\xCC\x81") + 1, 1000};
+  const TextMesh word = Lay("q\xCC\x81q\xCC\x81q\xCC\x81q\xCC\x81q\xCC\x81", narrow);
+  EXPECT_EQ(word.lineCount, 3);
+  for (const auto& [line, quads] : QuadsByLine(word, narrow, 20)) EXPECT_EQ(quads % 2, 0) << "line " << line;
+}
+
+TEST_F(TextLayoutTest, BestFitTakesTheLargestSizeAtWhichNoWordBreaks) {
+  auto fit = [&](std::string_view text, Rect rect, int min, int max) {
+    TextSettings s;
+    s.text = text;
+    s.rect = rect;
+    s.fontSize = 99;  // ignored
+    s.resizeTextForBestFit = true;
+    s.resizeTextMinSize = min;
+    s.resizeTextMaxSize = max;
+    return TextLayout::Layout(s, *face, atlas);
+  };
+  const Rect button{0, 0, 110, 40};
+  const TextMesh word = fit("Bildschirmfoto", button, 10, 34);
+  EXPECT_EQ(word.lineCount, 1);
+  EXPECT_LT(word.fontSize, 34);
+  EXPECT_LE(InkBounds(word).xMax(), button.xMax());
+  EXPECT_GT(Lay("Bildschirmfoto", {0, 0, 1000, 100}, TextAnchor::UpperLeft, word.fontSize + 1).preferredWidth, 110)
+      << "one size more would not fit";
+
+  EXPECT_EQ(fit("Hi", button, 10, 34).fontSize, 34) << "room to spare: the largest size";
+  const TextMesh twoWords = fit("Musik spielen", {0, 0, 110, 70}, 10, 26);
+  EXPECT_EQ(twoWords.lineCount, 2) << "breaking between words is no reason to shrink";
+  EXPECT_EQ(twoWords.fontSize, 26);
+  const TextMesh mustBreak = fit("Bildschirmfoto", button, 30, 34);
+  EXPECT_EQ(mustBreak.fontSize, 30) << "the smallest size allowed";
+  EXPECT_GT(mustBreak.preferredHeight, face->Metrics(30).lineHeight) << "and only then the word breaks";
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/FrameRenderer.h"
@@ -23,6 +25,7 @@
 #include "engine/uirender/TextDrawer.h"
 #include "engine/uirender/UIRenderer.h"
 #include "tests/engine/render/PixelProbe.h"
+#include "tests/engine/text/TextFixture.h"
 
 using namespace Engine;
 using Testing::Near;
@@ -227,6 +230,94 @@ TEST_F(UIRender, TextDrawsInkInsideItsRectangleAndIsShaped) {
   label->SetColor(kGreen);
   World::Current().Step();
   EXPECT_EQ(Ink(Rect(8, 4, 80, 24)).first, 0);  // no red left
+}
+
+// The red ink of the screen as text rows (one character a pixel), cut to its bounding box: two
+// drawings of the same glyphs at other places give the same picture.
+std::string InkPicture() {
+  RenderTarget& screen = RenderTarget::Screen();
+  auto rgba = screen.ReadRGBA(0, 0, screen.width(), screen.height());
+  int x0 = screen.width(), y0 = screen.height(), x1 = -1, y1 = -1;
+  auto inked = [&](int x, int y) { return rgba[(static_cast<size_t>(y) * screen.width() + x) * 4] > 96; };
+  for (int y = 0; y < screen.height(); ++y)
+    for (int x = 0; x < screen.width(); ++x)
+      if (inked(x, y)) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  std::string picture;
+  for (int y = y1; y >= y0; --y) {
+    for (int x = x0; x <= x1; ++x) picture += inked(x, y) ? '#' : '.';
+    picture += '\n';
+  }
+  return picture;
+}
+
+std::shared_ptr<Font> FontFile(const char* path, std::vector<std::shared_ptr<Font>> fallbacks = {}) {
+  return std::make_shared<Font>(path, TextTest::FontBytes(path), std::move(fallbacks));
+}
+
+TEST_F(UIRender, AFontsFallbackDrawsTheCharactersItLacks) {
+  Screen::SetSize(40, 40);
+  World::Current().Step();
+  Text* label = Place("Label", Rect(4, 4, 32, 32))->AddComponent<Text>();
+  label->SetText("\xE6\xBC\xA2");  // 漢
+  label->SetFontSize(24);
+  label->SetColor(kRed);
+  label->SetVerticalOverflow(VerticalWrapMode::Overflow);  // each font has its own line height
+  auto draw = [&](std::shared_ptr<Font> font) {
+    label->SetFont(std::move(font));
+    World::Current().Step();
+    return InkPicture();
+  };
+  const std::string box = draw(FontFile(FontFace::kDefaultPath));
+  const std::string cjk = draw(FontFile(TextTest::kCjkFontPath));
+  const std::string chained = draw(FontFile(FontFace::kDefaultPath, {FontFile(TextTest::kCjkFontPath)}));
+  EXPECT_EQ(chained, cjk) << "the fallback's glyph:\n" << chained;
+  EXPECT_NE(chained, box) << "not DejaVu's missing-glyph box";
+  EXPECT_GT(std::count(chained.begin(), chained.end(), '#'), 60);
+}
+
+TEST_F(UIRender, MixedDirectionTextDrawsInVisualOrder) {
+  Screen::SetSize(128, 24);
+  World::Current().Step();
+  Text* label = Place("Label", Rect(0, 0, 128, 24))->AddComponent<Text>();
+  label->SetFontSize(16);
+  label->SetColor(kRed);
+  auto draw = [&](const std::string& text) {
+    label->SetText(text);
+    World::Current().Step();
+    return InkPicture();
+  };
+  // Beside each, its visual order forced left to right (LRO ... PDF).
+  const std::pair<const char*, const char*> cases[] = {
+      {"\xD7\x90\xD7\x91 13 \xD7\x92\xD7\x93", "\xD7\x93\xD7\x92 13 \xD7\x91\xD7\x90"},
+      {"\xD7\x90\xD7\x91 abc \xD7\x92\xD7\x93", "\xD7\x93\xD7\x92 abc \xD7\x91\xD7\x90"},
+  };
+  for (const auto& [text, visual] : cases)
+    EXPECT_EQ(draw(text), draw(std::string("\xE2\x80\xAD") + visual + "\xE2\x80\xAC")) << text;
+  EXPECT_NE(draw(cases[0].first), draw("\xE2\x80\xAD\xD7\x93\xD7\x92 31 \xD7\x91\xD7\x90\xE2\x80\xAC"));
+}
+
+TEST_F(UIRender, BestFitShowsALongWordOnOneLine) {
+  Screen::SetSize(96, 32);
+  World::Current().Step();
+  const Rect button(4, 4, 60, 24);
+  Text* label = Place("Label", button)->AddComponent<Text>();
+  label->SetText("Bildschirmfoto");
+  label->SetColor(kRed);
+  label->SetResizeTextForBestFit(true);
+  label->SetResizeTextMinSize(6);
+  label->SetResizeTextMaxSize(30);
+  World::Current().Step();
+  const std::string fitted = InkPicture();
+  EXPECT_EQ(Ink(button).second, 0) << "all ink inside the rectangle";
+  const int size = TextDrawer::Layout(*label, label->GetUIRect()->GetRect()).fontSize;
+  EXPECT_GT(size, 6);
+
+  // The same word at that size without wrapping: the same single line.
+  label->SetResizeTextForBestFit(false);
+  label->SetFontSize(size);
+  label->SetHorizontalOverflow(HorizontalWrapMode::Overflow);
+  World::Current().Step();
+  EXPECT_EQ(fitted, InkPicture());
 }
 
 TEST_F(UIRender, AScreenSpaceCameraCanvasIsDrawnInItsCamerasTurn) {

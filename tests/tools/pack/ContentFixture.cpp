@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "fuzz/seeds/TrueTypeWriter.h"
+
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -16,6 +18,11 @@ void WritePng(void* context, void* data, int size) {
   static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
 }
 }  // namespace
+
+std::string ContentFixture::SeedFont() {
+  const std::vector<uint8_t> bytes = FuzzSeeds::WriteTrueType(FuzzSeeds::SeedFont(false, true));
+  return std::string(bytes.begin(), bytes.end());
+}
 
 std::string ContentFixture::Png(int width, int height, uint8_t shade) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width * height * 4));
@@ -66,7 +73,7 @@ ContentFixture::ContentFixture() {
               "sprite": {"asset": "Assets/App/Arts/Icons/Coin.png"},
               "material": {"asset": "Assets/App/Publics/Materials/Glow.mat"}}}]}]})");
   Write("Assets/App/Audios/click.wav", Wav(16));
-  Write("Assets/App/Fonts/Plain.ttf", std::string("\x00\x01\x00\x00", 4) + "not a whole font, bytes only");
+  Write("Assets/App/Fonts/Plain.ttf", SeedFont());
   Write("Assets/App/Activity/Summer/banner.txt", "summer sale");
   Write("Shipped/scenes/Boot.json", R"({"objects": []})");
   Write("Assets/App/Arts/.DS_Store", "editor litter");

@@ -36,6 +36,8 @@ class ContentFixture {
 
   static std::string Png(int width, int height, uint8_t shade);
   static std::string Wav(int samples);
+  // A small TrueType font of the fuzz seeds' writer: o, f, i, a combining acute, U+6F22, U+1F600.
+  static std::string SeedFont();
 
   nlohmann::ordered_json config;
   Engine::ScopedLogCapture log;  // keeps the packer's warnings off the console

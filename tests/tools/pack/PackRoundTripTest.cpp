@@ -9,6 +9,7 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AudioClip.h"
 #include "engine/assets/BundleManifest.h"
+#include "engine/assets/Font.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/SpriteAtlas.h"
@@ -141,8 +142,12 @@ TEST_F(PackRoundTrip, EveryAssetOfEveryPackReadsBackEqualToItsSource) {
         auto bytes = bundle->LoadAssetBytes(name);
         ASSERT_TRUE(bytes);
         std::string stored(bytes->begin(), bytes->end());
-        if (e.kind == AssetKind::Text || e.kind == AssetKind::Texture2D || e.kind == AssetKind::AudioClip ||
-            e.kind == AssetKind::Font) {
+        if (e.kind == AssetKind::Font) {
+          // Subset to the content's characters: a smaller font the engine takes.
+          std::string error;
+          EXPECT_TRUE(Engine::Font::IsValidFont(*bytes, error)) << error;
+          EXPECT_LT(stored.size(), source.size());
+        } else if (e.kind == AssetKind::Text || e.kind == AssetKind::Texture2D || e.kind == AssetKind::AudioClip) {
           EXPECT_EQ(stored, source);
         } else {
           EXPECT_EQ(json::parse(stored), ExpectedDocument(e.source, source));

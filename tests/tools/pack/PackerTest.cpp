@@ -296,6 +296,24 @@ TEST(Packer, BadInputStopsWithAClearError) {
                  R"({"objects": [{"bg": {"asset": "Assets/App/Arts/Background.png"}}]})");
        },
        "dependency cycle between bundles: app/arts -> app/prefabs -> app/arts"},
+      {"font settings for no font", [](ContentFixture& c) { c.Write("Assets/App/Fonts/Gone.fontsettings", "{}"); },
+       "Assets/App/Fonts/Gone.fontsettings: font settings for no font"},
+      {"unknown font setting",
+       [](ContentFixture& c) { c.Write("Assets/App/Fonts/Plain.fontsettings", R"({"fallback": []})"); },
+       "\"fallback\" is not a font setting"},
+      {"fallback that is no font",
+       [](ContentFixture& c) {
+         c.Write("Assets/App/Fonts/Plain.fontsettings", R"({"fallbacks": ["Assets/App/Configs/notes.txt"]})");
+       },
+       "Plain.ttf: the fallback \"Assets/App/Configs/notes.txt\" is not a font of the content"},
+      {"font its own fallback",
+       [](ContentFixture& c) {
+         c.Write("Assets/App/Fonts/Plain.fontsettings", R"({"fallbacks": ["assets/app/fonts/PLAIN.ttf"]})");
+       },
+       "a font cannot be its own fallback"},
+      {"font that is no font",
+       [](ContentFixture& c) { c.Write("Assets/App/Fonts/Fake.ttf", std::string("\0\1\0\0", 4) + "bytes only"); },
+       "Assets/App/Fonts/Fake.ttf: not a font HarfBuzz can read"},
       {"shipped extra named like a pack", [](ContentFixture& c) { c.Write("Shipped/base.pack", "x"); },
        "has the name of a file the packer writes"},
       {"two packs take the rest",
