@@ -247,8 +247,7 @@ class JsonDecoder {
           for (size_t k = 0; k < t->size(); ++k) {
             std::string tp = Log::Format("{0}.transitions[{1}]", sp, k);
             const Json& tj = Element(*t, k, sp + ".transitions");
-            state.transitions.push_back(
-                {String(tj, tp, T::to), static_cast<float>(Number(tj, tp, T::exitTime))});
+            state.transitions.push_back({String(tj, tp, T::to), static_cast<float>(Number(tj, tp, T::exitTime))});
           }
         layer.states.push_back(std::move(state));
       }

@@ -31,11 +31,11 @@ const PayloadMember Sprite::texture{
 const PayloadMember Sprite::rect{
     .name = "rect", .form = "[x, y, width, height] in pixels", .note = "default: the whole texture"};
 const PayloadMember Sprite::pivot{.name = "pivot", .form = "[x, y] from 0 to 1", .fallback = {0.5, 0.5}};
-const PayloadMember Sprite::pixelsPerUnit{.name = "pixelsPerUnit", .form = "number", .fallback = 100, .note = "above 0"};
-const PayloadMember Sprite::border{
-    .name = "border",
-    .form = "[left, bottom, right, top] in pixels",
-    .note = "numbers of 0 or more: the edges a sliced image keeps unstretched"};
+const PayloadMember Sprite::pixelsPerUnit{
+    .name = "pixelsPerUnit", .form = "number", .fallback = 100, .note = "above 0"};
+const PayloadMember Sprite::border{.name = "border",
+                                   .form = "[left, bottom, right, top] in pixels",
+                                   .note = "numbers of 0 or more: the edges a sliced image keeps unstretched"};
 const PayloadMember Sprite::atlas{.name = "atlas",
                                   .form = "text: an atlas's tag",
                                   .fallback = "",
@@ -92,29 +92,48 @@ const PayloadMember SkeletonAnimation::length{.name = "length", .form = "number 
 
 const std::vector<PayloadRecord>& Records() {
   static const std::vector<PayloadRecord> records = {
-      {AssetKind::Sprite, "", "A sprite cut from a picture.",
+      {AssetKind::Sprite,
+       "",
+       "A sprite cut from a picture.",
        {&Sprite::name, &Sprite::texture, &Sprite::rect, &Sprite::pivot, &Sprite::pixelsPerUnit, &Sprite::border,
         &Sprite::atlas}},
-      {AssetKind::SpriteAtlas, "", "Sprites sharing one picture.",
+      {AssetKind::SpriteAtlas,
+       "",
+       "Sprites sharing one picture.",
        {&SpriteAtlas::tag, &SpriteAtlas::texture, &SpriteAtlas::sprites}},
-      {AssetKind::SpriteAtlas, "sprites[]", "A sprite as above, its name required; without `texture` it takes the atlas's.",
+      {AssetKind::SpriteAtlas,
+       "sprites[]",
+       "A sprite as above, its name required; without `texture` it takes the atlas's.",
        {&AtlasSprite::name}},
-      {AssetKind::Material, "", "A shader and its properties.",
+      {AssetKind::Material,
+       "",
+       "A shader and its properties.",
        {&Material::name, &Material::shader, &Material::color, &Material::floats, &Material::colors,
         &Material::textures}},
       {AssetKind::Shader, "", "A built-in shader program by name.", {&Shader::name}},
-      {AssetKind::RenderTexture, "", "What a render target is made of.",
+      {AssetKind::RenderTexture,
+       "",
+       "What a render target is made of.",
        {&RenderTexture::width, &RenderTexture::height, &RenderTexture::depth, &RenderTexture::format,
         &RenderTexture::filter, &RenderTexture::wrap, &RenderTexture::samples}},
       {AssetKind::AnimatorController, "", "Layers of states an Animator plays.", {&Animator::layers}},
-      {AssetKind::AnimatorController, "layers[]", "One layer.",
+      {AssetKind::AnimatorController,
+       "layers[]",
+       "One layer.",
        {&AnimatorLayer::name, &AnimatorLayer::states, &AnimatorLayer::defaultState}},
-      {AssetKind::AnimatorController, "layers[].states[]", "One state of a layer.",
+      {AssetKind::AnimatorController,
+       "layers[].states[]",
+       "One state of a layer.",
        {&AnimatorState::name, &AnimatorState::length, &AnimatorState::behaviours, &AnimatorState::transitions}},
-      {AssetKind::AnimatorController, "layers[].states[].transitions[]", "A way out of a state.",
+      {AssetKind::AnimatorController,
+       "layers[].states[].transitions[]",
+       "A way out of a state.",
        {&AnimatorTransition::to, &AnimatorTransition::exitTime}},
       {AssetKind::SkeletonData, "", "The animations of a skeleton.", {&Skeleton::animations}},
-      {AssetKind::SkeletonData, "animations[]", "One animation.", {&SkeletonAnimation::name, &SkeletonAnimation::length}},
+      {AssetKind::SkeletonData,
+       "animations[]",
+       "One animation.",
+       {&SkeletonAnimation::name, &SkeletonAnimation::length}},
   };
   return records;
 }

@@ -10,7 +10,7 @@
 #include "shell/app/ShellTypes.h"
 
 extern "C" __attribute__((visibility("default"))) const char* vestan_check_document(const char* text, size_t size,
-                                                                                     const char* name, int isTemplate) {
+                                                                                    const char* name, int isTemplate) {
   static std::once_flag registered;
   std::call_once(registered, [] { App::ShellTypes::RegisterAll(); });
   thread_local std::string message;

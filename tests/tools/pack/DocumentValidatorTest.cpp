@@ -31,7 +31,8 @@ TEST(DocumentValidator, AMistakeInADocumentFailsThePackWithTheHostsMessage) {
            "document"},
       {prefab, R"({"objects": [{"name": "A"}, {"name": "B"}]})",
        "document '" + prefab + "': objects: a template holds exactly one object, not 2"},
-      {prefab, R"({"objects": [{"name": "A", "components": [{"type": "Image", "fields": {"sprite": {"asset": "Assets/App/Arts/Gone.png"}}}]}]})",
+      {prefab,
+       R"({"objects": [{"name": "A", "components": [{"type": "Image", "fields": {"sprite": {"asset": "Assets/App/Arts/Gone.png"}}}]}]})",
        prefab + ": objects[0].components[0].fields.sprite.asset: refers to \"Assets/App/Arts/Gone.png\", which is "
                 "not in the content"},
       {scene, R"({"objects": [{"name": "A", "transform": {"type": "Nope"}}]})",
@@ -39,7 +40,8 @@ TEST(DocumentValidator, AMistakeInADocumentFailsThePackWithTheHostsMessage) {
       {scene, R"({"objects": [{"name": "A", "components": [{"type": "Image", "fields": {"color": [1]}}]}]})",
        "document '" + scene + "': objects[0].components[0].fields.color: expected an array of 3 to 4 numbers"},
       {scene, R"({"objects": [)", "document '" + scene + "': not JSON: "},
-      {scene, R"({"objects": [{"name": "A", "components": [{"type": "Image", "fields": {"sprite": {"asset": "Assets/App/Arts/Gone.png"}}}]}]})",
+      {scene,
+       R"({"objects": [{"name": "A", "components": [{"type": "Image", "fields": {"sprite": {"asset": "Assets/App/Arts/Gone.png"}}}]}]})",
        scene + ": objects[0].components[0].fields.sprite.asset: refers to \"Assets/App/Arts/Gone.png\", which is not "
                "in the content"},
   };
