@@ -156,8 +156,9 @@ BENCHMARK(BM_PackOneLargeFile_VsSha256)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// range(0) files of 1 KiB in one bundle, next to tar cf of the same folder.
-void BM_PackSmallFiles_VsTar(benchmark::State& state) {
+// range(0) files of 1 KiB in one bundle, next to tar cf of the same folder; with a template, the
+// packer also loads its checker module (every component type) to check it.
+void PackSmallFiles(benchmark::State& state, bool withTemplate) {
   const int64_t count = state.range(0);
   fs::path dir = TempFolder("small");
   fs::path folder = dir / "content/Assets/App/Configs";
@@ -169,14 +170,28 @@ void BM_PackSmallFiles_VsTar(benchmark::State& state) {
     text[0] = static_cast<char>('a' + i % 26);
     out << text;
   }
+  if (withTemplate)
+    std::ofstream(folder / "label.prefab") << R"({"objects": [{"name": "Label", "transform": {"type": "UIRect"},
+        "components": [{"type": "Text", "fields": {"text": "hello", "fontSize": 20}}]}]})";
   Compare(state, dir, {"tar", "cf", (dir / "all.tar").string(), "-C", (dir / "content").string(), "Assets"},
           dir / "all.tar", static_cast<double>(count), "file", static_cast<uint64_t>(count) * 1024);
   fs::remove_all(dir);
 }
+
+void BM_PackSmallFiles_VsTar(benchmark::State& state) { PackSmallFiles(state, false); }
 BENCHMARK(BM_PackSmallFiles_VsTar)
     ->Arg(100)
     ->Arg(1000)
     ->Arg(10000)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The cost of checking documents: the module loads once per run, whatever the count.
+void BM_PackSmallFilesAndATemplate_VsTar(benchmark::State& state) { PackSmallFiles(state, true); }
+BENCHMARK(BM_PackSmallFilesAndATemplate_VsTar)
+    ->Arg(100)
     ->Iterations(5)
     ->Repetitions(3)
     ->UseManualTime()

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/assets/AssetPayloads.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/ComponentType.h"
 #include "host/ApiReference.h"
 #include "shell/app/ShellTypes.h"
+#include "tools/pack/SourceImporter.h"
 
 namespace Host {
 
@@ -18,6 +20,32 @@ std::string Cell(std::string text) {
   return text;
 }
 
+// The JSON asset kinds, from the members their decoders read.
+std::string AssetPayloads() {
+  std::string out =
+      "\n## Asset payloads\n\n"
+      "The JSON asset kinds, read from the members their decoders declare. A member left out (or null) takes its\n"
+      "default; a required one must be there. A texture2d asset name is the picture's path from the content folder\n"
+      "(the packer checks it and stores it lower-cased).\n";
+  for (const Engine::PayloadRecord& record : Engine::Payload::Records()) {
+    const std::string kind(Engine::AssetKindName(record.kind));
+    if (record.list.empty())
+      out += "\n### " + kind + " asset (" + Vestan::Pack::SourceImporter::ExtensionsOf(record.kind) + ")\n\n";
+    else
+      out += "\n### " + kind + " asset: `" + record.list + "`\n\n";
+    out += record.what + "\n\n| member | form | default | note |\n|---|---|---|---|\n";
+    for (const Engine::PayloadMember* m : record.members) {
+      std::string form = m->form;
+      if (!m->choices.empty()) form += ": one of " + m->ChoicesText();
+      if (!m->allowed.empty()) form += ": " + m->AllowedText();
+      std::string fallback = m->required ? "required" : m->fallback.is_null() ? "" : "`" + m->fallback.dump() + "`";
+      out += "| `" + std::string(m->name) + "` | " + Cell(form) + " | " + Cell(fallback) + " | " + Cell(m->note) +
+             " |\n";
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string ContentReference::Markdown() {
@@ -26,8 +54,8 @@ std::string ContentReference::Markdown() {
 
   std::string out =
       "# Content format reference\n\n"
-      "How scenes and object templates are written, read from the component types' field declarations by\n"
-      "`vestan api --content`. Do not edit: regenerate with `build/host/vestan api --content > docs/content-format.md`.\n"
+      "How scenes and object templates are written, and the JSON asset payloads, read from the component types'\n"
+      "field declarations and the payload decoders' member declarations by `vestan api --content`. Do not edit: regenerate with `build/host/vestan api --content > docs/content-format.md`.\n"
       "The script's view of the same components is in [script-api.md](script-api.md).\n\n"
       "## Documents\n\n"
       "A scene (`scenes/<Name>.json` in the shipped folder) and an object template (a `.prefab` asset in a bundle)\n"
@@ -73,7 +101,7 @@ std::string ContentReference::Markdown() {
              (f.scriptSees ? "" : "documents only") + " |\n";
     }
   }
-  return out;
+  return out + AssetPayloads();
 }
 
 std::string ContentReference::GameMarkdown() {

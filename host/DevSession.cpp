@@ -112,6 +112,9 @@ bool DevSession::Pack(std::string& packed) {
   pack.outputDir = options_.cache / "out";
   pack.seed = kDevSeed;
   pack.reuseUnchangedPacks = true;
+  // The host has every type linked: its documents are checked here, not through the module.
+  App::ShellTypes::RegisterAll();
+  pack.checkDocument = Vestan::Pack::DocumentValidator::InProcess();
   try {
     auto summary = Vestan::Pack::Packer(pack).Run();
     std::vector<std::string> written;

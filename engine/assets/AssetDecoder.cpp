@@ -6,6 +6,7 @@
 
 #include "engine/assets/AnimatorController.h"
 #include "engine/assets/AssetName.h"
+#include "engine/assets/AssetPayloads.h"
 #include "engine/assets/AudioClip.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/Font.h"
@@ -35,53 +36,61 @@ std::string Path(const std::string& parent, const std::string& key) {
   return parent.empty() ? key : parent + "." + key;
 }
 
-const Json* Member(const Json& object, const std::string& parent, const char* key, bool required) {
-  auto it = object.find(key);
+const Json* Member(const Json& object, const std::string& parent, const PayloadMember& m) {
+  auto it = object.find(m.name);
   if (it == object.end() || it->is_null()) {
-    if (required) throw BadMember{Log::Format("'{0}' is missing", Path(parent, key))};
+    if (m.required) throw BadMember{Log::Format("'{0}' is missing", Path(parent, std::string(m.name)))};
     return nullptr;
   }
   return &*it;
 }
 
-std::string String(const Json& o, const std::string& parent, const char* key, bool required,
-                   std::string fallback = "") {
-  const Json* v = Member(o, parent, key, required);
-  if (!v) return fallback;
-  if (!v->is_string()) throw BadMember{Log::Format("'{0}' must be a text", Path(parent, key))};
+// The member, or its declared fallback when it is left out.
+const Json& Value(const Json& object, const std::string& parent, const PayloadMember& m) {
+  const Json* v = Member(object, parent, m);
+  return v ? *v : m.fallback;
+}
+
+std::string String(const Json& o, const std::string& parent, const PayloadMember& m, std::string fallback = "") {
+  const Json* v = Member(o, parent, m);
+  if (!v) return m.fallback.is_string() ? m.fallback.get<std::string>() : fallback;
+  if (!v->is_string()) throw BadMember{Log::Format("'{0}' must be a text", Path(parent, std::string(m.name)))};
   return v->get<std::string>();
 }
 
-double Number(const Json& o, const std::string& parent, const char* key, bool required, double fallback = 0) {
-  const Json* v = Member(o, parent, key, required);
-  if (!v) return fallback;
-  if (!v->is_number()) throw BadMember{Log::Format("'{0}' must be a number", Path(parent, key))};
+double Number(const Json& o, const std::string& parent, const PayloadMember& m) {
+  const Json* v = Member(o, parent, m);
+  if (!v) return m.fallback.is_number() ? m.fallback.get<double>() : 0;
+  if (!v->is_number()) throw BadMember{Log::Format("'{0}' must be a number", Path(parent, std::string(m.name)))};
   return v->get<double>();
 }
 
-int Integer(const Json& o, const std::string& parent, const char* key, bool required, int fallback = 0) {
-  const Json* v = Member(o, parent, key, required);
-  if (!v) return fallback;
+int Integer(const Json& o, const std::string& parent, const PayloadMember& m) {
+  const Json* v = Member(o, parent, m);
+  if (!v) return m.fallback.is_number_integer() ? m.fallback.get<int>() : 0;
   if (!v->is_number_integer() || v->get<int64_t>() < INT32_MIN || v->get<int64_t>() > INT32_MAX)
-    throw BadMember{Log::Format("'{0}' must be a whole number", Path(parent, key))};
-  return static_cast<int>(v->get<int64_t>());
+    throw BadMember{Log::Format("'{0}' must be a whole number", Path(parent, std::string(m.name)))};
+  const int value = static_cast<int>(v->get<int64_t>());
+  if (!m.allowed.empty() && std::find(m.allowed.begin(), m.allowed.end(), value) == m.allowed.end())
+    throw BadMember{Log::Format("'{0}' must be {1}", Path(parent, std::string(m.name)), m.AllowedText())};
+  return value;
 }
 
-const Json& Array(const Json& o, const std::string& parent, const char* key) {
-  const Json* v = Member(o, parent, key, true);
-  if (!v->is_array()) throw BadMember{Log::Format("'{0}' must be a list", Path(parent, key))};
+const Json& Array(const Json& o, const std::string& parent, const PayloadMember& m) {
+  const Json* v = Member(o, parent, m);
+  if (!v->is_array()) throw BadMember{Log::Format("'{0}' must be a list", Path(parent, std::string(m.name)))};
   return *v;
 }
 
-const Json* OptionalArray(const Json& o, const std::string& parent, const char* key) {
-  const Json* v = Member(o, parent, key, false);
-  if (v && !v->is_array()) throw BadMember{Log::Format("'{0}' must be a list", Path(parent, key))};
+const Json* OptionalArray(const Json& o, const std::string& parent, const PayloadMember& m) {
+  const Json* v = Member(o, parent, m);
+  if (v && !v->is_array()) throw BadMember{Log::Format("'{0}' must be a list", Path(parent, std::string(m.name)))};
   return v;
 }
 
-const Json* OptionalObject(const Json& o, const std::string& parent, const char* key) {
-  const Json* v = Member(o, parent, key, false);
-  if (v && !v->is_object()) throw BadMember{Log::Format("'{0}' must be an object", Path(parent, key))};
+const Json* OptionalObject(const Json& o, const std::string& parent, const PayloadMember& m) {
+  const Json* v = Member(o, parent, m);
+  if (v && !v->is_object()) throw BadMember{Log::Format("'{0}' must be an object", Path(parent, std::string(m.name)))};
   return v;
 }
 
@@ -106,56 +115,51 @@ const Json& Element(const Json& list, size_t i, const std::string& path) {
   return list[i];
 }
 
+// A member of words; its choices are in the order of E's values.
 template <class E>
-E Choice(const Json& o, const std::string& parent, const char* key,
-         std::initializer_list<std::pair<const char*, E>> choices, E fallback) {
-  const Json* v = Member(o, parent, key, false);
-  if (!v) return fallback;
-  if (v->is_string())
-    for (const auto& [word, value] : choices)
-      if (v->get<std::string>() == word) return value;
-  std::string words;
-  for (const auto& c : choices) words += (words.empty() ? "" : ", ") + std::string(c.first);
-  throw BadMember{Log::Format("'{0}' must be one of {1}", Path(parent, key), words)};
+E Choice(const Json& o, const std::string& parent, const PayloadMember& m) {
+  const Json& v = Value(o, parent, m);
+  if (v.is_string())
+    for (size_t i = 0; i < m.choices.size(); ++i)
+      if (v.get<std::string>() == m.choices[i]) return static_cast<E>(i);
+  throw BadMember{Log::Format("'{0}' must be one of {1}", Path(parent, std::string(m.name)), m.ChoicesText())};
 }
 
 class JsonDecoder {
  public:
   JsonDecoder(const std::string& name, const AssetDecoder::Resolver& resolve) : name_(name), resolve_(resolve) {}
 
-  std::shared_ptr<Texture2D> TextureRef(const Json& o, const std::string& parent, const char* key) {
-    std::string ref = String(o, parent, key, false);
+  std::shared_ptr<Texture2D> TextureRef(const Json& o, const std::string& parent, const PayloadMember& m) {
+    std::string ref = String(o, parent, m);
     if (ref.empty()) return nullptr;
     return std::static_pointer_cast<Texture2D>(resolve_(ref, AssetKind::Texture2D));
   }
 
   std::shared_ptr<Sprite> SpriteOf(const Json& o, const std::string& parent, const std::string& defaultName,
                                    const std::shared_ptr<Texture2D>& defaultTexture) {
-    std::string name = String(o, parent, "name", false, defaultName);
-    auto texture = TextureRef(o, parent, "texture");
+    using S = Payload::Sprite;
+    std::string name = String(o, parent, S::name, defaultName);
+    auto texture = TextureRef(o, parent, S::texture);
     if (!texture) texture = defaultTexture;
     Rect rect;
-    if (const Json* r = Member(o, parent, "rect", false)) {
+    if (const Json* r = Member(o, parent, S::rect)) {
       auto v = Floats(*r, Path(parent, "rect"), 4);
       rect = {v[0], v[1], v[2], v[3]};
     } else if (texture) {
       rect = {0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())};
     }
-    Vector2 pivot{0.5f, 0.5f};
-    if (const Json* p = Member(o, parent, "pivot", false)) {
-      auto v = Floats(*p, Path(parent, "pivot"), 2);
-      pivot = {v[0], v[1]};
-    }
-    float ppu = static_cast<float>(Number(o, parent, "pixelsPerUnit", false, 100));
+    auto p = Floats(Value(o, parent, S::pivot), Path(parent, "pivot"), 2);
+    Vector2 pivot{p[0], p[1]};
+    float ppu = static_cast<float>(Number(o, parent, S::pixelsPerUnit));
     if (!(ppu > 0)) throw BadMember{Log::Format("'{0}' must be above 0", Path(parent, "pixelsPerUnit"))};
     auto sprite = std::make_shared<Sprite>(name, texture, rect, pivot, ppu);
-    if (const Json* b = Member(o, parent, "border", false)) {
+    if (const Json* b = Member(o, parent, S::border)) {
       auto v = Floats(*b, Path(parent, "border"), 4);
       for (float side : v)
         if (!(side >= 0)) throw BadMember{Log::Format("'{0}' must hold numbers of 0 or more", Path(parent, "border"))};
       sprite->SetBorder({v[0], v[1], v[2], v[3]});
     }
-    sprite->SetAtlasTag(String(o, parent, "atlas", false));
+    sprite->SetAtlasTag(String(o, parent, S::atlas));
     return sprite;
   }
 
@@ -166,14 +170,15 @@ class JsonDecoder {
   }
 
   std::shared_ptr<Asset> DecodeAtlas(const Json& o) {
-    std::string tag = String(o, "", "tag", true);
-    auto texture = TextureRef(o, "", "texture");
-    const Json& list = Array(o, "", "sprites");
+    using A = Payload::SpriteAtlas;
+    std::string tag = String(o, "", A::tag);
+    auto texture = TextureRef(o, "", A::texture);
+    const Json& list = Array(o, "", A::sprites);
     std::vector<std::shared_ptr<Sprite>> sprites;
     for (size_t i = 0; i < list.size(); ++i) {
       std::string path = Log::Format("sprites[{0}]", i);
       const Json& s = Element(list, i, "sprites");
-      String(s, path, "name", true);
+      String(s, path, Payload::AtlasSprite::name);
       sprites.push_back(SpriteOf(s, path, "", texture));
     }
     auto atlas = std::make_shared<SpriteAtlas>(name_, tag, std::move(sprites));
@@ -182,16 +187,17 @@ class JsonDecoder {
   }
 
   std::shared_ptr<Asset> DecodeMaterial(const Json& o) {
-    auto m = std::make_shared<Material>(String(o, "", "name", false, name_), String(o, "", "shader", true));
-    if (const Json* c = Member(o, "", "color", false)) m->SetColor(ColorOf(*c, "color"));
-    if (const Json* floats = OptionalObject(o, "", "floats"))
+    using M = Payload::Material;
+    auto m = std::make_shared<Material>(String(o, "", M::name, name_), String(o, "", M::shader));
+    if (const Json* c = Member(o, "", M::color)) m->SetColor(ColorOf(*c, "color"));
+    if (const Json* floats = OptionalObject(o, "", M::floats))
       for (const auto& [key, value] : floats->items()) {
         if (!value.is_number()) throw BadMember{Log::Format("'floats.{0}' must be a number", key)};
         m->SetFloat(key, value.get<float>());
       }
-    if (const Json* colors = OptionalObject(o, "", "colors"))
+    if (const Json* colors = OptionalObject(o, "", M::colors))
       for (const auto& [key, value] : colors->items()) m->SetColor(key, ColorOf(value, "colors." + key));
-    if (const Json* textures = OptionalObject(o, "", "textures"))
+    if (const Json* textures = OptionalObject(o, "", M::textures))
       for (const auto& [key, value] : textures->items()) {
         if (!value.is_string()) throw BadMember{Log::Format("'textures.{0}' must be an asset name", key)};
         m->SetTexture(key,
@@ -201,62 +207,52 @@ class JsonDecoder {
   }
 
   std::shared_ptr<Asset> DecodeRenderTexture(const Json& o) {
+    using R = Payload::RenderTexture;
     auto d = std::make_shared<RenderTextureDescription>(name_);
-    d->width = Integer(o, "", "width", true);
-    d->height = Integer(o, "", "height", true);
+    d->width = Integer(o, "", R::width);
+    d->height = Integer(o, "", R::height);
     if (d->width <= 0 || d->height <= 0 || d->width > Texture2D::kMaxSize || d->height > Texture2D::kMaxSize)
       throw BadMember{Log::Format("size {0}x{1} is outside 1-{2}", d->width, d->height, Texture2D::kMaxSize)};
-    d->depth = Integer(o, "", "depth", false, 24);
-    if (d->depth != 0 && d->depth != 16 && d->depth != 24) throw BadMember{"'depth' must be 0, 16 or 24"};
-    d->format = Choice<RenderTextureFormat>(o, "", "format",
-                                            {{"ARGB32", RenderTextureFormat::ARGB32},
-                                             {"RGB565", RenderTextureFormat::RGB565},
-                                             {"R8", RenderTextureFormat::R8},
-                                             {"ARGBHalf", RenderTextureFormat::ARGBHalf}},
-                                            RenderTextureFormat::ARGB32);
-    d->filterMode = Choice<FilterMode>(
-        o, "", "filter",
-        {{"Point", FilterMode::Point}, {"Bilinear", FilterMode::Bilinear}, {"Trilinear", FilterMode::Trilinear}},
-        FilterMode::Bilinear);
-    d->wrapMode =
-        Choice<TextureWrapMode>(o, "", "wrap", {{"Repeat", TextureWrapMode::Repeat}, {"Clamp", TextureWrapMode::Clamp}},
-                                TextureWrapMode::Clamp);
-    d->samples = Integer(o, "", "samples", false, 1);
-    if (d->samples != 1 && d->samples != 2 && d->samples != 4 && d->samples != 8)
-      throw BadMember{"'samples' must be 1, 2, 4 or 8"};
+    d->depth = Integer(o, "", R::depth);
+    d->format = Choice<RenderTextureFormat>(o, "", R::format);
+    d->filterMode = Choice<FilterMode>(o, "", R::filter);
+    d->wrapMode = Choice<TextureWrapMode>(o, "", R::wrap);
+    d->samples = Integer(o, "", R::samples);
     return d;
   }
 
   std::shared_ptr<Asset> DecodeAnimator(const Json& o) {
-    const Json& layersJson = Array(o, "", "layers");
+    using L = Payload::AnimatorLayer;
+    using S = Payload::AnimatorState;
+    using T = Payload::AnimatorTransition;
+    const Json& layersJson = Array(o, "", Payload::Animator::layers);
     std::vector<AnimatorController::Layer> layers;
     for (size_t i = 0; i < layersJson.size(); ++i) {
       std::string lp = Log::Format("layers[{0}]", i);
       const Json& l = Element(layersJson, i, "layers");
       AnimatorController::Layer layer;
-      layer.name = String(l, lp, "name", true);
-      const Json& statesJson = Array(l, lp, "states");
+      layer.name = String(l, lp, L::name);
+      const Json& statesJson = Array(l, lp, L::states);
       for (size_t j = 0; j < statesJson.size(); ++j) {
         std::string sp = Log::Format("{0}.states[{1}]", lp, j);
         const Json& s = Element(statesJson, j, lp + ".states");
         AnimatorController::State state;
-        state.name = String(s, sp, "name", true);
-        state.length = static_cast<float>(Number(s, sp, "length", false, 0));
-        if (const Json* b = OptionalArray(s, sp, "behaviours"))
+        state.name = String(s, sp, S::name);
+        state.length = static_cast<float>(Number(s, sp, S::length));
+        if (const Json* b = OptionalArray(s, sp, S::behaviours))
           for (const auto& type : *b) {
             if (!type.is_string()) throw BadMember{Log::Format("'{0}.behaviours' must list type names", sp)};
             state.behaviours.push_back(type.get<std::string>());
           }
-        if (const Json* t = OptionalArray(s, sp, "transitions"))
+        if (const Json* t = OptionalArray(s, sp, S::transitions))
           for (size_t k = 0; k < t->size(); ++k) {
             std::string tp = Log::Format("{0}.transitions[{1}]", sp, k);
             const Json& tj = Element(*t, k, sp + ".transitions");
-            state.transitions.push_back(
-                {String(tj, tp, "to", true), static_cast<float>(Number(tj, tp, "exitTime", false, 1))});
+            state.transitions.push_back({String(tj, tp, T::to), static_cast<float>(Number(tj, tp, T::exitTime))});
           }
         layer.states.push_back(std::move(state));
       }
-      layer.defaultState = String(l, lp, "defaultState", false, layer.states.empty() ? "" : layer.states[0].name);
+      layer.defaultState = String(l, lp, L::defaultState, layer.states.empty() ? "" : layer.states[0].name);
       if (!layer.defaultState.empty() && !layer.FindState(layer.defaultState))
         throw BadMember{Log::Format("'{0}.defaultState' names no state of the layer", lp)};
       for (const auto& st : layer.states)
@@ -270,12 +266,13 @@ class JsonDecoder {
   }
 
   std::shared_ptr<Asset> DecodeSkeleton(const Json& o) {
-    const Json& list = Array(o, "", "animations");
+    using A = Payload::SkeletonAnimation;
+    const Json& list = Array(o, "", Payload::Skeleton::animations);
     std::vector<SkeletonData::Animation> animations;
     for (size_t i = 0; i < list.size(); ++i) {
       std::string p = Log::Format("animations[{0}]", i);
       const Json& a = Element(list, i, "animations");
-      animations.push_back({String(a, p, "name", true), static_cast<float>(Number(a, p, "length", true))});
+      animations.push_back({String(a, p, A::name), static_cast<float>(Number(a, p, A::length))});
     }
     return std::make_shared<SkeletonData>(name_, std::move(animations));
   }
@@ -348,7 +345,7 @@ std::shared_ptr<Asset> AssetDecoder::Decode(AssetKind kind, const std::string& n
       case AssetKind::Material:
         return decoder.DecodeMaterial(json);
       case AssetKind::Shader:
-        return std::make_shared<Shader>(String(json, "", "name", true));
+        return std::make_shared<Shader>(String(json, "", Payload::Shader::name));
       case AssetKind::RenderTexture:
         return decoder.DecodeRenderTexture(json);
       case AssetKind::ObjectTemplate:

@@ -18,32 +18,13 @@ namespace Engine {
 //   texture2d            PNG or JPEG bytes
 //   audioclip            WAV (PCM 8/16-bit or float32) or Ogg Vorbis bytes
 //
-// The other kinds are small UTF-8 JSON objects. Members marked * are required; references
-// name another asset by its asset name and are looked up in the same bundle first, then in
-// the other open bundles.
+// The other kinds are small UTF-8 JSON objects whose members are declared in AssetPayloads.h
+// (docs/content-format.md lists them); references name another asset by its asset name and are
+// looked up in the same bundle first, then in the other open bundles. With "atlas" and no
+// "texture" a sprite takes texture and rectangle from the atlas's sprite of the same name once
+// that atlas is there (see SpriteAtlasManager).
 //
-//   sprite         {"name", "texture": <texture2d asset>, "rect": [x, y, w, h] (pixels, default
-//                   the whole texture), "pivot": [x, y] (0-1, default [0.5, 0.5]),
-//                   "pixelsPerUnit" (default 100), "atlas": <atlas tag>}
-//                  With "atlas" and no "texture" the sprite takes texture and rectangle from
-//                  the atlas's sprite of the same name once that atlas is there (see
-//                  SpriteAtlasManager).
-//   spriteatlas    {"tag"*, "texture": <texture2d asset>, "sprites"*: [ sprite objects as
-//                   above; a sprite without "texture" uses the atlas's texture ]}
-//   material       {"name", "shader"*: <shader name>, "color": [r, g, b, a],
-//                   "floats": {name: number}, "colors": {name: [r, g, b, a]},
-//                   "textures": {name: <texture2d asset>}}
-//   shader         {"name"*: <built-in program name>}
-//   rendertexture  {"width"*, "height"*, "depth" (0, 16 or 24; default 24),
-//                   "format" ("ARGB32" default, "RGB565", "R8", "ARGBHalf"),
-//                   "filter" ("Point", "Bilinear" default, "Trilinear"),
-//                   "wrap" ("Repeat", "Clamp" default), "samples" (1, 2, 4 or 8; default 1)}
 //   objecttemplate any JSON object: the template document, kept as parsed
-//   animatorcontroller
-//                  {"layers"*: [{"name"*, "defaultState", "states"*: [{"name"*, "length"
-//                   (seconds, default 0), "behaviours": [type names], "transitions":
-//                   [{"to"*: <state name>, "exitTime" (normalised, default 1)}]}]}]}
-//   skeletondata   {"animations"*: [{"name"*, "length"* (seconds)}]}
 //   bundlemanifest not JSON: a line per bundle, "<name>\t<dependency>\t..." (BundleManifest::Encode)
 class AssetDecoder {
  public:

@@ -14,7 +14,10 @@ namespace {
 
 class Reader {
  public:
-  Reader(std::string name, const Document::AssetResolver& assets) : name_(std::move(name)), assets_(assets) {}
+  // A checking reader makes its objects and components apart from the world and each other, so no
+  // hook runs and nothing is left behind; it stops at the same faults with the same messages.
+  Reader(std::string name, const Document::AssetResolver& assets, bool checkOnly = false)
+      : name_(std::move(name)), assets_(assets), checkOnly_(checkOnly) {}
 
   std::vector<std::unique_ptr<SceneObject>> Read(const nlohmann::json& doc) {
     if (!doc.is_object()) Fail("", "expected an object with \"objects\"");
@@ -103,12 +106,12 @@ class Reader {
     Identify(o, path, raw);
     if (auto a = o.find("active"); a != o.end()) {
       if (!a->is_boolean()) Fail(path + ".active", "expected true or false");
-      raw->SetActive(a->get<bool>());
+      if (!checkOnly_) raw->SetActive(a->get<bool>());
     }
     if (auto l = o.find("layer"); l != o.end()) {
       if (!l->is_number_integer() || l->get<int>() < 0 || l->get<int>() > 31)
         Fail(path + ".layer", "expected a layer from 0 to 31");
-      raw->SetLayer(l->get<int>());
+      if (!checkOnly_) raw->SetLayer(l->get<int>());
     }
     if (transformFields) {
       transformJson_.push_back(std::move(transformCopy));
@@ -119,12 +122,13 @@ class Reader {
       for (size_t i = 0; i < cs->size(); ++i)
         ReadComponent((*cs)[i], path + ".components[" + std::to_string(i) + "]", *raw);
     }
-    if (parent) World::Current().Adopt(std::move(object), parent);
+    if (parent && !checkOnly_) World::Current().Adopt(std::move(object), parent);
     if (auto ch = o.find("children"); ch != o.end()) {
       if (!ch->is_array()) Fail(path + ".children", "expected an array");
       for (size_t i = 0; i < ch->size(); ++i) {
         Step step(path_, ".children[" + std::to_string(i) + "]");
-        ReadObject((*ch)[i], raw->GetTransform(), depth + 1);
+        auto child = ReadObject((*ch)[i], raw->GetTransform(), depth + 1);
+        if (checkOnly_) scratchObjects_.push_back(std::move(child));
       }
     }
     return object;
@@ -139,16 +143,37 @@ class Reader {
     if (typeName == c.end() || !typeName->is_string()) Fail(path + ".type", "expected the component type as a text");
     const ComponentType* type = ComponentRegistry::Find(typeName->get<std::string>());
     if (!type) Fail(path + ".type", "unknown component type '" + typeName->get<std::string>() + "'");
-    Component* component = owner.AddComponent(*type);
+    Component* component = checkOnly_ ? MakeScratch(*type, owner) : owner.AddComponent(*type);
     if (!component) Fail(path + ".type", "'" + type->name + "' cannot be made from a document");
     Identify(c, path, component);
     if (auto e = c.find("enabled"); e != c.end()) {
       if (!e->is_boolean()) Fail(path + ".enabled", "expected true or false");
       auto* b = dynamic_cast<Behaviour*>(component);
       if (!b) Fail(path + ".enabled", "'" + type->name + "' cannot be disabled");
-      b->SetEnabled(e->get<bool>());
+      if (!checkOnly_) b->SetEnabled(e->get<bool>());
     }
     if (auto f = c.find("fields"); f != c.end()) pending_.push_back({component, &*f, path + ".fields"});
+  }
+
+  // What AddComponent would attach, made on its own: the owner never sees it.
+  Component* MakeScratch(const ComponentType& type, const SceneObject& owner) {
+    if (!type.create || type.isTransform) return nullptr;
+    scratchComponents_.push_back(type.create());
+    Component* made = scratchComponents_.back().get();
+    scratchOwned_.emplace(&owner, std::vector<Component*>{}).first->second.push_back(made);
+    return made;
+  }
+
+  // The components an object's id also stands for, in their order on the object: its transform,
+  // then the rest (a checking reader's own, beside the object).
+  template <class F>
+  Object* FirstComponentOf(SceneObject& object, const F& accepts) const {
+    for (auto& c : object.Components())
+      if (accepts(c.get())) return c.get();
+    if (auto it = scratchOwned_.find(&object); it != scratchOwned_.end())
+      for (Component* c : it->second)
+        if (accepts(c)) return c;
+    return nullptr;
   }
 
   void ReadAllFields() {
@@ -159,8 +184,7 @@ class Reader {
       if (it == ids_.end()) return nullptr;
       if (accepts(it->second)) return it->second;
       if (auto* object = dynamic_cast<SceneObject*>(it->second))
-        for (auto& c : object->Components())
-          if (accepts(c.get())) return c.get();
+        if (Object* component = FirstComponentOf(*object, accepts)) return component;
       return it->second;
     };
     ctx.resolveAsset = assets_;
@@ -176,7 +200,25 @@ class Reader {
   std::unordered_map<std::string, Object*> ids_;
   std::vector<Pending> pending_;
   std::deque<nlohmann::json> transformJson_;  // stable addresses for pending transform fields
+  bool checkOnly_;
+  // A checking reader's children and components, kept until the fields are read.
+  std::vector<std::unique_ptr<SceneObject>> scratchObjects_;
+  std::vector<std::unique_ptr<Component>> scratchComponents_;
+  std::unordered_map<const SceneObject*, std::vector<Component*>> scratchOwned_;
 };
+
+nlohmann::json Parse(std::string_view text, const std::string& documentName) {
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    // Every error of the parser, a number out of range ("1e999") as much as bad syntax.
+    throw DocumentError("document '" + documentName + "': not JSON: " + e.what());
+  }
+}
+
+std::string TemplateCountError(const std::string& documentName, size_t roots) {
+  return "document '" + documentName + "': objects: a template holds exactly one object, not " + std::to_string(roots);
+}
 
 }  // namespace
 
@@ -193,23 +235,26 @@ std::vector<std::unique_ptr<SceneObject>> Document::ReadObjects(const nlohmann::
 
 std::vector<std::unique_ptr<SceneObject>> Document::ParseObjects(std::string_view text, const std::string& documentName,
                                                                  const AssetResolver& assets) {
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    // Every error of the parser, a number out of range ("1e999") as much as bad syntax.
-    throw DocumentError("document '" + documentName + "': not JSON: " + e.what());
-  }
-  return ReadObjects(doc, documentName, assets);
+  return ReadObjects(Parse(text, documentName), documentName, assets);
 }
 
 std::unique_ptr<SceneObject> Document::ReadTemplate(const nlohmann::json& document, const std::string& documentName,
                                                     const AssetResolver& assets) {
   auto roots = ReadObjects(document, documentName, assets);
-  if (roots.size() != 1)
-    throw DocumentError("document '" + documentName + "': objects: a template holds exactly one object, not " +
-                        std::to_string(roots.size()));
+  if (roots.size() != 1) throw DocumentError(TemplateCountError(documentName, roots.size()));
   return std::move(roots.front());
+}
+
+void Document::Check(std::string_view text, const std::string& documentName, bool isTemplate) {
+  const nlohmann::json document = Parse(text, documentName);
+  const AssetResolver noAssets;
+  size_t roots = 0;
+  try {
+    roots = Reader(documentName, noAssets, true).Read(document).size();
+  } catch (const nlohmann::json::exception& e) {
+    throw DocumentError("document '" + documentName + "': " + e.what());
+  }
+  if (isTemplate && roots != 1) throw DocumentError(TemplateCountError(documentName, roots));
 }
 
 SceneSource Document::SceneFolder(std::filesystem::path folder, AssetResolver assets) {

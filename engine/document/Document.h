@@ -37,6 +37,11 @@ class Document {
   static std::unique_ptr<SceneObject> ReadTemplate(const nlohmann::json& document, const std::string& documentName,
                                                    const AssetResolver& assets = {});
 
+  // Reads a document's text (a template when isTemplate) against the registered component types
+  // and throws what ParseObjects or ReadTemplate would, but makes nothing: its components stand
+  // apart from any object and the world, so no hook runs. Assets are not looked up.
+  static void Check(std::string_view text, const std::string& documentName, bool isTemplate);
+
   // Objects nest at most this deep (a root is level 1); a deeper document is refused.
   static constexpr int kMaxDepth = 256;
 

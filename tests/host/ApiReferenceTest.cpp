@@ -72,6 +72,10 @@ TEST(ContentReference, ListsEveryFieldWithItsFormAndDefaultAndIsCurrent) {
            "| `text` | text | `\"\"` |  |",
            "| `raycastTarget` | true or false | `true` |  |",
            "| `sprite` | {\"asset\": name}, or null | `null` |  |",
+           // the asset payloads' members
+           "| `border` | [left, bottom, right, top] in pixels |  |",
+           "| `format` | text: one of ARGB32, RGB565, R8, ARGBHalf | `\"ARGB32\"` |  |",
+           "| `depth` | whole number: 0, 16 or 24 | `24` | depth buffer bits |",
        }) {
     EXPECT_NE(md.find(row), std::string::npos) << row;
   }

@@ -181,21 +181,8 @@ void ContentCatalog::ReadDocuments() {
     if (jsonText) continue;  // checked only; stored byte for byte
     DocumentReferences::Visit(asset.kind, document, asset.displayPath,
                               [&](std::string& reference, std::optional<AssetKind> expected, const std::string& where) {
-                                std::string name = AssetName::Lower(reference);
-                                if (name.rfind("assets/", 0) != 0) {
-                                  Engine::Log::WarningFormat(
-                                      "{0}: {1}: \"{2}\" is not a path below Assets/; left as written",
-                                      asset.displayPath, where, reference);
-                                  return;
-                                }
-                                const CatalogAsset* target = Find(name);
-                                if (!target)
-                                  throw PackError(asset.displayPath + ": " + where + ": refers to \"" + reference +
-                                                  "\", which is not in the content");
-                                if (expected && target->kind != *expected)
-                                  throw PackError(asset.displayPath + ": " + where + ": \"" + reference + "\" is a " +
-                                                  std::string(Engine::AssetKindName(target->kind)) + ", not a " +
-                                                  std::string(Engine::AssetKindName(*expected)));
+                                const CatalogAsset* target = Resolve(reference, expected, asset.displayPath, where);
+                                if (!target) return;
                                 reference = target->name;
                                 asset.references.push_back(target->name);
                               });
@@ -268,6 +255,24 @@ void ContentCatalog::PrepareFonts(const fs::path& contentDir,
     const std::vector<uint8_t> payload = Engine::Font::EncodePayload(font, fallbacks);
     asset.payload = std::string(payload.begin(), payload.end());
   }
+}
+
+const CatalogAsset* ContentCatalog::Resolve(const std::string& reference, std::optional<AssetKind> expected,
+                                            const std::string& displayPath, const std::string& where) const {
+  std::string name = AssetName::Lower(reference);
+  if (name.rfind("assets/", 0) != 0) {
+    Engine::Log::WarningFormat("{0}: {1}: \"{2}\" is not a path below Assets/; left as written", displayPath, where,
+                               reference);
+    return nullptr;
+  }
+  const CatalogAsset* target = Find(name);
+  if (!target)
+    throw PackError(displayPath + ": " + where + ": refers to \"" + reference + "\", which is not in the content");
+  if (expected && target->kind != *expected)
+    throw PackError(displayPath + ": " + where + ": \"" + reference + "\" is a " +
+                    std::string(Engine::AssetKindName(target->kind)) + ", not a " +
+                    std::string(Engine::AssetKindName(*expected)));
+  return target;
 }
 
 std::vector<const CatalogAsset*> ContentCatalog::AssetsOf(const std::string& bundle) const {

@@ -42,6 +42,11 @@ class ContentCatalog {
   // Every bundle's assets, ordered by name, in one pass over the catalog.
   std::map<std::string, std::vector<const CatalogAsset*>> AssetsByBundle() const;
   const CatalogAsset* Find(const std::string& name) const;
+  // The asset a document's reference names (any letter case), checked to be in the content and of
+  // the expected kind; throws PackError naming displayPath and where. None, with a warning, for a
+  // name outside Assets/.
+  const CatalogAsset* Resolve(const std::string& reference, std::optional<Engine::AssetKind> expected,
+                              const std::string& displayPath, const std::string& where) const;
   // The bytes stored for an asset: the payload the packer made, or the source file's bytes.
   static std::string PayloadOf(const CatalogAsset& asset);
   // The size of those bytes, as scanned (the source file is not read again).

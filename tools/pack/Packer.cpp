@@ -203,6 +203,9 @@ PackSummary Packer::Run() {
   const ContentCatalog catalog = ContentCatalog::Scan(settings.contentDir, config);
   const DependencyGraph graph = CheckDependencies(config, catalog);
   const std::vector<std::string> shippedFiles = ListShippedFiles(config);
+  if (options_.checkDocuments)
+    DocumentValidator::CheckContent(catalog, options_.contentDir / kShippedSource, shippedFiles,
+                                    options_.checkDocument ? options_.checkDocument : DocumentValidator::Module());
   std::optional<ManifestSigner> signer;
   if (!options_.signKeyFile.empty()) signer = ManifestSigner::FromKeyFile(options_.signKeyFile);
   PrepareOutputFolder(settings);

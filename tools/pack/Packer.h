@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/pack/DocumentValidator.h"
 #include "tools/pack/PackSummary.h"
 
 namespace Vestan::Pack {
@@ -34,6 +35,10 @@ struct PackOptions {
   // With a seed: a pack whose inputs (its bundles' sources, the settings) are those of the
   // earlier run into the same output folder is kept as it lies there instead of written again.
   bool reuseUnchangedPacks = false;
+  // Scenes and templates are checked as the host reads them (see DocumentValidator); off only
+  // for tests that ship a broken document on purpose.
+  bool checkDocuments = true;
+  DocumentValidator::Check checkDocument;  // empty: the checker module
   std::function<void(const PackProgress&)> progress;
 };
 

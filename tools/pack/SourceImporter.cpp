@@ -64,6 +64,13 @@ std::string SourceImporter::KnownExtensions() {
   return out;
 }
 
+std::string SourceImporter::ExtensionsOf(AssetKind kind) {
+  std::string out;
+  for (const auto& [e, of] : kExtensions)
+    if (of == kind) out += (out.empty() ? "`" : ", `") + std::string(e) + "`";
+  return out;
+}
+
 bool SourceImporter::IsDocument(AssetKind kind) {
   switch (kind) {
     case AssetKind::Text:

@@ -22,6 +22,8 @@ class SourceImporter {
                               std::optional<std::string>* kept = nullptr, uint64_t keepLimit = 0);
   // The extensions the packer knows, for error messages.
   static std::string KnownExtensions();
+  // The extensions of one kind's sources ("`.png`, `.jpg`"), for the content reference.
+  static std::string ExtensionsOf(Engine::AssetKind kind);
   // Whether the payload is a JSON document the packer reads (and rewrites references in).
   static bool IsDocument(Engine::AssetKind kind);
   static bool IsJsonText(const std::string& fileName);

@@ -200,12 +200,39 @@ TEST_F(DocumentTest, BadDocumentsNameTheDocumentAndThePlace) {
        "fields.stops[0]: expected an object of fields"},
   };
   for (const auto& c : cases) {
+    std::string read;
     try {
       Document::ParseObjects(c.text, "d.json");
       ADD_FAILURE() << "no error for " << c.text;
     } catch (const DocumentError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what() << "\nwanted: " << c.message;
+      read = e.what();
+      EXPECT_NE(read.find(c.message), std::string::npos) << read << "\nwanted: " << c.message;
     }
+    // The check the packer runs stops at the same fault, word for word.
+    try {
+      Document::Check(c.text, "d.json", false);
+      ADD_FAILURE() << "the check let through " << c.text;
+    } catch (const DocumentError& e) {
+      EXPECT_EQ(std::string(e.what()), read);
+    }
+  }
+}
+
+TEST_F(DocumentTest, CheckReadsASoundDocumentAndMakesNothing) {
+  World& world = World::Current();
+  const int before = world.ActiveScene().GetRootCount();
+  Document::Check(kScene, "main.json", false);
+  // An object's id stands for its transform and its components in the check too.
+  Document::Check(R"({"objects": [{"name": "a", "id": "a", "components": [{"type": "Spinner", "id": "s"}],
+                      "children": [{"name": "b", "components": [{"type": "Spinner",
+                        "fields": {"place": {"ref": "a"}, "partner": {"ref": "a"}}}]}]}]})",
+                  "refs.json", true);
+  EXPECT_EQ(world.ActiveScene().GetRootCount(), before);
+  try {
+    Document::Check(R"({"objects": [{"name": "a"}, {"name": "b"}]})", "two.prefab", true);
+    ADD_FAILURE() << "a template of two objects passed";
+  } catch (const DocumentError& e) {
+    EXPECT_STREQ(e.what(), "document 'two.prefab': objects: a template holds exactly one object, not 2");
   }
 }
 

@@ -40,6 +40,7 @@ class PackedContentTest : public Testing::StoreTest {
     options.contentDir = dir_ / "content";
     options.outputDir = dir_ / "out";
     options.seed = 7;
+    options.checkDocuments = false;  // the template is loaded as data only: "Label" is no type
     Vestan::Pack::Packer(options).Run();
 
     fs::copy(dir_ / "out/shipped", shipped(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);

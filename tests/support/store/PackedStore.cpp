@@ -24,6 +24,8 @@ void PackedStoreTest::Mount(const nlohmann::json& bundles) {
   options.contentDir = dir_ / "content";
   options.outputDir = dir_ / "out";
   options.seed = 3;
+  // These tests load what the game would, broken documents and test-only types included.
+  options.checkDocuments = false;
   Vestan::Pack::Packer(options).Run();
   fs::copy(dir_ / "out/shipped", shipped(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   Vestan::Core::AssetBundleLoader::Instance().Startup({shipped() + "/base.pack"});
