@@ -1,5 +1,6 @@
 #include "engine/core/MemoryCharge.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Engine {
@@ -23,6 +24,18 @@ void MemoryCharge::Resize(size_t bytes, const std::string& what) {
   else
     account_->Return(bytes_ - bytes);
   bytes_ = bytes;
+}
+
+void MemoryCharge::Change(size_t held, size_t bytes, const char* what) {
+  const std::shared_ptr<MemoryAccount>* active = MemoryAccount::Active();
+  if (!account_) {
+    if (!active) return;
+    account_ = *active;
+  }
+  size_t target = bytes_ - std::min(held, bytes_) + bytes;
+  // Outside the script's calls only what is given back counts: the engine is never refused.
+  if (!active) target = std::min(target, bytes_);
+  Resize(target, what);
 }
 
 }  // namespace Engine
