@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -37,6 +38,17 @@ template <class U>
 struct HeldBytes<std::optional<U>> {
   static constexpr bool holdsHeap = HeldBytes<U>::holdsHeap;
   static size_t Of(const std::optional<U>& value) { return value ? HeldBytes<U>::Of(*value) : 0; }
+};
+
+template <class K, class V, class C, class Al>
+struct HeldBytes<std::map<K, V, C, Al>> {
+  static constexpr bool holdsHeap = true;
+  static size_t Of(const std::map<K, V, C, Al>& map) {
+    // A tree node: its entry and three links and a colour.
+    size_t bytes = map.size() * (sizeof(std::pair<const K, V>) + 4 * sizeof(void*));
+    for (const auto& [key, value] : map) bytes += HeldBytes<K>::Of(key) + HeldBytes<V>::Of(value);
+    return bytes;
+  }
 };
 
 }  // namespace Engine

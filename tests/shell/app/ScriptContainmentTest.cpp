@@ -260,8 +260,9 @@ TEST_F(ScriptContainmentTest, NativePixelsTheScriptAsksForCountAgainstItsMemoryC
 TEST_F(ScriptContainmentTest, WhatTheEngineKeepsForTheScriptCountsAgainstItsMemoryCap) {
   struct Case {
     const char* name;
-    const char* park;  // run for i = 1 to 100000; `kept` holds what it returns
+    const char* park;  // run `times` times; `kept` holds the last 64 it returned
     const char* logged;
+    int times = 100;  // parks 100 MiB (or about 100 MiB of small things), past the 32 MiB cap
   } cases[] = {
       {"object names", "local o = Engine.SceneObject('o') o.name = big return o", "not enough memory for a name"},
       {"names given at creation", "return Engine.SceneObject(big)", "not enough memory for a name"},
@@ -273,27 +274,34 @@ TEST_F(ScriptContainmentTest, WhatTheEngineKeepsForTheScriptCountsAgainstItsMemo
        "not enough memory for a request body"},
       {"request headers", "local r = Engine.WebRequest.Get('http://127.0.0.1:9/') r:SetRequestHeader('X', big) return r",
        "not enough memory for a request header"},
+      {"records behind handles", "local c = Vestan.Support.Controller() c.name = big return c",
+       "not enough memory for the field 'name'"},
+      {"material parameters", "local m = Engine.Material('x') m:SetFloat(big, 1) return m",
+       "not enough memory for a material parameter"},
       {"settings",
        "local s = string.rep(big, 12) Vestan.Game.project = s Vestan.Game.version = s",
        "not enough memory for the setting 'version'"},
       // Small things without end: their handles are garbage, so Lua's own count stays low until the
       // things fill the cap; then either side may be the one refused.
-      {"scene objects", "Engine.SceneObject('o')", "not enough memory"},
-      {"components", "holder:AddComponent('Text')", "not enough memory"},
-      {"timers", "Vestan.Timer.After(1e6, nothing)", "not enough memory"},
-      {"event callbacks", "list.handleSelected:Add(nothing)", "not enough memory"},
+      {"scene objects", "Engine.SceneObject('o')", "not enough memory", 400000},
+      {"components", "holder:AddComponent('Text')", "not enough memory", 400000},
+      {"timers", "Vestan.Timer.After(1e6, nothing)", "not enough memory", 400000},
+      {"event callbacks", "list.handleSelected:Add(nothing)", "not enough memory", 400000},
+      {"a drawing's points", "board:AddPoint(Engine.Vector2(1, 2))", "not enough memory", 400000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedLogCapture log;
     ScriptBudget::Defaults() = {5, size_t(32) << 20};
-    Boot(Image(std::string("big = string.rep('x', 1 << 20)\n"
-                           "function nothing() end\n"
-                           "holder = Engine.SceneObject('holder')\n"
-                           "list = holder:AddComponent('Vestan.UI.ScrollList')\n"
-                           "kept = {}\n"
-                           "for i = 1, 1000000 do kept[i % 64 + 1] = (function() ") +
-               c.park + " end)() end"));
+    Boot(Image(
+        "big = string.rep('x', 1 << 20)\n"
+        "function nothing() end\n"
+        "holder = Engine.SceneObject('holder')\n"
+        "list = holder:AddComponent('Vestan.UI.ScrollList')\n"
+        "board = holder:AddComponent('Vestan.UI.PaintingBoard')\n"
+        "kept = {}\n"
+        "for i = 1, " +
+        std::to_string(c.times) + " do kept[i % 64 + 1] = (function() " + c.park + " end)() end"));
     World::Current().Run(3);
     EXPECT_TRUE(log->Contains(LogLevel::Error, c.logged)) << log->All().substr(0, 2000);
     EXPECT_EQ(Frames(), 3) << "the game goes on with the next frame";
