@@ -18,8 +18,8 @@ class Event {
   // One added while a script's native call runs counts against the script's memory cap.
   void Add(Callback callback, const void* key = nullptr) {
     if (!callback) return;
-    MemoryCharge charge = MemoryCharge::ForActiveScript();
-    if (charge.Counts()) charge.Resize(kEntryBytes, "an event callback");
+    MemoryCharge charge;
+    charge.Change(0, kEntryBytes, "an event callback");
     entries_.push_back({std::move(callback), key, std::move(charge)});
   }
   // Removes the callback added last with this key; false when none has it.

@@ -35,8 +35,8 @@ class MemoryAccount {
   void Return(size_t bytes) { inUse_ -= bytes; }
 
   // TryTake, or MemoryLimitError naming what the bytes were for ("a 64 x 64 texture"). Before it
-  // refuses, the reclaim step (when set) runs once and the bytes are tried again.
-  void Take(size_t bytes, const std::string& what);
+  // refuses, the reclaim step (when set and asked for) runs once and the bytes are tried again.
+  void Take(size_t bytes, const std::string& what, bool reclaim = true);
   // What frees the memory the script no longer reaches (its garbage, the pictures it dropped),
   // which otherwise waits for the next sweep. Not run for the Lua allocator's own blocks.
   void SetReclaim(std::function<void()> reclaim) { reclaim_ = std::move(reclaim); }

@@ -18,9 +18,12 @@ MemoryCharge& MemoryCharge::operator=(MemoryCharge&& other) noexcept {
 }
 
 void MemoryCharge::Resize(size_t bytes, const std::string& what) {
-  if (!account_) return;
+  if (account_) ResizeTo(bytes, what, true);
+}
+
+void MemoryCharge::ResizeTo(size_t bytes, const std::string& what, bool reclaim) {
   if (bytes > bytes_)
-    account_->Take(bytes - bytes_, what);
+    account_->Take(bytes - bytes_, what, reclaim);
   else
     account_->Return(bytes_ - bytes);
   bytes_ = bytes;
@@ -35,7 +38,7 @@ void MemoryCharge::Change(size_t held, size_t bytes, const char* what) {
   size_t target = bytes_ - std::min(held, bytes_) + bytes;
   // Outside the script's calls only what is given back counts: the engine is never refused.
   if (!active) target = std::min(target, bytes_);
-  Resize(target, what);
+  ResizeTo(target, what, false);
 }
 
 }  // namespace Engine

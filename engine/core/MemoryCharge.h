@@ -36,13 +36,17 @@ class MemoryCharge {
   // name, a text): counted on the running script's account, which a charge that counts nothing
   // yet takes on. MemoryLimitError before the holder copies anything when it does not fit.
   // While no native call of the script runs, the engine's own changes are not counted and never
-  // refused; what shrinks is given back.
+  // refused; what shrinks is given back. Unlike Resize it never runs the account's reclaim step:
+  // a change may come deep in the engine's work (a label's text in a language switch, an object
+  // while a template is copied), where collecting would run the script's finalizers midway.
   void Change(size_t held, size_t bytes, const char* what);
 
   bool Counts() const { return account_ != nullptr; }
   size_t Bytes() const { return bytes_; }
 
  private:
+  void ResizeTo(size_t bytes, const std::string& what, bool reclaim);
+
   std::shared_ptr<MemoryAccount> account_;
   size_t bytes_ = 0;
 };

@@ -9,8 +9,8 @@ int32_t NextInstanceID() {
 }
 }  // namespace
 
-Object::Object() : charge_(MemoryCharge::ForActiveScript()), instanceID_(NextInstanceID()) {
-  if (charge_.Counts()) charge_.Resize(kBytes, "an object");
+Object::Object() : instanceID_(NextInstanceID()) {
+  ChargeHeld(0, kBytes, "an object");
   life_ = std::make_shared<LifeToken>();
 }
 

@@ -74,7 +74,7 @@ const char kEmptyBody[] = "";
 
 }  // namespace
 
-WebRequest::WebRequest(std::string method, std::string url) : sendCharge_(MemoryCharge::ForActiveScript()) {
+WebRequest::WebRequest(std::string method, std::string url) {
   sendCharge_.Change(0, kBytes + url.size(), "a web request");
   method_ = std::move(method);
   url_ = Url::FromPathOrAddress(url);

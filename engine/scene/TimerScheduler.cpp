@@ -18,8 +18,8 @@ void TimerHandle::Cancel() {
 
 TimerHandle TimerScheduler::Add(const Behaviour* owner, std::function<void()> callback, double firstDelay,
                                 double period) {
-  MemoryCharge charge = MemoryCharge::ForActiveScript();
-  charge.Resize(TimerState::kBytes, "a timer");
+  MemoryCharge charge;
+  charge.Change(0, TimerState::kBytes, "a timer");
   auto s = std::make_shared<TimerState>();
   s->charge = std::move(charge);
   s->owner = owner;
