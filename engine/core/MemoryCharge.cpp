@@ -29,7 +29,7 @@ void MemoryCharge::ResizeTo(size_t bytes, const std::string& what, bool reclaim)
   bytes_ = bytes;
 }
 
-void MemoryCharge::Change(size_t held, size_t bytes, const char* what) {
+void MemoryCharge::ChangeCounted(size_t held, size_t bytes, const char* what) {
   const std::shared_ptr<MemoryAccount>* active = MemoryAccount::Active();
   if (!account_) {
     if (!active) return;

@@ -39,12 +39,16 @@ class MemoryCharge {
   // refused; what shrinks is given back. Unlike Resize it never runs the account's reclaim step:
   // a change may come deep in the engine's work (a label's text in a language switch, an object
   // while a template is copied), where collecting would run the script's finalizers midway.
-  void Change(size_t held, size_t bytes, const char* what);
+  void Change(size_t held, size_t bytes, const char* what) {
+    // Most objects are the engine's own, made outside the script's calls: nothing to count.
+    if (account_ || MemoryAccount::Active()) ChangeCounted(held, bytes, what);
+  }
 
   bool Counts() const { return account_ != nullptr; }
   size_t Bytes() const { return bytes_; }
 
  private:
+  void ChangeCounted(size_t held, size_t bytes, const char* what);
   void ResizeTo(size_t bytes, const std::string& what, bool reclaim);
 
   std::shared_ptr<MemoryAccount> account_;
