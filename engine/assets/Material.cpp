@@ -3,10 +3,13 @@
 namespace Engine {
 
 Material::Material(std::string name, std::string shaderName)
-    : Asset(std::move(name)), shaderName_(std::move(shaderName)) {}
+    : Asset(std::move(name)) {
+  SetShaderName(std::move(shaderName));
+}
 
 std::shared_ptr<Material> Material::Copy() const {
   auto copy = std::make_shared<Material>(GetName(), shaderName_);
+  copy->ChargeHeld(0, ParameterBytes(), "a material's parameters");
   copy->floats_ = floats_;
   copy->colors_ = colors_;
   copy->textures_ = textures_;
@@ -33,9 +36,23 @@ std::shared_ptr<Texture2D> Material::GetTexture(std::string_view name) const {
 
 void Material::SetTexture(std::string_view name, std::shared_ptr<Texture2D> texture) {
   if (texture)
-    textures_[std::string(name)] = std::move(texture);
-  else
-    textures_.erase(std::string(name));
+    Put(textures_, name, std::move(texture));
+  else if (textures_.erase(std::string(name)))
+    ChargeHeld(EntryBytes(name), 0, "a material parameter");
+}
+
+size_t Material::ParameterBytes() const {
+  size_t bytes = 0;
+  auto add = [&bytes](const auto& map) {
+    for (const auto& entry : map) bytes += EntryBytes(entry.first);
+  };
+  add(floats_);
+  add(colors_);
+  add(textures_);
+  add(vectors_);
+  add(matrices_);
+  add(renderTextures_);
+  return bytes;
 }
 
 Vector4 Material::GetVector(std::string_view name) const {

@@ -29,17 +29,20 @@ class Material : public Asset {
   std::shared_ptr<Material> Copy() const;
 
   const std::string& shaderName() const { return shaderName_; }
-  void SetShaderName(std::string name) { shaderName_ = std::move(name); }
+  void SetShaderName(std::string name) {
+    ChargeHeld(shaderName_.size(), name.size(), "a shader name");
+    shaderName_ = std::move(name);
+  }
 
   bool HasFloat(std::string_view name) const { return floats_.count(std::string(name)) > 0; }
   // 0 when not set.
   float GetFloat(std::string_view name) const;
-  void SetFloat(std::string_view name, float value) { floats_[std::string(name)] = value; }
+  void SetFloat(std::string_view name, float value) { Put(floats_, name, value); }
 
   bool HasColor(std::string_view name) const { return colors_.count(std::string(name)) > 0; }
   // White when not set.
   Color GetColor(std::string_view name) const;
-  void SetColor(std::string_view name, Color value) { colors_[std::string(name)] = value; }
+  void SetColor(std::string_view name, Color value) { Put(colors_, name, value); }
   Color color() const { return GetColor(kColor); }
   void SetColor(Color value) { SetColor(kColor, value); }
 
@@ -51,7 +54,7 @@ class Material : public Asset {
   bool HasVector(std::string_view name) const { return vectors_.count(std::string(name)) > 0; }
   // Zero when not set.
   Vector4 GetVector(std::string_view name) const;
-  void SetVector(std::string_view name, Vector4 value) { vectors_[std::string(name)] = value; }
+  void SetVector(std::string_view name, Vector4 value) { Put(vectors_, name, value); }
   bool HasMatrix(std::string_view name) const { return matrices_.count(std::string(name)) > 0; }
   // Identity when not set.
   Matrix4x4 GetMatrix(std::string_view name) const;
@@ -74,6 +77,21 @@ class Material : public Asset {
   }
 
  private:
+  // A parameter's map node and its name, counted against the script's cap for those it sets.
+  static size_t EntryBytes(std::string_view name) { return 64 + name.size(); }
+  size_t ParameterBytes() const;
+  template <class Map, class V>
+  void Put(Map& map, std::string_view name, V value) {
+    std::string key(name);
+    auto it = map.find(key);
+    if (it != map.end()) {
+      it->second = std::move(value);
+      return;
+    }
+    ChargeHeld(0, EntryBytes(key), "a material parameter");
+    map.emplace(std::move(key), std::move(value));
+  }
+
   std::string shaderName_;
   std::map<std::string, float> floats_;
   std::map<std::string, Color> colors_;

@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/MemoryCharge.h"
+
 namespace Engine {
 
 // An ordered list of callbacks that the script can Add to and Remove from. Each callback may
@@ -13,8 +15,12 @@ class Event {
  public:
   using Callback = std::function<void(A...)>;
 
+  // One added while a script's native call runs counts against the script's memory cap.
   void Add(Callback callback, const void* key = nullptr) {
-    if (callback) entries_.push_back({std::move(callback), key});
+    if (!callback) return;
+    MemoryCharge charge;
+    charge.Change(0, kEntryBytes, "an event callback");
+    entries_.push_back({std::move(callback), key, std::move(charge)});
   }
   // Removes the callback added last with this key; false when none has it.
   bool Remove(const void* key) {
@@ -40,9 +46,12 @@ class Event {
   }
 
  private:
+  // An entry and the callback's own state, about.
+  static constexpr size_t kEntryBytes = 128;
   struct Entry {
     Callback callback;
     const void* key;
+    MemoryCharge charge;
   };
   std::vector<Entry> entries_;
 };

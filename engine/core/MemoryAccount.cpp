@@ -11,9 +11,9 @@ std::string Shown(size_t bytes) {
 }
 }  // namespace
 
-void MemoryAccount::Take(size_t bytes, const std::string& what) {
+void MemoryAccount::Take(size_t bytes, const std::string& what, bool reclaim) {
   if (TryTake(bytes)) return;
-  if (reclaim_ && !reclaiming_) {
+  if (reclaim && reclaim_ && !reclaiming_) {
     reclaiming_ = true;
     try {
       reclaim_();

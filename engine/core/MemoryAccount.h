@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/core/Error.h"
 
@@ -33,13 +35,24 @@ class MemoryAccount {
   void Return(size_t bytes) { inUse_ -= bytes; }
 
   // TryTake, or MemoryLimitError naming what the bytes were for ("a 64 x 64 texture"). Before it
-  // refuses, the reclaim step (when set) runs once and the bytes are tried again.
-  void Take(size_t bytes, const std::string& what);
+  // refuses, the reclaim step (when set and asked for) runs once and the bytes are tried again.
+  void Take(size_t bytes, const std::string& what, bool reclaim = true);
   // What frees the memory the script no longer reaches (its garbage, the pictures it dropped),
   // which otherwise waits for the next sweep. Not run for the Lua allocator's own blocks.
   void SetReclaim(std::function<void()> reclaim) { reclaim_ = std::move(reclaim); }
 
+  // The account of the script whose native function runs on this thread: what the engine makes
+  // or keeps at its request then (objects, names, texts, timers, request bodies) counts against
+  // it. None while the engine works on its own. ScriptBudget sets it around each native call.
+  static const std::shared_ptr<MemoryAccount>* Active() { return active_; }
+  // Returns the one it replaces, for the caller to put back.
+  static const std::shared_ptr<MemoryAccount>* SetActive(const std::shared_ptr<MemoryAccount>* account) {
+    return std::exchange(active_, account);
+  }
+
  private:
+  static inline thread_local const std::shared_ptr<MemoryAccount>* active_ = nullptr;
+
   bool TryTakeUnder(size_t ceiling, size_t bytes) {
     if (limit_ && (inUse_ >= ceiling || bytes > ceiling - inUse_)) return false;
     inUse_ += bytes;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/MemoryCharge.h"
+
 namespace Engine {
 
 enum class HideFlags : uint32_t {
@@ -36,7 +38,17 @@ class Object {
   // Unique for the run; never reused.
   int32_t GetInstanceID() const { return instanceID_; }
   const std::string& GetName() const { return name_; }
-  virtual void SetName(std::string name) { name_ = std::move(name); }
+  virtual void SetName(std::string name);
+
+  // What this object holds for the script: made while a native call of the script runs, it is
+  // counted against the script's memory cap from the start (kBytes for the object itself), and so
+  // is the script's data stored into it (ChargeHeld). Given back when the object goes.
+  // kBytes is a little more than a scene object, its transform and a component take, each, with
+  // their bookkeeping in the world.
+  static constexpr size_t kBytes = 320;
+  // Script data this object keeps changes from `held` to `bytes` bytes (see MemoryCharge::Change):
+  // MemoryLimitError, before anything is copied, when it does not fit under the cap.
+  void ChargeHeld(size_t held, size_t bytes, const char* what) { charge_.Change(held, bytes, what); }
 
   HideFlags hideFlags = HideFlags::None;
 
@@ -46,6 +58,7 @@ class Object {
   virtual std::shared_ptr<Object> SharedHandle() { return nullptr; }
 
  private:
+  MemoryCharge charge_;
   int32_t instanceID_;
   std::string name_;
   std::shared_ptr<LifeToken> life_;

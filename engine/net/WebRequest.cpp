@@ -74,8 +74,11 @@ const char kEmptyBody[] = "";
 
 }  // namespace
 
-WebRequest::WebRequest(std::string method, std::string url)
-    : method_(std::move(method)), url_(Url::FromPathOrAddress(url)) {}
+WebRequest::WebRequest(std::string method, std::string url) {
+  sendCharge_.Change(0, kBytes + url.size(), "a web request");
+  method_ = std::move(method);
+  url_ = Url::FromPathOrAddress(url);
+}
 
 WebRequest::~WebRequest() {
   if (transfer_) {
@@ -115,20 +118,27 @@ void WebRequest::SetRequestHeader(std::string name, std::string value) {
   CheckNotSent();
   for (auto& header : headers_) {
     if (strcasecmp(header.first.c_str(), name.c_str()) == 0) {
+      sendCharge_.Change(header.second.size(), value.size(), "a request header");
       header.second = std::move(value);
       return;
     }
   }
+  sendCharge_.Change(0, sizeof(headers_[0]) + name.size() + value.size(), "a request header");
   headers_.emplace_back(std::move(name), std::move(value));
 }
 
 void WebRequest::SetBody(std::vector<uint8_t> body) {
   CheckNotSent();
+  sendCharge_.Change(body_.size(), body.size(), "a request body");
   body_ = std::move(body);
 }
 
 void WebRequest::AddFormSection(FormSection section) {
   CheckNotSent();
+  sendCharge_.Change(0,
+                     sizeof(section) + section.name.size() + section.data.size() + section.fileName.size() +
+                         section.contentType.size(),
+                     "a form section");
   form_.push_back(std::move(section));
 }
 

@@ -81,6 +81,10 @@ class WebRequest : public AsyncOperation {
   // the script makes) while the request lives; a body that outgrows it fails the request with
   // "not enough memory ...". Set before Send.
   void ChargeTo(std::shared_ptr<MemoryAccount> account);
+  // A request made while a script's native call runs counts against that script's cap too: the
+  // request itself (kBytes, its transfer included) and what it holds to send (address, headers,
+  // body, form sections), refused with MemoryLimitError before they are stored.
+  static constexpr size_t kBytes = 8192;
 
   // Starts the transfer; throws Engine::Error when called twice.
   void Send();
@@ -168,6 +172,7 @@ class WebRequest : public AsyncOperation {
   std::string error_;
   long responseCode_ = 0;
   uint64_t received_ = 0;
+  MemoryCharge sendCharge_;  // the request and what it sends
   MemoryCharge dataCharge_;
   std::vector<uint8_t> data_;
   std::string statusLine_;

@@ -81,8 +81,14 @@ class Camera : public Behaviour {
   // Draws the camera now (also when disabled).
   void Render();
   // Every object then draws with this shader (empty: their own).
-  void SetReplacementShader(std::string shaderName) { replacementShader_ = std::move(shaderName); }
-  void ResetReplacementShader() { replacementShader_.clear(); }
+  void SetReplacementShader(std::string shaderName) {
+    ChargeHeld(replacementShader_.size(), shaderName.size(), "a shader name");
+    replacementShader_ = std::move(shaderName);
+  }
+  void ResetReplacementShader() {
+    ChargeHeld(replacementShader_.size(), 0, "a shader name");
+    replacementShader_.clear();
+  }
   const std::string& GetReplacementShader() const { return replacementShader_; }
   // Render once with a replacement shader.
   void RenderWithShader(const std::string& shaderName);

@@ -18,7 +18,10 @@ void TimerHandle::Cancel() {
 
 TimerHandle TimerScheduler::Add(const Behaviour* owner, std::function<void()> callback, double firstDelay,
                                 double period) {
+  MemoryCharge charge;
+  charge.Change(0, TimerState::kBytes, "a timer");
   auto s = std::make_shared<TimerState>();
+  s->charge = std::move(charge);
   s->owner = owner;
   s->callback = std::move(callback);
   s->next = Time::time() + std::max(0.0, firstDelay);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/MemoryCharge.h"
+
 namespace Engine {
 
 class Behaviour;
@@ -14,6 +16,10 @@ struct TimerState {
   double next = 0;
   double period = 0;  // 0: fires once
   bool cancelled = false;
+  // Set while a script's native call runs: the timer counts against its memory cap.
+  MemoryCharge charge;
+  // The state, its callback and its place in the list, about.
+  static constexpr size_t kBytes = 256;
 };
 
 class TimerHandle {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/core/Event.h"
+#include "engine/core/HeldBytes.h"
+#include "engine/core/MemoryCharge.h"
 #include "engine/core/Object.h"
 #include "engine/script/BindingRegistry.h"
 #include "engine/script/DelegateRegistry.h"
@@ -100,9 +102,19 @@ class ClassBuilder {
   template <class C, class M>
   ClassBuilder& Field(const std::string& name, M C::*member) {
     static_assert(std::is_base_of_v<C, T>, "the field belongs to another class");
-    Property(
-        name, [member](const T& self) -> const M& { return self.*member; },
-        [member](T& self, const M& value) { self.*member = value; });
+    if constexpr (isObject && HeldBytes<M>::holdsHeap) {
+      // What the script stores counts against its cap for as long as the object keeps it.
+      Property(
+          name, [member](const T& self) -> const M& { return self.*member; },
+          [member, what = "the field '" + name + "'"](T& self, const M& value) {
+            self.ChargeHeld(HeldBytes<M>::Of(self.*member), HeldBytes<M>::Of(value), what.c_str());
+            self.*member = value;
+          });
+    } else {
+      Property(
+          name, [member](const T& self) -> const M& { return self.*member; },
+          [member](T& self, const M& value) { self.*member = value; });
+    }
     FindDoc(MemberDoc::Kind::Property, name).kind = MemberDoc::Kind::Field;
     return *this;
   }
@@ -173,8 +185,20 @@ class ClassBuilder {
   }
   template <class M>
   ClassBuilder& StaticField(const std::string& name, M* variable) {
-    return StaticProperty(
-        name, [variable]() -> const M& { return *variable; }, [variable](const M& value) { *variable = value; });
+    if constexpr (HeldBytes<M>::holdsHeap) {
+      // One value for the whole run: what the script stored counts until it stores another or
+      // the domain (which holds this setter) goes.
+      auto charge = std::make_shared<MemoryCharge>();
+      return StaticProperty(
+          name, [variable]() -> const M& { return *variable; },
+          [variable, charge, what = "the setting '" + name + "'"](const M& value) {
+            charge->Change(charge->Bytes(), HeldBytes<M>::Of(value), what.c_str());
+            *variable = value;
+          });
+    } else {
+      return StaticProperty(
+          name, [variable]() -> const M& { return *variable; }, [variable](const M& value) { *variable = value; });
+    }
   }
   template <class... A>
   ClassBuilder& StaticEvent(const std::string& name, Engine::Event<A...>* event) {

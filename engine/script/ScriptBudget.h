@@ -117,17 +117,19 @@ class ScriptBudget {
   // to the cap again: a native function's wrapper raises the error once its frames are gone,
   // and the next script code meets the plain cap. Calls back into the script (deeper entries)
   // keep the plain cap. Begin and End bracket one native function; a budget of another
-  // allocator's state is none.
+  // allocator's state is none. Meanwhile the domain's account is the active one: what the engine
+  // makes and keeps for the call counts against the cap (MemoryAccount::Active).
   struct NativeCall {
     ScriptBudget* budget = nullptr;
     uint32_t outerDepth = 0;
     bool outerOverdrawn = false;
+    const std::shared_ptr<MemoryAccount>* outerActive = nullptr;
   };
   static NativeCall BeginNative(lua_State* L) {
     void* ud = nullptr;
     if (lua_getallocf(L, &ud) != Allocate) return {};
     auto* budget = static_cast<ScriptBudget*>(ud);
-    NativeCall call{budget, budget->nativeDepth_, budget->overdrawn_};
+    NativeCall call{budget, budget->nativeDepth_, budget->overdrawn_, MemoryAccount::SetActive(&budget->memory_)};
     budget->nativeDepth_ = budget->depth_;
     budget->overdrawn_ = false;
     return call;
@@ -138,6 +140,7 @@ class ScriptBudget {
     bool overdrawn = call.budget->overdrawn_;
     call.budget->nativeDepth_ = call.outerDepth;
     call.budget->overdrawn_ = call.outerOverdrawn;
+    MemoryAccount::SetActive(call.outerActive);
     return overdrawn;
   }
 

@@ -32,7 +32,10 @@ class Text : public Graphic {
   }
 
   const std::string& GetText() const { return text_; }
-  void SetText(std::string text) { text_ = std::move(text); }
+  void SetText(std::string text) {
+    ChargeHeld(text_.size(), text.size(), "a text");
+    text_ = std::move(text);
+  }
   const std::shared_ptr<Font>& GetFont() const { return font_; }
   void SetFont(std::shared_ptr<Font> font) { font_ = std::move(font); }
   int GetFontSize() const { return fontSize_; }

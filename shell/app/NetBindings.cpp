@@ -3,8 +3,10 @@
 #include <memory>
 #include <optional>
 
+#include "engine/core/HeldBytes.h"
 #include "engine/platform/ContentFiles.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/script/ChargedHandle.h"
 #include "engine/script/ClassBuilder.h"
 #include "engine/script/ScriptDomain.h"
 #include "shell/core/ScriptAssets.h"
@@ -63,10 +65,17 @@ void NetBindings::Install(Engine::ScriptDomain& domain) {
       .Property("method", [](const RequestHandle& r) { return r->GetMethod(); });
 
   Engine::ClassBuilder<EncryptionHandle>(domain, "Vestan.NetWorkEncryption")
-      .Constructor([] { return std::make_shared<NetWorkEncryption>(); })
+      .Constructor([] {
+        return Engine::ChargedHandle::Make(std::make_shared<NetWorkEncryption>(), sizeof(NetWorkEncryption),
+                                           "a scrambler");
+      })
       .Property(
           "keys", [](const EncryptionHandle& e) { return e->keys; },
-          [](EncryptionHandle& e, const std::optional<NetWorkEncryption::KeyTable>& keys) { e->keys = keys; })
+          [](EncryptionHandle& e, const std::optional<NetWorkEncryption::KeyTable>& keys) {
+            using Held = Engine::HeldBytes<std::optional<NetWorkEncryption::KeyTable>>;
+            Engine::ChargedHandle::Change(e, Held::Of(e->keys), Held::Of(keys), "a key table");
+            e->keys = keys;
+          })
       .Method("GetBytes",
               [](EncryptionHandle& e, const std::optional<std::string>& input) { return e->GetBytes(input); });
 

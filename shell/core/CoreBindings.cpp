@@ -1,5 +1,6 @@
 #include "shell/core/CoreBindings.h"
 
+#include "engine/core/MemoryCharge.h"
 #include "engine/platform/ContentFiles.h"
 #include "engine/platform/Paths.h"
 #include "engine/script/ClassBuilder.h"
@@ -56,7 +57,11 @@ void CoreBindings::Install(Engine::ScriptDomain& domain) {
     if (std::string_view(name) == "WebCache")
       loader.StaticProperty(
           name, [] { return Loader::WebCache; },
-          [](const std::string& folder) { Loader::WebCache = ContentFiles::DataSubfolder(folder); });
+          [charge = std::make_shared<Engine::MemoryCharge>()](const std::string& folder) {
+            std::string checked = ContentFiles::DataSubfolder(folder);
+            charge->Change(charge->Bytes(), checked.size(), "the setting 'WebCache'");
+            Loader::WebCache = std::move(checked);
+          });
     else
       loader.StaticField(name, &setting);
   });

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/HeldBytes.h"
 #include "engine/core/Time.h"
 #include "engine/scene/SceneObject.h"
 
@@ -16,6 +17,9 @@ std::string Fill(std::string format, const std::string& value) {
 }  // namespace
 
 void FPS::SetDebugTextFormat(std::optional<std::string> format) {
+  // Twice: the format and the text it fills in every frame.
+  ChargeHeld(2 * Engine::HeldBytes<std::optional<std::string>>::Of(textFormat),
+             2 * Engine::HeldBytes<std::optional<std::string>>::Of(format), "a text format");
   textFormat = std::move(format);
   if (textFormat && text) text->GetSceneObject()->SetActive(true);
 }

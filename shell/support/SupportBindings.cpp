@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "engine/core/HeldBytes.h"
 #include "engine/platform/ContentFiles.h"
+#include "engine/script/ChargedHandle.h"
 #include "engine/script/ClassBuilder.h"
 #include "shell/core/AssetCollection.h"
 #include "shell/support/AssetUpdate.h"
@@ -25,6 +27,13 @@ void CheckDownload(const std::optional<std::string>& url, const std::optional<st
     Engine::ContentFiles::ForWrite(*filename);
     Engine::ContentFiles::ForWrite(*filename + Core::AssetCollection::DesExt);
   }
+}
+
+// Each table the script holds is a copy of its own.
+std::shared_ptr<I18NLoader> Charged(std::shared_ptr<I18NLoader> table) {
+  size_t bytes = sizeof(I18NLoader) + Engine::HeldBytes<std::string>::Of(table->name()) +
+                 Engine::HeldBytes<I18NLoader::Table>::Of(table->data());
+  return Engine::ChargedHandle::Make(std::move(table), bytes, "a language table");
 }
 }  // namespace
 
@@ -51,10 +60,10 @@ void SupportBindings::Install(Engine::ScriptDomain& domain) {
   using TableHandle = std::shared_ptr<I18NLoader>;
   using Args = std::optional<std::vector<std::string>>;
   Engine::ClassBuilder<TableHandle>(domain, "Vestan.Support.I18NLoader")
-      .Constructor([](const std::string& name) { return std::make_shared<I18NLoader>(name); })
+      .Constructor([](const std::string& name) { return Charged(std::make_shared<I18NLoader>(name)); })
       .StaticMethod("Get",
                     [](const std::string& dir, const Text& lang, const std::string& filename) {
-                      return std::make_shared<I18NLoader>(I18NLoader::Get(dir, lang, filename));
+                      return Charged(std::make_shared<I18NLoader>(I18NLoader::Get(dir, lang, filename)));
                     })
       .Method("Load", [](const TableHandle& t, const std::string& key) { return t->Load(key); })
       .Method("Load",

@@ -40,11 +40,13 @@ Vector2 PrimaryPosition() {
 PaintingBoard::PaintingBoard() { SetColor(Engine::Color::black()); }
 
 void PaintingBoard::Erase() {
+  ChargeHeld(points.size() * kPointBytes, 0, "a point");
   points.clear();
   SetVerticesDirty();
 }
 
 void PaintingBoard::AddPoint(Vector2 p) {
+  ChargeHeld(0, kPointBytes, "a point");
   points.push_back(p);
   SetVerticesDirty();
 }

@@ -43,6 +43,8 @@ class PaintingBoard : public Engine::MeshGraphic {
   bool onlyOneChance = true;
   // In the board's local space, in recording order.
   std::vector<Engine::Vector2> points;
+  // A point added by AddPoint and its share of the drawn stroke, counted against the script's cap.
+  static constexpr size_t kPointBytes = 192;
   // Measured before the first frame: the canvas's scale and half the screen size in pixels.
   float screenScale = 0;
   float screenOffsetX = 0;

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/HeldBytes.h"
 #include "engine/render/Camera.h"
+#include "engine/script/ChargedHandle.h"
 #include "engine/script/ClassBuilder.h"
 #include "engine/script/LuaValue.h"
 #include "engine/script/SceneBindings.h"
@@ -55,7 +57,11 @@ struct ControllerFields {
   void operator()(std::string_view name, M Support::Controller::*member) {
     builder.Property(
         std::string(name), [member](const ControllerHandle& c) -> const M& { return (*c).*member; },
-        [member](ControllerHandle& c, const M& value) { (*c).*member = value; });
+        [member, what = "the field '" + std::string(name) + "'"](ControllerHandle& c, const M& value) {
+          Engine::ChargedHandle::Change(c, Engine::HeldBytes<M>::Of((*c).*member), Engine::HeldBytes<M>::Of(value),
+                                        what.c_str());
+          (*c).*member = value;
+        });
   }
 };
 
@@ -68,9 +74,19 @@ void BindControllers(Engine::ScriptDomain& domain) {
   ClassBuilder<ControllerHandle> controller(domain, "Vestan.Support.Controller");
   ControllerFields fields{controller};
   Support::Controller::Fields(fields);
-  controller.Constructor([] { return std::make_shared<Support::Controller>(); })
+  controller
+      .Constructor([] {
+        auto made = std::make_shared<Support::Controller>();
+        size_t bytes = sizeof(Support::Controller) + made->name.size();
+        return Engine::ChargedHandle::Make(std::move(made), bytes, "a controller");
+      })
       .Method("GetState", [](ControllerHandle& c) { return c->GetState(); })
-      .Method("SetState", [](ControllerHandle& c, const Text& state) { c->SetState(state); })
+      .Method("SetState",
+              [](ControllerHandle& c, const Text& state) {
+                Engine::ChargedHandle::Change(c, Engine::HeldBytes<Text>::Of(c->_state), Engine::HeldBytes<Text>::Of(state),
+                                              "a state");
+                c->SetState(state);
+              })
       .Method("OnStateChanged", [](ControllerHandle& c) { c->OnStateChanged(); })
       .Method("Play", [](ControllerHandle& c) { c->Play(); })
       .Method("ShowAll", [](ControllerHandle& c) { c->ShowAll(); });

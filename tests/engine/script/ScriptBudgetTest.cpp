@@ -176,6 +176,39 @@ TEST(ScriptBudget, LuaAndNativeChargesShareTheDomainsCap) {
   EXPECT_THROW(MemoryCharge(domain.Budget().Memory()).Resize(size_t(5) << 20, "a buffer"), MemoryLimitError);
 }
 
+// What the engine keeps while a native function of the script runs counts against the domain's
+// cap and is refused past it; the engine's own changes outside such calls are neither counted
+// nor refused, and what shrinks is given back wherever it happens.
+TEST(ScriptBudget, ChargesChangeOnTheRunningScriptsAccountOnly) {
+  ScriptDomain domain;
+  MemoryCharge held;
+  auto keep = std::make_shared<NativeFunction>("keep", NativeFunction::Kind::Function);
+  keep->AddOverload(1, [&held](lua_State* L) {
+    held.Change(held.Bytes(), static_cast<size_t>(lua_tointeger(L, 1)), "a kept text");
+    return 0;
+  });
+  NativeFunction::Push(domain.State(), keep);
+  lua_setglobal(domain.State(), "keep");
+  size_t base = domain.Budget().MemoryInUse();
+  domain.SetMemoryLimit(base + (size_t(4) << 20));
+
+  domain.Run("keep(2 << 20)", "case");
+  EXPECT_EQ(held.Bytes(), size_t(2) << 20);
+  EXPECT_GE(domain.Budget().MemoryInUse(), base + (size_t(2) << 20));
+  EXPECT_NE(ErrorOf(domain, "keep(8 << 20)").find("not enough memory for a kept text (6.0 MiB)"), std::string::npos);
+  EXPECT_EQ(held.Bytes(), size_t(2) << 20) << "a refused change holds what it held";
+
+  EXPECT_EQ(MemoryAccount::Active(), nullptr) << "no call runs";
+  held.Change(held.Bytes(), size_t(64) << 20, "the engine's own text");
+  EXPECT_EQ(held.Bytes(), size_t(2) << 20);
+  size_t before = domain.Budget().MemoryInUse();
+  held.Change(held.Bytes(), size_t(1) << 20, "the engine's own text");
+  EXPECT_EQ(before - domain.Budget().MemoryInUse(), size_t(1) << 20);
+  MemoryCharge engines;
+  engines.Change(0, size_t(64) << 20, "the engine's own text");
+  EXPECT_FALSE(engines.Counts());
+}
+
 // A native function whose result does not fit under the cap fails with Lua's memory error, and
 // the error skips none of its C++ frames: what the function held is freed, every time.
 TEST(ScriptBudget, ANativeFunctionPastTheCapFailsWithItsFramesUnwound) {

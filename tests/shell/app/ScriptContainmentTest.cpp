@@ -254,6 +254,88 @@ TEST_F(ScriptContainmentTest, NativePixelsTheScriptAsksForCountAgainstItsMemoryC
   }
 }
 
+// Everything the engine makes or keeps at the script's request counts against the script's cap:
+// each attack parks copies of one 1 MiB text (or makes small things without end) and is refused
+// at the cap with the error, while the frames go on.
+TEST_F(ScriptContainmentTest, WhatTheEngineKeepsForTheScriptCountsAgainstItsMemoryCap) {
+  struct Case {
+    const char* name;
+    const char* park;  // run `times` times; `kept` holds the last 64 it returned
+    const char* logged;
+    int times = 100;  // parks 100 MiB (or about 100 MiB of small things), past the 32 MiB cap
+  } cases[] = {
+      {"object names", "local o = Engine.SceneObject('o') o.name = big return o", "not enough memory for a name"},
+      {"names given at creation", "return Engine.SceneObject(big)", "not enough memory for a name"},
+      {"texts", "local t = Engine.SceneObject('o'):AddComponent('Text') t.text = big return t",
+       "not enough memory for a text"},
+      {"string fields", "local t = Engine.SceneObject('o'):AddComponent('Vestan.Trigger') t.data = big return t",
+       "not enough memory for the field 'data'"},
+      {"request bodies", "return Engine.WebRequest.Post('http://127.0.0.1:9/', big, 'text/plain')",
+       "not enough memory for a request body"},
+      {"request headers", "local r = Engine.WebRequest.Get('http://127.0.0.1:9/') r:SetRequestHeader('X', big) return r",
+       "not enough memory for a request header"},
+      {"records behind handles", "local c = Vestan.Support.Controller() c.name = big return c",
+       "not enough memory for the field 'name'"},
+      {"material parameters", "local m = Engine.Material('x') m:SetFloat(big, 1) return m",
+       "not enough memory for a material parameter"},
+      {"settings",
+       "local s = string.rep(big, 12) Vestan.Game.project = s Vestan.Game.version = s",
+       "not enough memory for the setting 'version'"},
+      // Small things without end: their handles are garbage, so Lua's own count stays low until the
+      // things fill the cap; then either side may be the one refused.
+      {"scene objects", "Engine.SceneObject('o')", "not enough memory", 400000},
+      {"components", "holder:AddComponent('Text')", "not enough memory", 400000},
+      {"timers", "Vestan.Timer.After(1e6, nothing)", "not enough memory", 400000},
+      {"event callbacks", "list.handleSelected:Add(nothing)", "not enough memory", 400000},
+      {"a drawing's points", "board:AddPoint(Engine.Vector2(1, 2))", "not enough memory", 400000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedLogCapture log;
+    ScriptBudget::Defaults() = {5, size_t(32) << 20};
+    Boot(Image(
+        "big = string.rep('x', 1 << 20)\n"
+        "function nothing() end\n"
+        "holder = Engine.SceneObject('holder')\n"
+        "list = holder:AddComponent('Vestan.UI.ScrollList')\n"
+        "board = holder:AddComponent('Vestan.UI.PaintingBoard')\n"
+        "kept = {}\n"
+        "for i = 1, " +
+        std::to_string(c.times) + " do kept[i % 64 + 1] = (function() " + c.park + " end)() end"));
+    World::Current().Run(3);
+    EXPECT_TRUE(log->Contains(LogLevel::Error, c.logged)) << log->All().substr(0, 2000);
+    EXPECT_EQ(Frames(), 3) << "the game goes on with the next frame";
+    // Lua's blocks may overdraw the cap a little while a native call runs.
+    ScriptBudget& budget = Game::appdomain->Budget();
+    EXPECT_LE(budget.MemoryInUse(), budget.MemoryLimit() + (size_t(1) << 20));
+    ResetRegistry::ResetAll();
+    StoreTest::SetUp();
+    App::ShellTypes::RegisterAll();
+  }
+}
+
+// What an object held for the script is given back when it goes, so the room is there again.
+TEST_F(ScriptContainmentTest, WhatAnObjectHeldForTheScriptIsGivenBackWhenItGoes) {
+  ScriptBudget::Defaults() = {5, size_t(128) << 20};
+  Boot(Image(""));
+  ScriptBudget& budget = Game::appdomain->Budget();
+  size_t before = budget.MemoryInUse();
+  Game::appdomain->Run(
+      "big = string.rep('x', 1 << 20)\n"
+      "kept = {}\n"
+      "for i = 1, 40 do\n"
+      "  local o = Engine.SceneObject('o') o.name = big\n"
+      "  o:AddComponent('Text').text = big\n"
+      "  kept[i] = o\n"
+      "end",
+      "park");
+  EXPECT_GE(budget.MemoryInUse(), before + (size_t(80) << 20)) << "a name and a text of 1 MiB on each of 40 objects";
+  Game::appdomain->Run("for _, o in ipairs(kept) do Engine.World.Destroy(o) end kept = nil big = nil collectgarbage()",
+                       "drop");
+  World::Current().Run(1);
+  EXPECT_LE(budget.MemoryInUse(), before + (size_t(2) << 20));
+}
+
 // Pictures made and dropped one after another never hold more than two at a time: a charge
 // that does not fit collects the dropped ones first instead of waiting for the sweep.
 TEST_F(ScriptContainmentTest, PicturesMadeAndDroppedInTurnAreCollectedBeforeACapRefusal) {
