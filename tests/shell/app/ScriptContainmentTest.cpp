@@ -267,7 +267,7 @@ TEST_F(ScriptContainmentTest, WhatTheEngineKeepsForTheScriptCountsAgainstItsMemo
       {"object names", "local o = Engine.SceneObject('o') o.name = big return o", "not enough memory for a name"},
       {"names given at creation", "return Engine.SceneObject(big)", "not enough memory for a name"},
       {"texts", "local t = Engine.SceneObject('o'):AddComponent('Text') t.text = big return t",
-       "not enough memory for a text"},
+       "not enough memory for the field 'text'"},
       {"string fields", "local t = Engine.SceneObject('o'):AddComponent('Vestan.Trigger') t.data = big return t",
        "not enough memory for the field 'data'"},
       {"request bodies", "return Engine.WebRequest.Post('http://127.0.0.1:9/', big, 'text/plain')",
