@@ -1,7 +1,8 @@
 // Tearing a big scene down next to building it, in the same iteration: a million objects as
 // roots or as children of one parent, each with a behaviour that updates, gone by shutdown, by
 // destroys asked in a frame, or by destroys one at a time from the front. The reported time is
-// the teardown; teardown_per_create is the figure to watch (the goal is under 2).
+// the teardown; teardown_per_create is the figure to watch (the goal is under 2). Busy objects
+// also hold a timer and a routine each, which their teardown stops.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "engine/core/ResetRegistry.h"
+#include "engine/scene/Routine.h"
 #include "engine/scene/World.h"
 
 using namespace Engine;
@@ -21,9 +23,14 @@ struct Counted : Behaviour {
   Counted() { ++live; }
   ~Counted() override { --live; }
   void Update() override { benchmark::ClobberMemory(); }
+  static Routine Wait() {
+    while (true) co_await NextFrame{};
+  }
 };
 
-enum class Layout { Roots, Children };
+// BusyRoots: roots whose behaviour also keeps a repeating timer and a routine waiting for the
+// next frame, as a game's do.
+enum class Layout { Roots, Children, BusyRoots };
 enum class Teardown { Shutdown, DestroyAllInAFrame, DestroyEveryOtherInAFrame, DestroyFrontFirstAtOnce };
 
 // Destroys as the frame's Update asks; the world removes them at the end of that frame.
@@ -54,7 +61,13 @@ Built Build(Layout layout, int64_t count) {
   Built b;
   b.count = count;
   if (layout == Layout::Children) b.parent = SceneObject::Create("parent")->GetTransform();
-  for (int64_t i = 0; i < count; ++i) SceneObject::Create("o", b.parent)->AddComponent<Counted>();
+  for (int64_t i = 0; i < count; ++i) {
+    auto* counted = SceneObject::Create("o", b.parent)->AddComponent<Counted>();
+    if (layout == Layout::BusyRoots) {
+      counted->InvokeRepeating([] {}, 1e6f, 1e6f);
+      counted->StartRoutine(Counted::Wait());
+    }
+  }
   b.destroyer = SceneObject::Create("destroyer")->AddComponent<Destroyer>();
   World::Current().DontDestroyOnLoad(*b.destroyer->GetSceneObject());
   // Made as a game makes them: their first frame (Start) is part of the making.
@@ -96,6 +109,11 @@ void SceneTeardown(benchmark::State& state, Layout layout, Teardown how) {
       state.SkipWithError("the objects were not all made");
       break;
     }
+    if (layout == Layout::BusyRoots && (World::Current().Timers().Count() < static_cast<size_t>(count) ||
+                                        World::Current().Routines().Count() < static_cast<size_t>(count))) {
+      state.SkipWithError("the timers and routines were not all started");
+      break;
+    }
     TearDown(how, built);
     auto gone = Clock::now();
     // After a shutdown the parent is gone too, and the scenes must be empty.
@@ -134,9 +152,8 @@ void Register(const char* name, Layout layout, Teardown how) {
       ->Unit(benchmark::kMillisecond);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Registered before the shared main runs.
+const bool kRegistered = [] {
   Register("RootsShutdown", Layout::Roots, Teardown::Shutdown);
   Register("ChildrenShutdown", Layout::Children, Teardown::Shutdown);
   Register("RootsDestroyAllInAFrame", Layout::Roots, Teardown::DestroyAllInAFrame);
@@ -144,8 +161,9 @@ int main(int argc, char** argv) {
   Register("ChildrenDestroyEveryOtherInAFrame", Layout::Children, Teardown::DestroyEveryOtherInAFrame);
   Register("RootsDestroyFrontFirstAtOnce", Layout::Roots, Teardown::DestroyFrontFirstAtOnce);
   Register("ChildrenDestroyFrontFirstAtOnce", Layout::Children, Teardown::DestroyFrontFirstAtOnce);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+  Register("BusyRootsShutdown", Layout::BusyRoots, Teardown::Shutdown);
+  Register("BusyRootsDestroyAllInAFrame", Layout::BusyRoots, Teardown::DestroyAllInAFrame);
+  return true;
+}();
+
+}  // namespace

@@ -25,6 +25,15 @@ RoutineHandle RoutineScheduler::Start(Behaviour* owner, Routine routine) {
   s->root.handle().promise().state = s.get();
   s->leaf = s->root.handle();
   routines_.push_back(s);
+  std::vector<std::weak_ptr<RoutineState>>& own = byOwner_[owner];
+  // Finished routines go once the list has doubled: its size stays within twice the owner's
+  // live routines.
+  if (own.size() >= 8 && (own.size() & (own.size() - 1)) == 0)
+    std::erase_if(own, [](const std::weak_ptr<RoutineState>& w) {
+      auto r = w.lock();
+      return !r || r->finished;
+    });
+  own.push_back(s);
   Resume(*s);
   return RoutineHandle(s);
 }
@@ -103,8 +112,13 @@ void RoutineScheduler::ResumeEndOfFramePhase() {
 }
 
 void RoutineScheduler::StopAll(const Behaviour* owner) {
-  for (auto& s : routines_)
-    if (s->owner == owner && !s->finished) {
+  auto it = byOwner_.find(owner);
+  if (it == byOwner_.end()) return;
+  // Taken out first: a routine stopped here may start others for the same owner.
+  std::vector<std::weak_ptr<RoutineState>> own = std::move(it->second);
+  byOwner_.erase(it);
+  for (const auto& w : own)
+    if (auto s = w.lock(); s && !s->finished) {
       Stop(*s);
       dirty_ = true;
     }

@@ -3,6 +3,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -43,6 +44,9 @@ class RoutineScheduler {
   void Resume(RoutineState& s);
   void Compact();
   std::vector<std::shared_ptr<RoutineState>> routines_;
+  // Each owner's routines, in the order they started, so that stopping one behaviour's routines
+  // costs its own routines, not a walk over all of them.
+  std::unordered_map<const Behaviour*, std::vector<std::weak_ptr<RoutineState>>> byOwner_;
   bool dirty_ = false;
 };
 

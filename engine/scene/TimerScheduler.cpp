@@ -27,6 +27,15 @@ TimerHandle TimerScheduler::Add(const Behaviour* owner, std::function<void()> ca
   s->next = Time::time() + std::max(0.0, firstDelay);
   s->period = std::max(0.0, period);
   timers_.push_back(s);
+  std::vector<std::weak_ptr<TimerState>>& own = byOwner_[owner];
+  // Timers that fired or were cancelled go once the list has doubled: its size stays within
+  // twice the owner's live timers.
+  if (own.size() >= 8 && (own.size() & (own.size() - 1)) == 0)
+    std::erase_if(own, [](const std::weak_ptr<TimerState>& w) {
+      auto t = w.lock();
+      return !t || t->cancelled;
+    });
+  own.push_back(s);
   return TimerHandle(s);
 }
 
@@ -53,8 +62,11 @@ void TimerScheduler::FirePhase() {
 }
 
 void TimerScheduler::CancelAll(const Behaviour* owner) {
-  for (auto& s : timers_)
-    if (s->owner == owner) s->cancelled = true;
+  auto it = byOwner_.find(owner);
+  if (it == byOwner_.end()) return;
+  for (const auto& w : it->second)
+    if (auto s = w.lock()) s->cancelled = true;
+  byOwner_.erase(it);
 }
 
 }  // namespace Engine

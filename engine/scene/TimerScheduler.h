@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/MemoryCharge.h"
@@ -44,6 +45,9 @@ class TimerScheduler {
 
  private:
   std::vector<std::shared_ptr<TimerState>> timers_;
+  // Each owner's timers, so that cancelling one behaviour's timers (as each one disabled or
+  // destroyed does) costs its own timers, not a walk over all of them.
+  std::unordered_map<const Behaviour*, std::vector<std::weak_ptr<TimerState>>> byOwner_;
 };
 
 }  // namespace Engine

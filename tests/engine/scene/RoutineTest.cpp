@@ -130,4 +130,30 @@ TEST(Timers, RepeatOnTheFrameClockAndStopOnDisable) {
   EXPECT_EQ(World::Current().Timers().Count(), 0u);
 }
 
+// Disabling one behaviour stops its own timers and routines and no one else's, also after many
+// of its timers and routines came and went.
+TEST(Timers, DisablingOneOwnerStopsOnlyItsOwnAfterManyCameAndWent) {
+  Host* a = MakeHost();
+  Host* b = MakeHost();
+  int fired = 0;
+  for (int i = 0; i < 100; ++i) {
+    a->Invoke([&] { ++fired; }, 0);
+    a->StartRoutine(Frames(*a));
+    World::Current().Run(3);
+  }
+  EXPECT_EQ(fired, 100);
+  int aLater = 0, bLater = 0;
+  a->InvokeRepeating([&] { ++aLater; }, 0, 0.1f);
+  b->InvokeRepeating([&] { ++bLater; }, 0, 0.1f);
+  auto aRoutine = a->StartRoutine(Frames(*a));
+  auto bRoutine = b->StartRoutine(Frames(*b));
+  a->SetEnabled(false);
+  EXPECT_FALSE(aRoutine.IsRunning());
+  EXPECT_TRUE(bRoutine.IsRunning());
+  World::Current().Run(30);
+  EXPECT_EQ(aLater, 0);
+  EXPECT_GT(bLater, 0);
+  EXPECT_EQ(World::Current().Timers().Count(), 1u);
+}
+
 }  // namespace
