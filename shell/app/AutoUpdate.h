@@ -81,6 +81,9 @@ class AutoUpdate : public Vestan::Support::AssetUpdate {
   // shipped.
   bool _VerifyRemote(const UpdateData& remote) const;
   void _MergeVersions();
+  // Removes each pair of the merged list whose installed bytes do not match its entry's digests
+  // (damaged, or republished under the same name); true when any went.
+  bool _RemoveDamagedFiles();
   void _DownloadNextFile();
   void _DownloadNextFile(const UpdateDataItem& item);
   void _EnterGame();
@@ -109,6 +112,7 @@ class AutoUpdate : public Vestan::Support::AssetUpdate {
   std::optional<std::string> _remoteURL;
   std::optional<std::string> _remoteResponse;
   std::optional<UpdateData> _remoteData;
+  std::optional<UpdateDataItem> _remoteItem;  // the entry being downloaded
   std::optional<std::string> _remoteFile;
   int32_t _remoteFileSize = 0;
   bool _isDownloadCompleted = false;

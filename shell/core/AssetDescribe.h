@@ -14,6 +14,7 @@ struct AssetDescribe {
   std::vector<uint8_t> key;  // the file key; its length is the pack prefix's
   AssetDescribeItems items;  // entries by bundle key
   int priority = 0;          // position in the start-up list
+  std::vector<bool> verified;  // by digest index: the bundle matched its digest in this start-up
 };
 
 }  // namespace Vestan::Core
