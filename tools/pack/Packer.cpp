@@ -258,8 +258,9 @@ Packer::UpdateBuild Packer::PlanUpdate(const Settings& settings, const StagedBun
   const PackConfig& config = settings.config;
   UpdateBuild build;
   // A pack the release published under the same version stays as it was; devices have it.
-  std::set<std::string> builtBundles;
+  std::set<std::string> builtBundles, packedBundles;
   for (const auto& pack : config.packs) {
+    packedBundles.insert(pack.bundles.begin(), pack.bundles.end());
     const App::UpdateDataItem* published = previous.Find(pack.file);
     if (published && published->ver == pack.ver) continue;
     build.packs.push_back(pack);
@@ -268,7 +269,8 @@ Packer::UpdateBuild Packer::PlanUpdate(const Settings& settings, const StagedBun
   const std::map<std::string, std::string> digests = DigestsOf(staged.writers);
   std::vector<std::string> changed;
   for (const auto& bundle : config.bundles) {
-    if (builtBundles.count(bundle.name)) continue;
+    // A web-only bundle is in no pack; one a rebuilt pack carries is new there anyway.
+    if (!packedBundles.count(bundle.name) || builtBundles.count(bundle.name)) continue;
     const std::string before = previous.BundleDigest(bundle.name);
     if (before == digests.at(bundle.name)) continue;
     changed.push_back(bundle.name);
