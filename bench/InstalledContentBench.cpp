@@ -5,10 +5,12 @@
 // downloads next to the bytes of the bundle that holds the picture.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -125,6 +127,9 @@ struct Installed {
   Installed() {
     Quiet();
     content.Pack("out");
+    // Files verified right after they were written are read again at the next check; installed
+    // packs of an earlier start have long settled.
+    std::this_thread::sleep_for(std::chrono::nanoseconds(InstalledFiles::kRacyNanoseconds + 100'000'000));
     Engine::Paths::SetHome(content.dir / "home");
     manifest = App::UpdateData::Parse(ReadFile(data / "update.txt"));
     InstalledFiles record = InstalledFiles::Load();

@@ -141,12 +141,13 @@ void AutoUpdate::Start() {
 
   // A bundle found damaged while the game runs: its pack is read and checked again at the next
   // start, which then fetches it again.
-  store.onDamagedPack = [dataFolder = store.GetPath(true)](const std::string& pack) {
+  store.onDamagedPack = [self = Engine::Ref<AutoUpdate>(this), dataFolder = store.GetPath(true)](const std::string& pack) {
     const std::string prefix = (fs::path(dataFolder) / "").string();
     if (pack.rfind(prefix, 0) != 0) return;
     Vestan::Support::InstalledFiles record = Vestan::Support::InstalledFiles::Load();
     record.Forget(pack.substr(prefix.size()));
     record.Save();
+    if (self) self->_damagedWhileMounting = true;
   };
 
   // Scenes cannot name a method for a button, so the retry control is the error panel's button.
@@ -518,7 +519,13 @@ bool AutoUpdate::_RemoveDamagedFiles() {
     for (const auto& [name, digest] : {std::pair{pack, item.sha256}, std::pair{des, item.desSha256}}) {
       if (!digest) continue;
       std::string reason;
-      const InstalledFiles::State state = record.Check(dataFolder, name, *digest, reason);
+      InstalledFiles::State state = record.Check(dataFolder, name, *digest, reason);
+      // A pack without its description file serves nothing: the pair is fetched again.
+      if (state == InstalledFiles::State::Missing && name == des &&
+          InstalledFiles::StampOf((fs::path(dataFolder) / pack).string())) {
+        state = InstalledFiles::State::Damaged;
+        reason = "it is missing beside its pack";
+      }
       if (state != InstalledFiles::State::Damaged && state != InstalledFiles::State::Republished) continue;
       Log::WarningFormat(state == InstalledFiles::State::Damaged ? "[AssetUpdate] {0} is damaged: {1}"
                                                                  : "[AssetUpdate] {0} is out of date: {1}",
@@ -534,6 +541,14 @@ bool AutoUpdate::_RemoveDamagedFiles() {
       break;
     }
   }
+  // Files no entry names any more (an earlier version's) need no record.
+  std::vector<std::string> unlisted;
+  for (const auto& [name, verified] : record.Files()) {
+    const bool isDes = name.ends_with(Vestan::Core::AssetCollection::DesExt);
+    const std::string pack = isDes ? name.substr(0, name.size() - Vestan::Core::AssetCollection::DesExt.size()) : name;
+    if (!lastEntry.count(pack)) unlisted.push_back(name);
+  }
+  for (const auto& name : unlisted) record.Forget(name);
   record.Save();
   return removed;
 }
@@ -616,10 +631,20 @@ void AutoUpdate::_EnterGame() {
     }
   }
   bool mounted = false;
+  _damagedWhileMounting = false;
   try {
     store.Startup(files, [&mounted] { mounted = true; });
   } catch (const std::exception& e) {
     Log::ErrorFormat("[AssetUpdate] cannot mount the content: {0}", e.what());
+    // A bundle that failed its digest while mounting: its pack is checked, removed and fetched
+    // again now, once, instead of stopping the start.
+    if (_damagedWhileMounting && _remoteData && !_refetchedAfterMount) {
+      _refetchedAfterMount = true;
+      _isDownloadCompleted = false;
+      _RemoveDamagedFiles();
+      _DownloadNextFile();
+      return;
+    }
     OnFail(e.what());
     return;
   }

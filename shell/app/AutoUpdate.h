@@ -116,6 +116,9 @@ class AutoUpdate : public Vestan::Support::AssetUpdate {
   std::optional<std::string> _remoteFile;
   int32_t _remoteFileSize = 0;
   bool _isDownloadCompleted = false;
+  // A bundle reported damaged during the mount; the pack is fetched again once per start.
+  bool _damagedWhileMounting = false;
+  bool _refetchedAfterMount = false;
 
   static constexpr const char* _key_local = "tavro.local";
   static constexpr const char* _key_remote = "tavro.remote";

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +21,18 @@ using Engine::Log;
 namespace {
 
 int64_t Nanoseconds(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec; }
+
+int64_t Now() {
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return Nanoseconds(now);
+}
+
+// Whether the record still vouches for the file: same stamp, and the file had settled before.
+bool Trusted(const InstalledFiles::Verified& verified, const InstalledFiles::Stamp& stamp) {
+  return verified.stamp == stamp &&
+         std::max(stamp.modified, stamp.changed) + InstalledFiles::kRacyNanoseconds <= verified.verifiedAt;
+}
 
 std::string PathOf(const std::string& folder, const std::string& name) { return (fs::path(folder) / name).string(); }
 
@@ -46,6 +60,7 @@ InstalledFiles InstalledFiles::Load() {
       verified.stamp = {entry.at("size").get<uint64_t>(), entry.at("device").get<uint64_t>(),
                         entry.at("inode").get<uint64_t>(), entry.at("modified").get<int64_t>(),
                         entry.at("changed").get<int64_t>()};
+      verified.verifiedAt = entry.at("verifiedAt").get<int64_t>();
     } catch (const nlohmann::json::exception&) {
       continue;
     }
@@ -60,7 +75,8 @@ void InstalledFiles::Save() {
   for (const auto& [name, verified] : files_) {
     const Stamp& s = verified.stamp;
     json[name] = {{"sha256", verified.sha256}, {"size", s.size},         {"device", s.device},
-                  {"inode", s.inode},          {"modified", s.modified}, {"changed", s.changed}};
+                  {"inode", s.inode},          {"modified", s.modified}, {"changed", s.changed},
+                  {"verifiedAt", verified.verifiedAt}};
   }
   try {
     Engine::PreferenceStore::SetString(kPreferenceKey, json.dump());
@@ -77,7 +93,7 @@ InstalledFiles::State InstalledFiles::Check(const std::string& folder, const std
   const std::optional<Stamp> stamp = StampOf(path);
   if (!stamp) return State::Missing;
   auto it = files_.find(name);
-  if (it != files_.end() && it->second.stamp == *stamp) {
+  if (it != files_.end() && Trusted(it->second, *stamp)) {
     if (it->second.sha256 == sha256) return State::Intact;
     reason = "it was installed with the sha256 " + it->second.sha256 + ", the manifest now gives " + sha256;
     return State::Republished;
@@ -90,18 +106,21 @@ InstalledFiles::State InstalledFiles::Check(const std::string& folder, const std
     reason = e.what();
   }
   if (!found.empty() && found == sha256) {
-    files_[name] = {sha256, *stamp};
+    files_[name] = {sha256, *stamp, Now()};
     changed_ = true;
     return State::Intact;
   }
-  if (!found.empty()) reason = "its sha256 is " + found + ", the manifest gives " + sha256;
+  // Still the bytes verified at install: the manifest, not the file, changed.
+  const bool republished = !found.empty() && it != files_.end() && it->second.sha256 == found;
+  if (republished) reason = "it was installed with the sha256 " + found + ", the manifest now gives " + sha256;
+  else if (!found.empty()) reason = "its sha256 is " + found + ", the manifest gives " + sha256;
   Forget(name);
-  return State::Damaged;
+  return republished ? State::Republished : State::Damaged;
 }
 
 void InstalledFiles::Note(const std::string& folder, const std::string& name, const std::string& sha256) {
   if (auto stamp = StampOf(PathOf(folder, name))) {
-    files_[name] = {sha256, *stamp};
+    files_[name] = {sha256, *stamp, Now()};
     changed_ = true;
   }
 }

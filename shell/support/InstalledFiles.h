@@ -11,7 +11,8 @@ namespace Vestan::Support {
 // bytes matched and the file's size, identity and times at that moment. A file whose stamp is
 // unchanged is taken as verified without reading it again, so a start costs one stat per file;
 // any write, replacement or copy changes the stamp (the change time cannot be set back), and the
-// file is read and checked again. Kept in the preference store, outside the data folder.
+// file is read and checked again; so is one that changed just before it was verified (see
+// kRacyNanoseconds). Kept in the preference store, outside the data folder.
 class InstalledFiles {
  public:
   // The file's size, device, inode and modification and change times (nanoseconds).
@@ -26,7 +27,11 @@ class InstalledFiles {
   struct Verified {
     std::string sha256;
     Stamp stamp;
+    int64_t verifiedAt = 0;  // wall clock, nanoseconds
   };
+  // A file changed this shortly before it was verified may change again within the same tick of
+  // the file system's clock without its stamp showing it: it is read again at the next check.
+  static constexpr int64_t kRacyNanoseconds = 2'000'000'000;
   enum class State {
     Missing,      // no such file
     Intact,       // its bytes have the digest

@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/assets/Texture2D.h"
 #include "engine/platform/HomeLock.h"
 #include "shell/core/AssetCollection.h"
 #include "shell/core/ShellRegistration.h"
 #include "shell/manifest/UpdateData.h"
+#include "shell/support/InstalledFiles.h"
 #include "shell/utils/JsonMapper.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/NginxServer.h"
@@ -194,9 +197,12 @@ TEST_F(UpdateRoadHostTest, ADamagedPackIsFoundAndFetchedAgainOnTheNextStart) {
   const std::string good = ReadFile(dir_ / "out/remote/extra.pack");
   struct Case {
     const char* where;
-    long offset;  // from the start, or from the end when negative
+    long offset;     // from the start, or from the end when negative
+    bool keepStamp;  // the disk changed the byte behind the file system's back
   };
-  for (const Case& c : {Case{"in a bundle's payload", -1}, Case{"byte 0 of the pack", 0}}) {
+  // Byte 40 lies in the table of the manifest bundle, the pack's first: the mount opens it.
+  for (const Case& c : {Case{"in a bundle's payload", -1, false}, Case{"byte 0 of the pack", 0, false},
+                        Case{"in the manifest bundle, the file's stamp unchanged", 16 + 40, true}}) {
     SCOPED_TRACE(c.where);
     fs::remove_all(dir_ / "home");
     Start("1");
@@ -208,12 +214,29 @@ TEST_F(UpdateRoadHostTest, ADamagedPackIsFoundAndFetchedAgainOnTheNextStart) {
       pack.seekp(c.offset, c.offset < 0 ? std::ios::end : std::ios::beg);
       pack.put(byte);
     }
+    if (c.keepStamp) {
+      // As if the file had not changed since it was verified: the record takes its new stamp.
+      auto prefs = nlohmann::json::parse(ReadFile(dir_ / "home/prefs.json"));
+      auto& entry = prefs[Vestan::Support::InstalledFiles::kPreferenceKey];
+      auto files = nlohmann::json::parse(entry.get<std::string>());
+      auto stamp = *Vestan::Support::InstalledFiles::StampOf((dir_ / "home/data/extra.pack").string());
+      files["extra.pack"]["modified"] = stamp.modified;
+      files["extra.pack"]["changed"] = stamp.changed;
+      files["extra.pack"]["verifiedAt"] = stamp.changed + 10'000'000'000;
+      entry = files.dump();
+      WriteFile(dir_ / "home/prefs.json", prefs.dump());
+    }
     const int fetched = Count(nginx.AccessLog(), "GET /packs/extra.pack ");
 
     std::string healing = Start("1");
+    // Unchanged in the file system's eyes, the pack is taken as verified until its bundle opens.
+    EXPECT_EQ(Count(healing, "/extra.pack -> bundle Android is damaged: its bytes have the sha256 "),
+              c.keepStamp ? 1 : 0)
+        << healing;
     EXPECT_EQ(Count(healing, "[AssetUpdate] extra.pack is damaged: its sha256 is "), 1) << healing;
     EXPECT_EQ(Count(healing, "[AssetUpdate] download complete: extra.pack"), 1) << healing;
-    EXPECT_EQ(Count(healing, "\n" + (dir_ / "home/data/extra.pack").string() + "\n"), 1) << healing;
+    EXPECT_EQ(Count(healing, "\n" + (dir_ / "home/data/extra.pack").string() + "\n"), c.keepStamp ? 2 : 1)
+        << healing;
     EXPECT_EQ(ReadFile(dir_ / "home/data/extra.pack"), good);
     EXPECT_EQ(DataFiles(), kHealthy);
     EXPECT_EQ(Count(nginx.AccessLog(), "GET /packs/extra.pack "), fetched + 1);
