@@ -19,7 +19,8 @@ namespace App {
 
 // The update flow of the app's first scene. At every start it installs the shipped packs into
 // the data folder (emptying it first when the shipped version changed), asks the update server
-// for its manifest, downloads the pack files a newer version adds one pair at a time with a
+// for its manifest, removes the installed packs whose bytes no longer match their manifest digest,
+// downloads the pack files a newer version adds (and those removed) one pair at a time with a
 // progress line and a retry prompt, writes the merged manifest, mounts the packs and loads
 // `nextScene`.
 class AutoUpdate : public Vestan::Support::AssetUpdate {
