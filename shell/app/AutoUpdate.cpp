@@ -139,8 +139,8 @@ void AutoUpdate::Start() {
   _baseDataPath = (fs::path(store.GetPath(false)) / kManifestName).string();
   _currDataPath = (fs::path(store.GetPath(true)) / kManifestName).string();
 
-  // A bundle found damaged while the game runs: its pack is read and checked again at the next
-  // start, which then fetches it again.
+  // A bundle found damaged when it opens: its pack's record goes, so the pack is read, checked and
+  // fetched again, on this start when the mount found it, else on the next.
   store.onDamagedPack = [self = Engine::Ref<AutoUpdate>(this), dataFolder = store.GetPath(true)](const std::string& pack) {
     const std::string prefix = (fs::path(dataFolder) / "").string();
     if (pack.rfind(prefix, 0) != 0) return;
