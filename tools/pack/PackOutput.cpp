@@ -35,20 +35,22 @@ void PackOutput::Fail(const std::string& why) const {
 }
 
 void PackOutput::BeginBundle() {
+  // The bundle's bytes start a block of their own, so every block belongs to one bundle.
+  Flush();
   bundleDigest_ = std::make_unique<Sha256>();
-  bundlePipe_ = std::make_unique<Sha256Pipe>(*bundleDigest_);
+  pipe_.SetSecond(bundleDigest_.get());
 }
 
 std::string PackOutput::EndBundle() {
-  bundlePipe_->Finish();
-  bundlePipe_.reset();
+  Flush();
+  pipe_.SetSecond(nullptr);
+  pipe_.FinishSecond();
   std::string digest = bundleDigest_->Finish();
   bundleDigest_.reset();
   return digest;
 }
 
 void PackOutput::Write(std::string_view bytes) {
-  if (bundlePipe_) bundlePipe_->Add(bytes);
   if (block_.size() + bytes.size() > kBlockSize) Flush();
   if (bytes.size() >= kBlockSize) {
     WriteAll(bytes.data(), bytes.size());
@@ -92,7 +94,6 @@ void PackOutput::WriteFile(const fs::path& file, uint64_t size) {
       block_.resize(at);
       fail(!read ? "cannot read the file" : "the file became shorter while it was written");
     }
-    if (bundlePipe_) bundlePipe_->Add(std::string_view(block_).substr(at, size));
     return;
   }
   // A large file is read straight into the pipe's blocks, each written out and then digested.
@@ -103,7 +104,6 @@ void PackOutput::WriteFile(const fs::path& file, uint64_t size) {
     const std::optional<size_t> read = source.Read(block, want);
     if (!read || *read != want) fail(!read ? "cannot read the file" : "the file became shorter while it was written");
     WriteAll(block, want);
-    if (bundlePipe_) bundlePipe_->Add(std::string_view(block, want));
     pipe_.Push(want);
     left -= want;
   }

@@ -26,8 +26,8 @@ class PackOutput : public Engine::BundleSink {
 
   void Write(std::string_view bytes) override;
   void WriteFile(const std::filesystem::path& file, uint64_t size) override;
-  // Starts a second digest over the bytes written from here on (one bundle), on a thread of its
-  // own like the pack's; EndBundle returns it.
+  // Starts a second digest over the bytes written from here on (one bundle), taken from the
+  // pack digest's blocks on a thread of its own; EndBundle returns it.
   void BeginBundle();
   std::string EndBundle();
   // Writes what is gathered, closes the file and returns the digest of all its bytes.
@@ -45,7 +45,6 @@ class PackOutput : public Engine::BundleSink {
   Sha256Pipe pipe_{digest_};
   std::string block_;
   std::unique_ptr<Sha256> bundleDigest_;
-  std::unique_ptr<Sha256Pipe> bundlePipe_;
 };
 
 }  // namespace Vestan::Pack
