@@ -89,7 +89,7 @@ struct Content {
     SetPicture(200);
     WriteFile(dir / "content/pack.json", fmt::format(R"({{"version": "1.0.1", "shippedVersion": "1.0.0",
       "downloadRoot": "http://127.0.0.1:9/", "bundles": [{}], "packs": [{}]}})",
-                                                       bundleList, packList));
+                                                     bundleList, packList));
   }
   ~Content() { fs::remove_all(dir); }
   void SetPicture(uint8_t red) const { WriteFile(dir / "content/Assets/App/Group000/tile.png", Picture(red)); }
@@ -170,7 +170,8 @@ void BM_StartMountAfterTheCheck(benchmark::State& state) {
     intact = 0;
     for (const auto& item : *installed.manifest.list) {
       std::string reason;
-      intact += record.Check(installed.data.string(), *item.file, *item.sha256, reason) == InstalledFiles::State::Intact;
+      intact +=
+          record.Check(installed.data.string(), *item.file, *item.sha256, reason) == InstalledFiles::State::Intact;
       intact += record.Check(installed.data.string(), *item.file + ".des", *item.desSha256, reason) ==
                 InstalledFiles::State::Intact;
     }

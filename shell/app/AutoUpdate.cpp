@@ -141,7 +141,8 @@ void AutoUpdate::Start() {
 
   // A bundle found damaged when it opens: its pack's record goes, so the pack is read, checked and
   // fetched again, on this start when the mount found it, else on the next.
-  store.onDamagedPack = [self = Engine::Ref<AutoUpdate>(this), dataFolder = store.GetPath(true)](const std::string& pack) {
+  store.onDamagedPack = [self = Engine::Ref<AutoUpdate>(this),
+                         dataFolder = store.GetPath(true)](const std::string& pack) {
     const std::string prefix = (fs::path(dataFolder) / "").string();
     if (pack.rfind(prefix, 0) != 0) return;
     Vestan::Support::InstalledFiles record = Vestan::Support::InstalledFiles::Load();

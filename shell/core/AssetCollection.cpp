@@ -126,7 +126,8 @@ bool AssetCollection::IsIntact(AssetDescribe& describe, const std::string& asset
                                const AssetDescribeItems::Placement& item, uint64_t offset) const {
   if (item.digest < 0) return true;  // an older description file: nothing to check against
   auto index = static_cast<size_t>(item.digest);
-  if (describe.verified.size() != describe.items.DigestCount()) describe.verified.assign(describe.items.DigestCount(), false);
+  if (describe.verified.size() != describe.items.DigestCount())
+    describe.verified.assign(describe.items.DigestCount(), false);
   if (describe.verified[index]) return true;
   // The whole bundle once per start-up: its table and every payload are what the packer wrote.
   std::string reason;
@@ -134,9 +135,11 @@ bool AssetCollection::IsIntact(AssetDescribe& describe, const std::string& asset
     if (item.len < 0) {
       reason = "its description entry has the length " + std::to_string(item.len);
     } else {
-      std::string found = Utils::HashUtil::SHA256HashOfRange(describe.filename, offset, static_cast<uint64_t>(item.len));
+      std::string found =
+          Utils::HashUtil::SHA256HashOfRange(describe.filename, offset, static_cast<uint64_t>(item.len));
       if (found != describe.items.DigestHex(item))
-        reason = "its bytes have the sha256 " + found + ", its description entry gives " + describe.items.DigestHex(item);
+        reason =
+            "its bytes have the sha256 " + found + ", its description entry gives " + describe.items.DigestHex(item);
     }
   } catch (const Engine::Error& e) {
     reason = e.what();

@@ -23,7 +23,7 @@ namespace {
 int64_t Nanoseconds(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec; }
 
 int64_t Now() {
-  timespec now {};
+  timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   return Nanoseconds(now);
 }
@@ -74,8 +74,12 @@ void InstalledFiles::Save() {
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
   for (const auto& [name, verified] : files_) {
     const Stamp& s = verified.stamp;
-    json[name] = {{"sha256", verified.sha256}, {"size", s.size},         {"device", s.device},
-                  {"inode", s.inode},          {"modified", s.modified}, {"changed", s.changed},
+    json[name] = {{"sha256", verified.sha256},
+                  {"size", s.size},
+                  {"device", s.device},
+                  {"inode", s.inode},
+                  {"modified", s.modified},
+                  {"changed", s.changed},
                   {"verifiedAt", verified.verifiedAt}};
   }
   try {
@@ -112,8 +116,10 @@ InstalledFiles::State InstalledFiles::Check(const std::string& folder, const std
   }
   // Still the bytes verified at install: the manifest, not the file, changed.
   const bool republished = !found.empty() && it != files_.end() && it->second.sha256 == found;
-  if (republished) reason = "it was installed with the sha256 " + found + ", the manifest now gives " + sha256;
-  else if (!found.empty()) reason = "its sha256 is " + found + ", the manifest gives " + sha256;
+  if (republished)
+    reason = "it was installed with the sha256 " + found + ", the manifest now gives " + sha256;
+  else if (!found.empty())
+    reason = "its sha256 is " + found + ", the manifest gives " + sha256;
   Forget(name);
   return republished ? State::Republished : State::Damaged;
 }

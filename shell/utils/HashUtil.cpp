@@ -32,10 +32,12 @@ const EVP_MD* Sha256() {
 class Digest {
  public:
   explicit Digest(const EVP_MD* md = Md5()) : ctx_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
-    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), md, nullptr) != 1) throw Engine::Error("HashUtil: cannot start a digest");
+    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), md, nullptr) != 1)
+      throw Engine::Error("HashUtil: cannot start a digest");
   }
   void Update(const void* data, size_t size) {
-    if (size > 0 && EVP_DigestUpdate(ctx_.get(), data, size) != 1) throw Engine::Error("HashUtil: digest update failed");
+    if (size > 0 && EVP_DigestUpdate(ctx_.get(), data, size) != 1)
+      throw Engine::Error("HashUtil: digest update failed");
   }
   std::string HexDigest() {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -99,7 +101,8 @@ std::string DigestOfFile(const EVP_MD* md, const std::filesystem::path& path, ui
     if (length) want = static_cast<size_t>(std::min<uint64_t>(want, *length - (at - offset)));
     ssize_t got = ::pread(fd, buffer.data(), want, static_cast<off_t>(at));
     if (got == 0) {
-      if (length) throw Engine::IOError("HashUtil: " + path.string() + " ends before byte " + std::to_string(offset + *length));
+      if (length)
+        throw Engine::IOError("HashUtil: " + path.string() + " ends before byte " + std::to_string(offset + *length));
       break;
     }
     if (got < 0) {

@@ -103,7 +103,8 @@ class UpdateRoadHostTest : public testing::Test {
     dir_.Write("content/Assets/App/Arts/tile.png", std::string(png.begin(), png.end()));
     dir_.Write("content/Assets/App/Extra/news.txt", news);
     dir_.Write("content/pack.json", R"({
-      "platform": "Android", "version": ")" + version + R"(", "shippedVersion": "1.0.0",
+      "platform": "Android", "version": ")" +
+                                        version + R"(", "shippedVersion": "1.0.0",
       "downloadRoot": ")" + root + R"(packs/", "updateURL": ")" +
                                         root + R"(update.txt",
       "bundles": ["App/Base", "App/Arts", "App/Extra"],
@@ -235,8 +236,7 @@ TEST_F(UpdateRoadHostTest, ADamagedPackIsFoundAndFetchedAgainOnTheNextStart) {
         << healing;
     EXPECT_EQ(Count(healing, "[AssetUpdate] extra.pack is damaged: its sha256 is "), 1) << healing;
     EXPECT_EQ(Count(healing, "[AssetUpdate] download complete: extra.pack"), 1) << healing;
-    EXPECT_EQ(Count(healing, "\n" + (dir_ / "home/data/extra.pack").string() + "\n"), c.keepStamp ? 2 : 1)
-        << healing;
+    EXPECT_EQ(Count(healing, "\n" + (dir_ / "home/data/extra.pack").string() + "\n"), c.keepStamp ? 2 : 1) << healing;
     EXPECT_EQ(ReadFile(dir_ / "home/data/extra.pack"), good);
     EXPECT_EQ(DataFiles(), kHealthy);
     EXPECT_EQ(Count(nginx.AccessLog(), "GET /packs/extra.pack "), fetched + 1);

@@ -62,8 +62,9 @@ std::string PackSummary::Format() const {
       for (const auto& name : list) text += (text.empty() ? " (" : ", ") + name;
       return text.empty() ? text : text + ")";
     };
-    out += fmt::format("  update from {}: {}{}, {}{}\n", previousVersion, Count(changedBundles.size(), "changed bundle"),
-                       names(changedBundles), Count(newBundles.size(), "new bundle"), names(newBundles));
+    out +=
+        fmt::format("  update from {}: {}{}, {}{}\n", previousVersion, Count(changedBundles.size(), "changed bundle"),
+                    names(changedBundles), Count(newBundles.size(), "new bundle"), names(newBundles));
     for (const auto& d : downloads) {
       double share = d.fullBytes ? 100.0 * static_cast<double>(d.bytes) / static_cast<double>(d.fullBytes) : 0;
       out += fmt::format("  a player on {} downloads {}, {} ({:.1f}% of a full download, {})\n", d.fromVersion,

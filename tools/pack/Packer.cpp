@@ -181,8 +181,9 @@ PackSummary Packer::Run() {
   std::optional<PreviousRelease> previous;
   if (!options_.previousDir.empty()) {
     if (IsInside(options_.previousDir, settings.outDir))
-      throw PackError(options_.previousDir.string() +
-                      ": --previous lies inside the output folder, which this run replaces; copy the release elsewhere");
+      throw PackError(
+          options_.previousDir.string() +
+          ": --previous lies inside the output folder, which this run replaces; copy the release elsewhere");
     previous = PreviousRelease::Load(options_.previousDir, settings.codec);
   }
   PrepareOutputFolder(settings);
@@ -325,8 +326,8 @@ std::vector<PackSummary::Download> Packer::DownloadCosts(const Settings& setting
   uint64_t full = manifestBytes;
   for (const auto& entry : *remote.list) full += bytesOf(entry);
   // The versions a player can be on: each one the previous release's entries lead to.
-  std::map<int32_t, std::string> versions = {{VersionNumber::Of(*previous.Manifest().version),
-                                              *previous.Manifest().version}};
+  std::map<int32_t, std::string> versions = {
+      {VersionNumber::Of(*previous.Manifest().version), *previous.Manifest().version}};
   const int32_t shipped = VersionNumber::Of(settings.config.shippedVersion);
   for (const auto& entry : previous.Entries()) {
     int32_t ver = VersionNumber::Of(entry.ver.value_or(""));
@@ -557,17 +558,24 @@ void Packer::KeepPack(const Settings& settings, const App::UpdateDataItem& entry
                       PackSummary& summary) const {
   const std::string& file = *entry.file;
   const fs::path outDir = settings.outDir;
-  for (const std::string& name : {file, file + ".des"}) ShareInto(options_.previousDir / name, outDir / "remote" / name);
+  for (const std::string& name : {file, file + ".des"})
+    ShareInto(options_.previousDir / name, outDir / "remote" / name);
   manifests.remote.list->push_back(entry);
   auto configured = std::find_if(settings.config.packs.begin(), settings.config.packs.end(),
                                  [&](const PackSpec& pack) { return pack.file == file; });
   const bool shipped = configured != settings.config.packs.end() && configured->shipped;
   if (shipped) {
     manifests.shipped.list->push_back(entry);
-    for (const std::string& name : {file, file + ".des"}) ShareInto(outDir / "remote" / name, outDir / "shipped" / name);
+    for (const std::string& name : {file, file + ".des"})
+      ShareInto(outDir / "remote" / name, outDir / "shipped" / name);
   }
-  summary.packs.push_back({file, entry.ver.value_or(""), shipped, {}, static_cast<uint64_t>(std::max(0, entry.size)),
-                           entry.sha256.value_or(""), true});
+  summary.packs.push_back({file,
+                           entry.ver.value_or(""),
+                           shipped,
+                           {},
+                           static_cast<uint64_t>(std::max(0, entry.size)),
+                           entry.sha256.value_or(""),
+                           true});
 }
 
 // Single-bundle files: a prefix of the bundle name's length + 1 bytes (the name and a line

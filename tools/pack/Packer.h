@@ -75,8 +75,8 @@ class Packer {
   static void PrepareOutputFolder(const Settings& settings);
   static StagedBundles StageBundles(const PackConfig& config, const ContentCatalog& catalog,
                                     const DependencyGraph& graph, Progress& progress, PackSummary& summary);
-  static UpdateBuild PlanUpdate(const Settings& settings, const StagedBundles& staged,
-                                const PreviousRelease& previous, PackSummary& summary);
+  static UpdateBuild PlanUpdate(const Settings& settings, const StagedBundles& staged, const PreviousRelease& previous,
+                                PackSummary& summary);
   static std::vector<PlannedPack> LayOutPacks(const Settings& settings, const std::vector<PackSpec>& packs,
                                               const StagedBundles& staged);
   // Throws PackError for a pack the previous release published under the same name and version

@@ -73,9 +73,9 @@ PreviousRelease PreviousRelease::Load(const fs::path& remoteDir, const Core::Des
       if (!item.key || item.off < 0 || item.len < 0) continue;
       // Older description files carry no digest: the bundle's bytes in the pack give it.
       release.bundleDigests_[*item.key] =
-          item.sha256 ? *item.sha256
-                      : DigestOfRange(pack, file.key.size() + static_cast<uint64_t>(item.off),
-                                      static_cast<uint64_t>(item.len));
+          item.sha256
+              ? *item.sha256
+              : DigestOfRange(pack, file.key.size() + static_cast<uint64_t>(item.off), static_cast<uint64_t>(item.len));
     }
   }
   return release;

@@ -272,9 +272,9 @@ TEST_F(AssetCollectionTest, ABundleThatDoesNotMatchItsDigestDoesNotOpenAndReport
     auto digest = [&](size_t off, size_t len) {
       return digests ? R"(,"sha256":")" + Vestan::Utils::HashUtil::SHA256HashOfRange(pack, 16 + off, len) + "\"" : "";
     };
-    return R"({"items":[{"key":"app/a","off":0,"len":)" + std::to_string(a.bytes.size()) +
-           digest(0, a.bytes.size()) + R"(},{"key":"app/b","off":)" + std::to_string(a.bytes.size()) +
-           R"(,"len":)" + std::to_string(b.bytes.size()) + digest(a.bytes.size(), b.bytes.size()) + "}]}";
+    return R"({"items":[{"key":"app/a","off":0,"len":)" + std::to_string(a.bytes.size()) + digest(0, a.bytes.size()) +
+           R"(},{"key":"app/b","off":)" + std::to_string(a.bytes.size()) + R"(,"len":)" +
+           std::to_string(b.bytes.size()) + digest(a.bytes.size(), b.bytes.size()) + "}]}";
   };
   auto checked = WritePack("checked.pack", {a, b});
   auto unchecked = WritePack("unchecked.pack", {TextBundle("app/old", {{"b.txt", "beta"}})});

@@ -373,7 +373,8 @@ TEST(Packer, AnUpdateBuildPacksOnlyTheChangedBundlesAndRefusesToRepublishAName) 
   } catch (const Vestan::Pack::PackError& e) {
     const std::string what = e.what();
     EXPECT_NE(what.find("pack updates/1.0.3/update.pack: the previous release published it (ver 1.0.3) with the "
-                        "sha256 " + *manifest.list->back().sha256 + ", this build makes "),
+                        "sha256 " +
+                        *manifest.list->back().sha256 + ", this build makes "),
               std::string::npos)
         << what;
   }
