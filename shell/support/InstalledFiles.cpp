@@ -100,6 +100,7 @@ InstalledFiles::State InstalledFiles::Check(const std::string& folder, const std
   if (it != files_.end() && Trusted(it->second, *stamp)) {
     if (it->second.sha256 == sha256) return State::Intact;
     reason = "it was installed with the sha256 " + it->second.sha256 + ", the manifest now gives " + sha256;
+    Forget(name);
     return State::Republished;
   }
   std::string found;

@@ -46,7 +46,7 @@ class InstalledFiles {
 
   // Checks folder/name against the digest (64 lower-case hex digits), reading the file only when
   // its stamp differs from the one recorded with that digest; a file found intact is recorded.
-  // For Damaged and Republished, `reason` says what differs.
+  // For Damaged and Republished, `reason` says what differs, and the file's record goes.
   State Check(const std::string& folder, const std::string& name, const std::string& sha256, std::string& reason);
   // Records a file whose bytes were just verified against the digest.
   void Note(const std::string& folder, const std::string& name, const std::string& sha256);
