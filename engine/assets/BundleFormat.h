@@ -20,7 +20,8 @@ namespace Engine {
 //                 u64 payload offset, u64 payload length
 //   ...           payloads, back to back in table order
 //
-// There is no checksum: packs are checked by the update flow's digests.
+// There is no checksum inside: the content store checks a bundle against the digest its pack's
+// description entry gives, and the update flow checks whole packs.
 struct BundleFormat {
   static constexpr char kMagic[4] = {'V', 'S', 'A', 'B'};
   static constexpr uint32_t kVersion = 1;

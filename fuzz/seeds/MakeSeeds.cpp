@@ -172,8 +172,8 @@ void BundleSeeds() {
 void DescriptionSeeds() {
   Vestan::Core::DescriptionFileCodec codec;
   Vestan::Core::AssetDescribeList list;
-  list.items =
-      std::vector<Vestan::Core::AssetDescribeItem>{{"app/ui", 0, 120}, {"app/common", 120, 4000}, {std::nullopt, 0, 0}};
+  list.items = std::vector<Vestan::Core::AssetDescribeItem>{
+      {"app/ui", 0, 120, {}}, {"app/common", 120, 4000, {}}, {std::nullopt, 0, 0, {}}};
   std::vector<uint8_t> key = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   Seed("description", "three-items", Str(codec.Encode(key, list.ToJson())));
   Seed("description", "short-key", Str(codec.Encode(std::vector<uint8_t>{7}, R"({"items": []})")));

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "engine/core/Log.h"
@@ -22,6 +23,7 @@
 #include "shell/manifest/ManifestSignature.h"
 #include "shell/net/Network.h"
 #include "shell/support/DownloadDebris.h"
+#include "shell/support/InstalledFiles.h"
 #include "shell/utils/FileUtil.h"
 #include "shell/utils/JsonMapper.h"
 #include "shell/utils/TimeUtil.h"
@@ -136,6 +138,18 @@ void AutoUpdate::Start() {
   auto& store = AssetBundleLoader::Instance();
   _baseDataPath = (fs::path(store.GetPath(false)) / kManifestName).string();
   _currDataPath = (fs::path(store.GetPath(true)) / kManifestName).string();
+
+  // A bundle found damaged when it opens: its pack's record goes, so the pack is read, checked and
+  // fetched again, on this start when the mount found it, else on the next.
+  store.onDamagedPack = [self = Engine::Ref<AutoUpdate>(this),
+                         dataFolder = store.GetPath(true)](const std::string& pack) {
+    const std::string prefix = (fs::path(dataFolder) / "").string();
+    if (pack.rfind(prefix, 0) != 0) return;
+    Vestan::Support::InstalledFiles record = Vestan::Support::InstalledFiles::Load();
+    record.Forget(pack.substr(prefix.size()));
+    record.Save();
+    if (self) self->_damagedWhileMounting = true;
+  };
 
   // Scenes cannot name a method for a button, so the retry control is the error panel's button.
   if (errPanel) {
@@ -439,7 +453,9 @@ Engine::Routine AutoUpdate::_GetRemoteData() {
     _remoteData = std::move(remote);
     bool sameVersion = _remoteData->version == _version;
     _MergeVersions();
-    if (sameVersion) {
+    // A damaged or republished file goes now, so this start fetches it again like any update.
+    const bool removed = _RemoveDamagedFiles();
+    if (sameVersion && !removed) {
       _EnterGame();
     } else {
       _DownloadNextFile();
@@ -487,6 +503,59 @@ void AutoUpdate::_MergeVersions() {
   _remoteResponse = _remoteData->ToJson();
 }
 
+bool AutoUpdate::_RemoveDamagedFiles() {
+  using Vestan::Support::InstalledFiles;
+  const std::string dataFolder = AssetBundleLoader::Instance().GetPath(true);
+  const auto& list = *_remoteData->list;
+  // A file named twice (shipped, then by a newer remote entry) must have the later entry's bytes.
+  std::map<std::string, size_t> lastEntry;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].file) lastEntry[*list[i].file] = i;
+
+  InstalledFiles record = InstalledFiles::Load();
+  bool removed = false;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const UpdateDataItem& item = list[i];
+    if (!item.file || lastEntry[*item.file] != i || !IsInsideFolder(*item.file)) continue;
+    const std::string pack = *item.file;
+    const std::string des = pack + Vestan::Core::AssetCollection::DesExt;
+    for (const auto& [name, digest] : {std::pair{pack, item.sha256}, std::pair{des, item.desSha256}}) {
+      if (!digest) continue;
+      std::string reason;
+      InstalledFiles::State state = record.Check(dataFolder, name, *digest, reason);
+      // A pack without its description file serves nothing: the pair is fetched again.
+      if (state == InstalledFiles::State::Missing && name == des &&
+          InstalledFiles::StampOf((fs::path(dataFolder) / pack).string())) {
+        state = InstalledFiles::State::Damaged;
+        reason = "it is missing beside its pack";
+      }
+      if (state != InstalledFiles::State::Damaged && state != InstalledFiles::State::Republished) continue;
+      Log::WarningFormat(state == InstalledFiles::State::Damaged ? "[AssetUpdate] {0} is damaged: {1}"
+                                                                 : "[AssetUpdate] {0} is out of date: {1}",
+                         name, reason);
+      // The pair goes together: the download step fetches both files of a missing pack.
+      for (const std::string& file : {pack, des}) {
+        std::error_code ec;
+        fs::remove(fs::path(dataFolder) / file, ec);
+        if (ec) Log::WarningFormat("[AssetUpdate] cannot remove {0}: {1}", file, ec.message());
+        record.Forget(file);
+      }
+      removed = true;
+      break;
+    }
+  }
+  // Files no entry names any more (an earlier version's) need no record.
+  std::vector<std::string> unlisted;
+  for (const auto& [name, verified] : record.Files()) {
+    const bool isDes = name.ends_with(Vestan::Core::AssetCollection::DesExt);
+    const std::string pack = isDes ? name.substr(0, name.size() - Vestan::Core::AssetCollection::DesExt.size()) : name;
+    if (!lastEntry.count(pack)) unlisted.push_back(name);
+  }
+  for (const auto& name : unlisted) record.Forget(name);
+  record.Save();
+  return removed;
+}
+
 void AutoUpdate::_DownloadNextFile() {
   SetActive(waitPanel, false);
   SetActive(loadingPanel, true);
@@ -502,6 +571,7 @@ void AutoUpdate::_DownloadNextFile() {
 }
 
 void AutoUpdate::_DownloadNextFile(const UpdateDataItem& item) {
+  _remoteItem = item;
   _remoteFile = item.file;
   _remoteFileSize = item.size;
   DownloadAndSave(_remoteData->downloadRoot.value_or("") + item.file.value_or(""), item.file,
@@ -511,6 +581,16 @@ void AutoUpdate::_DownloadNextFile(const UpdateDataItem& item) {
 
 void AutoUpdate::OnDownloaded(const std::string& filename) {
   AssetUpdate::OnDownloaded(filename);
+  // Both files passed their digests: later starts take them as verified while they stay unchanged.
+  if (_remoteItem && _remoteItem->file == filename) {
+    using Vestan::Support::InstalledFiles;
+    const std::string dataFolder = AssetBundleLoader::Instance().GetPath(true);
+    InstalledFiles record = InstalledFiles::Load();
+    if (_remoteItem->sha256) record.Note(dataFolder, filename, *_remoteItem->sha256);
+    if (_remoteItem->desSha256)
+      record.Note(dataFolder, filename + Vestan::Core::AssetCollection::DesExt, *_remoteItem->desSha256);
+    record.Save();
+  }
   _Guarded([this] { _DownloadNextFile(); });
 }
 
@@ -554,10 +634,20 @@ void AutoUpdate::_EnterGame() {
     }
   }
   bool mounted = false;
+  _damagedWhileMounting = false;
   try {
     store.Startup(files, [&mounted] { mounted = true; });
   } catch (const std::exception& e) {
     Log::ErrorFormat("[AssetUpdate] cannot mount the content: {0}", e.what());
+    // A bundle that failed its digest while mounting: its pack is checked, removed and fetched
+    // again now, once, instead of stopping the start.
+    if (_damagedWhileMounting && _remoteData && !_refetchedAfterMount) {
+      _refetchedAfterMount = true;
+      _isDownloadCompleted = false;
+      _RemoveDamagedFiles();
+      _DownloadNextFile();
+      return;
+    }
     OnFail(e.what());
     return;
   }

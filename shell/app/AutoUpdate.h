@@ -19,7 +19,8 @@ namespace App {
 
 // The update flow of the app's first scene. At every start it installs the shipped packs into
 // the data folder (emptying it first when the shipped version changed), asks the update server
-// for its manifest, downloads the pack files a newer version adds one pair at a time with a
+// for its manifest, removes the installed packs whose bytes no longer match their manifest digest,
+// downloads the pack files a newer version adds (and those removed) one pair at a time with a
 // progress line and a retry prompt, writes the merged manifest, mounts the packs and loads
 // `nextScene`.
 class AutoUpdate : public Vestan::Support::AssetUpdate {
@@ -84,6 +85,9 @@ class AutoUpdate : public Vestan::Support::AssetUpdate {
   // shipped.
   bool _VerifyRemote(const UpdateData& remote) const;
   void _MergeVersions();
+  // Removes each pair of the merged list whose installed bytes do not match its entry's digests
+  // (damaged, or republished under the same name); true when any went.
+  bool _RemoveDamagedFiles();
   void _DownloadNextFile();
   void _DownloadNextFile(const UpdateDataItem& item);
   void _EnterGame();
@@ -112,9 +116,13 @@ class AutoUpdate : public Vestan::Support::AssetUpdate {
   std::optional<std::string> _remoteURL;
   std::optional<std::string> _remoteResponse;
   std::optional<UpdateData> _remoteData;
+  std::optional<UpdateDataItem> _remoteItem;  // the entry being downloaded
   std::optional<std::string> _remoteFile;
   int32_t _remoteFileSize = 0;
   bool _isDownloadCompleted = false;
+  // A bundle reported damaged during the mount; the pack is fetched again once per start.
+  bool _damagedWhileMounting = false;
+  bool _refetchedAfterMount = false;
 
   static constexpr const char* _key_local = "tavro.local";
   static constexpr const char* _key_remote = "tavro.remote";

@@ -91,6 +91,7 @@ std::optional<std::string> AssetBundleLoader::SearchFile(const std::string& file
 
 void AssetBundleLoader::Startup(const std::vector<std::string>& files, const std::function<void()>& onLoaded) {
   auto collection = std::make_shared<AssetCollection>();
+  collection->onDamaged = onDamagedPack;
   collection->Startup(files);
   // The new index serves the manifest; a start-up that fails leaves the previous one in place.
   std::swap(assetCollection, collection);

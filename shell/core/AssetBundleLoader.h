@@ -55,6 +55,8 @@ class AssetBundleLoader : public Engine::Object {
   std::shared_ptr<const Engine::BundleNames> abNames;
   BundleMap abMap;                                   // open bundles by resolved name; an entry may hold none
   std::shared_ptr<AssetCollection> assetCollection;  // the pack index of the current start-up
+  // Handed to every new pack index: told the path of a pack one of whose bundles is damaged.
+  std::function<void(const std::string& packFile)> onDamagedPack;
 
   // downloadDir when true, dir when false.
   const std::string& GetPath(bool isDownload) const { return isDownload ? downloadDir : dir; }

@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "shell/core/AssetDescribeList.h"
 #include "shell/core/DescriptionFileCodec.h"
+#include "shell/utils/HashUtil.h"
 #include "shell/utils/JsonUtil.h"
 
 namespace Vestan::Core {
@@ -100,7 +101,7 @@ std::shared_ptr<AssetDescribe> AssetCollection::Parser(const std::string& filena
     const AssetDescribeItem& item = (*list->items)[i];
     if (!item.key)
       throw DescriptionFileError(filename + DesExt + ": entry " + std::to_string(i) + " of the index has no key");
-    describe->items.Add(*item.key, {item.off, item.len});
+    describe->items.Add(*item.key, {item.off, item.len}, item.sha256.value_or(""));
   }
   describe->items.Seal();
   return describe;
@@ -109,7 +110,7 @@ std::shared_ptr<AssetDescribe> AssetCollection::Parser(const std::string& filena
 Engine::Ref<Engine::AssetBundle> AssetCollection::Load(const std::string& assetName) const {
   const std::shared_ptr<AssetDescribe>* found = describes.Find(assetName);
   if (!found) return nullptr;
-  const AssetDescribe& describe = **found;
+  AssetDescribe& describe = **found;
   const AssetDescribeItems::Placement item = describe.items.at(assetName);
   // The format adds the prefix in 32 bits; a sum outside that range points nowhere in the pack.
   int64_t offset = static_cast<int64_t>(item.off) + static_cast<int64_t>(describe.key.size());
@@ -117,7 +118,39 @@ Engine::Ref<Engine::AssetBundle> AssetCollection::Load(const std::string& assetN
     Log::ErrorFormat("{0} -> bundle {1} has the offset {2}, outside the pack", describe.filename, assetName, item.off);
     return nullptr;
   }
+  if (!IsIntact(describe, assetName, item, static_cast<uint64_t>(offset))) return nullptr;
   return Engine::AssetBundle::LoadFromFile(describe.filename, static_cast<uint64_t>(offset));
+}
+
+bool AssetCollection::IsIntact(AssetDescribe& describe, const std::string& assetName,
+                               const AssetDescribeItems::Placement& item, uint64_t offset) const {
+  if (item.digest < 0) return true;  // an older description file: nothing to check against
+  auto index = static_cast<size_t>(item.digest);
+  if (describe.verified.size() != describe.items.DigestCount())
+    describe.verified.assign(describe.items.DigestCount(), false);
+  if (describe.verified[index]) return true;
+  // The whole bundle once per start-up: its table and every payload are what the packer wrote.
+  std::string reason;
+  try {
+    if (item.len < 0) {
+      reason = "its description entry has the length " + std::to_string(item.len);
+    } else {
+      std::string found =
+          Utils::HashUtil::SHA256HashOfRange(describe.filename, offset, static_cast<uint64_t>(item.len));
+      if (found != describe.items.DigestHex(item))
+        reason =
+            "its bytes have the sha256 " + found + ", its description entry gives " + describe.items.DigestHex(item);
+    }
+  } catch (const Engine::Error& e) {
+    reason = e.what();
+  }
+  if (reason.empty()) {
+    describe.verified[index] = true;
+    return true;
+  }
+  Log::ErrorFormat("{0} -> bundle {1} is damaged: {2}", describe.filename, assetName, reason);
+  if (onDamaged) onDamaged(describe.filename);
+  return false;
 }
 
 }  // namespace Vestan::Core

@@ -39,8 +39,14 @@ class AssetCollection {
   // an entry without a key throws DescriptionFileError and success is not called.
   void Startup(const std::vector<std::string>& packFiles, const std::function<void()>& success = nullptr);
 
+  // Told the pack file path (as listed) when one of its bundles does not match its description
+  // entry's digest, so the update flow can fetch the pack again.
+  std::function<void(const std::string& packFile)> onDamaged;
+
   // Opens the bundle of that exact (case-sensitive) key from its pack; none when the key is not
-  // indexed or the engine cannot open the bundle.
+  // indexed or the engine cannot open the bundle. A bundle whose description entry carries a
+  // digest is checked against it, whole, on its first open of this start-up; a mismatch is
+  // logged ("<pack> -> bundle <key> is damaged: ..."), reported to onDamaged and opens nothing.
   Engine::Ref<Engine::AssetBundle> Load(const std::string& assetName) const;
 
   // Reads, parses and registers the description of one pack.
@@ -50,6 +56,10 @@ class AssetCollection {
   // that is blank or does not begin with "{" gives no entries silently; text the JSON hook
   // cannot parse gives no entries and an error line.
   static std::shared_ptr<AssetDescribe> Parser(const std::string& filename, const std::vector<uint8_t>& bytes);
+
+ private:
+  bool IsIntact(AssetDescribe& describe, const std::string& assetName, const AssetDescribeItems::Placement& item,
+                uint64_t offset) const;
 };
 
 }  // namespace Vestan::Core

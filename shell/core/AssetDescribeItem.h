@@ -14,6 +14,9 @@ struct AssetDescribeItem {
   int32_t off = 0;
   // The bundle's length; carried in the format, not used when opening.
   int32_t len = 0;
+  // SHA-256 of the bundle's bytes (64 lower-case hex digits); older description files have none,
+  // and their bundles open unchecked.
+  std::optional<std::string> sha256;
 
   bool operator==(const AssetDescribeItem&) const = default;
 };

@@ -5,7 +5,29 @@
 
 namespace Vestan::Core {
 
-void AssetDescribeItems::Add(std::string_view key, Placement placement) {
+namespace {
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+}  // namespace
+
+void AssetDescribeItems::Add(std::string_view key, Placement placement, std::string_view sha256Hex) {
+  placement.digest = -1;
+  if (sha256Hex.size() == 2 * kDigestSize) {
+    std::string raw(kDigestSize, '\0');
+    bool valid = true;
+    for (size_t i = 0; i < kDigestSize && valid; ++i) {
+      int high = HexValue(sha256Hex[2 * i]), low = HexValue(sha256Hex[2 * i + 1]);
+      valid = high >= 0 && low >= 0;
+      raw[i] = static_cast<char>(high * 16 + low);
+    }
+    if (valid) {
+      placement.digest = static_cast<int32_t>(DigestCount());
+      digests_.append(raw);
+    }
+  }
   entries_.push_back({static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(key.size()), placement});
   keys_.append(key);
 }
@@ -20,6 +42,7 @@ void AssetDescribeItems::Seal() {
     if (i + 1 == entries_.size() || KeyOf(entries_[i]) != KeyOf(entries_[i + 1])) kept.push_back(entries_[i]);
   entries_ = std::move(kept);
   keys_.shrink_to_fit();
+  digests_.shrink_to_fit();
 }
 
 const AssetDescribeItems::Placement* AssetDescribeItems::Find(std::string_view key) const {
@@ -32,6 +55,19 @@ AssetDescribeItems::Placement AssetDescribeItems::at(std::string_view key) const
   const Placement* found = Find(key);
   if (!found) throw std::out_of_range("no description entry for " + std::string(key));
   return *found;
+}
+
+std::string AssetDescribeItems::DigestHex(const Placement& placement) const {
+  if (placement.digest < 0 || static_cast<size_t>(placement.digest) >= DigestCount()) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * kDigestSize);
+  for (size_t i = 0; i < kDigestSize; ++i) {
+    auto byte = static_cast<unsigned char>(digests_[static_cast<size_t>(placement.digest) * kDigestSize + i]);
+    out.push_back(kHex[byte >> 4]);
+    out.push_back(kHex[byte & 15]);
+  }
+  return out;
 }
 
 std::string_view AssetDescribeItems::KeyAt(size_t i) const { return KeyOf(entries_[i]); }

@@ -13,6 +13,13 @@ namespace {
 using Utils::JsonError;
 using json = nlohmann::json;
 
+bool IsSha256Hex(const std::string& text) {
+  if (text.size() != 64) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
   throw JsonError("AssetDescribeList: " + where + ": " + what);
 }
@@ -109,7 +116,11 @@ class ListReader : public nlohmann::json_sax<json> {
       member_ = name == "items" ? Member::Items : Member::Other;
       place_ = Place::RootMember;
     } else if (place_ == Place::Item) {
-      member_ = name == "key" ? Member::Key : name == "off" ? Member::Off : name == "len" ? Member::Len : Member::Other;
+      member_ = name == "key"      ? Member::Key
+                : name == "off"    ? Member::Off
+                : name == "len"    ? Member::Len
+                : name == "sha256" ? Member::Sha256
+                                   : Member::Other;
       place_ = Place::ItemMember;
     }
     return true;
@@ -120,7 +131,7 @@ class ListReader : public nlohmann::json_sax<json> {
 
  private:
   enum class Place { Start, Root, RootMember, Items, Item, ItemMember };
-  enum class Member { Items, Key, Off, Len, Other };
+  enum class Member { Items, Key, Off, Len, Sha256, Other };
   enum class Kind { Null, Integer, String, Other };
 
   std::string ItemPlace() const { return "$.items[" + std::to_string(index_) + "]"; }
@@ -144,6 +155,10 @@ class ListReader : public nlohmann::json_sax<json> {
         if (member_ == Member::Key) {
           if (kind != Kind::String) Fail(ItemPlace() + ".key", "must be a string");
           list.items->back().key = std::move(*string_);
+        } else if (member_ == Member::Sha256) {
+          if (kind != Kind::String || !IsSha256Hex(*string_))
+            Fail(ItemPlace() + ".sha256", "must be 64 lower-case hexadecimal digits");
+          list.items->back().sha256 = std::move(*string_);
         } else {
           int32_t& field = member_ == Member::Off ? list.items->back().off : list.items->back().len;
           if (kind != Kind::Integer || integer_ < std::numeric_limits<int32_t>::min() ||
@@ -179,9 +194,12 @@ std::string AssetDescribeList::ToJson() const {
   if (items) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const auto& item : *items) {
-      array.push_back({{"key", item.key ? nlohmann::ordered_json(*item.key) : nlohmann::ordered_json(nullptr)},
-                       {"off", item.off},
-                       {"len", item.len}});
+      nlohmann::ordered_json entry = {
+          {"key", item.key ? nlohmann::ordered_json(*item.key) : nlohmann::ordered_json(nullptr)},
+          {"off", item.off},
+          {"len", item.len}};
+      if (item.sha256) entry["sha256"] = *item.sha256;
+      array.push_back(std::move(entry));
     }
     root["items"] = std::move(array);
   } else {

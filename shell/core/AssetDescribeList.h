@@ -9,7 +9,8 @@
 
 namespace Vestan::Core {
 
-// The root object of a description file's index text: {"items": [{"key", "off", "len"}, ...]}.
+// The root object of a description file's index text: {"items": [{"key", "off", "len", "sha256"}, ...]}
+// ("sha256" may be absent).
 struct AssetDescribeList {
   std::optional<std::vector<AssetDescribeItem>> items;  // absent when the text has none
 
@@ -18,7 +19,8 @@ struct AssetDescribeList {
   // naming the place for bad JSON, a root that is not an object or a member of the wrong type
   // (offsets and lengths must be whole numbers that fit 32 bits).
   static AssetDescribeList FromJson(std::string_view json);
-  // The mapper's write: compact JSON, members in declaration order, an absent key as null.
+  // The mapper's write: compact JSON, members in declaration order, an absent key as null, an
+  // absent digest left out.
   std::string ToJson() const;
 
   bool operator==(const AssetDescribeList&) const = default;

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -22,18 +23,26 @@ const EVP_MD* Md5() {
   return md;
 }
 
+const EVP_MD* Sha256() {
+  static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  if (!md) throw Engine::Error("HashUtil: SHA-256 is not available from OpenSSL");
+  return md;
+}
+
 class Digest {
  public:
-  Digest() : ctx_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
-    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), Md5(), nullptr) != 1) throw Engine::Error("HashUtil: cannot start MD5");
+  explicit Digest(const EVP_MD* md = Md5()) : ctx_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
+    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), md, nullptr) != 1)
+      throw Engine::Error("HashUtil: cannot start a digest");
   }
   void Update(const void* data, size_t size) {
-    if (size > 0 && EVP_DigestUpdate(ctx_.get(), data, size) != 1) throw Engine::Error("HashUtil: MD5 update failed");
+    if (size > 0 && EVP_DigestUpdate(ctx_.get(), data, size) != 1)
+      throw Engine::Error("HashUtil: digest update failed");
   }
   std::string HexDigest() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(ctx_.get(), digest, &length) != 1) throw Engine::Error("HashUtil: MD5 final failed");
+    if (EVP_DigestFinal_ex(ctx_.get(), digest, &length) != 1) throw Engine::Error("HashUtil: digest final failed");
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out(length * 2, '0');
     for (unsigned int i = 0; i < length; ++i) {
@@ -72,23 +81,52 @@ std::optional<std::string> HashUtil::MD5Hash(const std::optional<std::string>& t
   return digest.HexDigest();
 }
 
-std::string HashUtil::MD5HashOfFile(const std::filesystem::path& path) {
+namespace {
+
+// The digest of `length` bytes of the file from `offset` (to its end when length is none).
+std::string DigestOfFile(const EVP_MD* md, const std::filesystem::path& path, uint64_t offset,
+                         std::optional<uint64_t> length) {
   OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   int fd = file.fd;
-  if (fd < 0) throw Engine::IOError("HashUtil: cannot read " + path.string() + ": " + std::strerror(errno));
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  auto fail = [&](int code) {
+    return Engine::IOError("HashUtil: cannot read " + path.string() + ": " + std::strerror(code));
+  };
+  if (fd < 0) throw fail(errno);
+  ::posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(length.value_or(0)), POSIX_FADV_SEQUENTIAL);
   std::vector<uint8_t> buffer(kFileChunkBytes);
-  Digest digest;
-  while (true) {
-    ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got == 0) break;
+  Digest digest(md);
+  uint64_t at = offset;
+  while (!length || at - offset < *length) {
+    size_t want = buffer.size();
+    if (length) want = static_cast<size_t>(std::min<uint64_t>(want, *length - (at - offset)));
+    ssize_t got = ::pread(fd, buffer.data(), want, static_cast<off_t>(at));
+    if (got == 0) {
+      if (length)
+        throw Engine::IOError("HashUtil: " + path.string() + " ends before byte " + std::to_string(offset + *length));
+      break;
+    }
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw Engine::IOError("HashUtil: cannot read " + path.string() + ": " + std::strerror(errno));
+      throw fail(errno);
     }
     digest.Update(buffer.data(), static_cast<size_t>(got));
+    at += static_cast<uint64_t>(got);
   }
   return digest.HexDigest();
+}
+
+}  // namespace
+
+std::string HashUtil::MD5HashOfFile(const std::filesystem::path& path) {
+  return DigestOfFile(Md5(), path, 0, std::nullopt);
+}
+
+std::string HashUtil::SHA256HashOfFile(const std::filesystem::path& path) {
+  return DigestOfFile(Sha256(), path, 0, std::nullopt);
+}
+
+std::string HashUtil::SHA256HashOfRange(const std::filesystem::path& path, uint64_t offset, uint64_t length) {
+  return DigestOfFile(Sha256(), path, offset, length);
 }
 
 }  // namespace Vestan::Utils

@@ -6,7 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/Texture2D.h"
 #include "engine/platform/HomeLock.h"
+#include "shell/core/AssetCollection.h"
+#include "shell/core/ShellRegistration.h"
+#include "shell/manifest/UpdateData.h"
+#include "shell/support/InstalledFiles.h"
+#include "shell/utils/JsonMapper.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/RunProgram.h"
@@ -54,25 +62,53 @@ class UpdateRoadHostTest : public testing::Test {
  public:
   // Packs base.pack (shipped) and extra.pack (the update) for an update server at `root`.
   void PackFor(const std::string& root) {
-    dir_.Write("content/Assets/App/Base/base.txt", "base text");
-    dir_.Write("content/Assets/App/Extra/news.txt", "fresh news");
-    dir_.Write("content/pack.json", R"({
-      "platform": "Android", "version": "1.0.1", "shippedVersion": "1.0.0",
-      "downloadRoot": ")" + root + R"(packs/", "updateURL": ")" +
-                                        root + R"(update.txt",
-      "bundles": ["App/Base", "App/Extra"],
-      "packs": [
-        {"file": "base.pack", "ver": "1.0.0", "bundles": ["app/base"]},
-        {"file": "extra.pack", "ver": "1.0.1", "shipped": false, "bundles": ["app/extra"]}
-      ]})");
-    Vestan::Pack::PackOptions options;
-    options.contentDir = dir_ / "content";
-    options.outputDir = dir_ / "out";
-    options.seed = 9;
-    Vestan::Pack::Packer(options).Run();
+    WriteContent(root, "1.0.1");
+    Pack("out");
     fs::copy(dir_ / "out/shipped", dir_ / "shipped", fs::copy_options::recursive);
     WriteFile(dir_ / "shipped/scenes/Start.json", kStartScene);
     WriteFile(dir_ / "shipped/scenes/Game.json", R"({"objects": [{"name": "GameRoot"}]})");
+  }
+
+  // The content: a text and a 2x2 picture in base.pack, the news in extra.pack.
+  void WriteContent(const std::string& root, const std::string& version, const std::string& news = "fresh news",
+                    uint8_t tileRed = 255) {
+    dir_.Write("content/Assets/App/Base/base.txt", "base text");
+    Engine::Texture2D tile(2, 2);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) tile.SetPixel(x, y, Engine::Color(tileRed / 255.0f, 0.5f, 0.25f, 1));
+    auto png = tile.EncodeToPNG();
+    dir_.Write("content/Assets/App/Arts/tile.png", std::string(png.begin(), png.end()));
+    dir_.Write("content/Assets/App/Extra/news.txt", news);
+    dir_.Write("content/pack.json", R"({
+      "platform": "Android", "version": ")" +
+                                        version + R"(", "shippedVersion": "1.0.0",
+      "downloadRoot": ")" + root + R"(packs/", "updateURL": ")" +
+                                        root + R"(update.txt",
+      "bundles": ["App/Base", "App/Arts", "App/Extra"],
+      "packs": [
+        {"file": "base.pack", "ver": "1.0.0", "bundles": ["app/base", "app/arts"]},
+        {"file": "extra.pack", "ver": "1.0.1", "shipped": false, "bundles": ["app/extra"]}
+      ]})");
+  }
+
+  Vestan::Pack::PackSummary Pack(const std::string& out, const std::string& previous = "") {
+    Vestan::Pack::PackOptions options;
+    options.contentDir = dir_ / "content";
+    options.outputDir = dir_ / out;
+    if (!previous.empty()) options.previousDir = dir_ / previous / "remote";
+    options.seed = 9;
+    return Vestan::Pack::Packer(options).Run();
+  }
+
+  // Puts a release's remote folder on the server: update.txt at the top, the packs below packs/.
+  void Serve(const std::string& out) {
+    for (const auto& entry : fs::recursive_directory_iterator(dir_ / out / "remote")) {
+      if (!entry.is_regular_file()) continue;
+      fs::path rel = fs::relative(entry.path(), dir_ / out / "remote");
+      fs::path target = dir_ / "www" / (rel == "update.txt" ? rel : "packs" / rel);
+      fs::create_directories(target.parent_path());
+      fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
+    }
   }
 
   // One start of the app, paced like a device, until the game scene shows (at most a minute of
@@ -118,11 +154,7 @@ TEST_F(UpdateRoadHostTest, TwoStartsAgainstNginxDownloadOnceAndMountTheUpdateBot
   Testing::NginxServer nginx(dir_ / "nginx", dir_ / "www");
   ASSERT_TRUE(nginx.Running()) << nginx.ErrorLog();
   PackFor(nginx.Url("/"));
-  fs::create_directories(dir_ / "www/packs");
-  for (const auto& entry : fs::directory_iterator(dir_ / "out/remote")) {
-    fs::copy_file(entry.path(),
-                  dir_ / "www" / (entry.path().filename() == "update.txt" ? "" : "packs") / entry.path().filename());
-  }
+  Serve("out");
 
   std::string first = Start();
   EXPECT_EQ(DataFiles(), kHealthy) << first;
@@ -140,6 +172,125 @@ TEST_F(UpdateRoadHostTest, TwoStartsAgainstNginxDownloadOnceAndMountTheUpdateBot
   EXPECT_EQ(Count(access, "GET /update.txt "), 2) << access;
   EXPECT_EQ(Count(access, "GET /packs/extra.pack "), 1) << access;
   EXPECT_EQ(Count(access, "GET /packs/extra.pack.des "), 1) << access;
+}
+
+// A device with a damaged disk: after a good update one byte of the downloaded pack flips. The
+// next start finds it against the manifest's digest, says so, and fetches the pack once more
+// like any download; the start after that has nothing to mend.
+TEST_F(UpdateRoadHostTest, ADamagedPackIsFoundAndFetchedAgainOnTheNextStart) {
+  Testing::NginxServer nginx(dir_ / "nginx", dir_ / "www");
+  ASSERT_TRUE(nginx.Running()) << nginx.ErrorLog();
+  PackFor(nginx.Url("/"));
+  Serve("out");
+  const std::string good = ReadFile(dir_ / "out/remote/extra.pack");
+  struct Case {
+    const char* where;
+    long offset;     // from the start, or from the end when negative
+    bool keepStamp;  // the disk changed the byte behind the file system's back
+  };
+  // Byte 40 lies in the table of the manifest bundle, the pack's first: the mount opens it.
+  for (const Case& c : {Case{"in a bundle's payload", -1, false}, Case{"byte 0 of the pack", 0, false},
+                        Case{"in the manifest bundle, the file's stamp unchanged", 16 + 40, true}}) {
+    SCOPED_TRACE(c.where);
+    fs::remove_all(dir_ / "home");
+    Start();
+    ASSERT_EQ(ReadFile(dir_ / "home/data/extra.pack"), good);
+    {
+      std::fstream pack(dir_ / "home/data/extra.pack", std::ios::in | std::ios::out | std::ios::binary);
+      pack.seekg(c.offset, c.offset < 0 ? std::ios::end : std::ios::beg);
+      char byte = static_cast<char>(pack.peek() ^ 0x01);
+      pack.seekp(c.offset, c.offset < 0 ? std::ios::end : std::ios::beg);
+      pack.put(byte);
+    }
+    if (c.keepStamp) {
+      // As if the file had not changed since it was verified: the record takes its new stamp.
+      auto prefs = nlohmann::json::parse(ReadFile(dir_ / "home/prefs.json"));
+      auto& entry = prefs[Vestan::Support::InstalledFiles::kPreferenceKey];
+      auto files = nlohmann::json::parse(entry.get<std::string>());
+      auto stamp = *Vestan::Support::InstalledFiles::StampOf((dir_ / "home/data/extra.pack").string());
+      files["extra.pack"]["modified"] = stamp.modified;
+      files["extra.pack"]["changed"] = stamp.changed;
+      files["extra.pack"]["verifiedAt"] = stamp.changed + 10'000'000'000;
+      entry = files.dump();
+      WriteFile(dir_ / "home/prefs.json", prefs.dump());
+    }
+    const int fetched = Count(nginx.AccessLog(), "GET /packs/extra.pack ");
+
+    std::string healing = Start();
+    // Unchanged in the file system's eyes, the pack is taken as verified until its bundle opens.
+    EXPECT_EQ(Count(healing, "/extra.pack -> bundle Android is damaged: its bytes have the sha256 "),
+              c.keepStamp ? 1 : 0)
+        << healing;
+    EXPECT_EQ(Count(healing, "[AssetUpdate] extra.pack is damaged: its sha256 is "), 1) << healing;
+    EXPECT_EQ(Count(healing, "[AssetUpdate] download complete: extra.pack"), 1) << healing;
+    EXPECT_EQ(Count(healing, "\n" + (dir_ / "home/data/extra.pack").string() + "\n"), c.keepStamp ? 2 : 1) << healing;
+    EXPECT_EQ(ReadFile(dir_ / "home/data/extra.pack"), good);
+    EXPECT_EQ(DataFiles(), kHealthy);
+    EXPECT_EQ(Count(nginx.AccessLog(), "GET /packs/extra.pack "), fetched + 1);
+
+    std::string after = Start();
+    EXPECT_EQ(Count(after, "is damaged"), 0) << after;
+    EXPECT_EQ(Count(after, "[AssetUpdate] download:"), 0) << after;
+  }
+}
+
+// A pack republished under its name and version with new bytes (a fixed 1.0.1): a device that has
+// the old one sees the manifest's digest differ from the one it installed and fetches it again.
+TEST_F(UpdateRoadHostTest, APackRepublishedUnderItsNameIsFetchedAgain) {
+  Testing::NginxServer nginx(dir_ / "nginx", dir_ / "www");
+  ASSERT_TRUE(nginx.Running()) << nginx.ErrorLog();
+  PackFor(nginx.Url("/"));
+  Serve("out");
+  Start();
+  WriteContent(nginx.Url("/"), "1.0.1", "fixed news");
+  Pack("fixed");
+  Serve("fixed");
+
+  std::string log = Start();
+  EXPECT_EQ(Count(log, "[AssetUpdate] extra.pack is out of date: it was installed with the sha256 "), 1) << log;
+  EXPECT_EQ(Count(log, "[AssetUpdate] download complete: extra.pack"), 1) << log;
+  EXPECT_EQ(ReadFile(dir_ / "home/data/extra.pack"), ReadFile(dir_ / "fixed/remote/extra.pack"));
+  EXPECT_EQ(DataFiles(), kHealthy);
+  EXPECT_EQ(Count(nginx.AccessLog(), "GET /packs/extra.pack "), 2);
+}
+
+// An update build: one picture changes, the packer (given the release the device has) puts only
+// its bundle into 1.0.2's update pack, the device downloads that pack alone, and the content the
+// game mounts serves the new picture.
+TEST_F(UpdateRoadHostTest, AnUpdateBuildOfOneChangedPictureDownloadsOnlyItsBundle) {
+  Testing::NginxServer nginx(dir_ / "nginx", dir_ / "www");
+  ASSERT_TRUE(nginx.Running()) << nginx.ErrorLog();
+  PackFor(nginx.Url("/"));
+  Serve("out");
+  Start();
+  WriteContent(nginx.Url("/"), "1.0.2", "fresh news", 0);
+  auto summary = Pack("next", "out");
+  EXPECT_EQ(summary.changedBundles, std::vector<std::string>{"app/arts"});
+  Serve("next");
+
+  std::string log = Start();
+  EXPECT_EQ(Count(log, "[AssetUpdate] download complete: updates/1.0.2/update.pack"), 1) << log;
+  std::string access = nginx.AccessLog();
+  EXPECT_EQ(Count(access, "GET /packs/updates/1.0.2/update.pack "), 1) << access;
+  EXPECT_EQ(Count(access, "GET /packs/extra.pack "), 1) << access;
+  EXPECT_EQ(Count(access, "GET /packs/base.pack"), 0) << access;
+
+  // What the game mounts: the installed manifest's packs, in order.
+  Vestan::RegisterJsonTypes();
+  Vestan::Utils::JsonMapper::Install();
+  auto installed = App::UpdateData::Parse(ReadFile(dir_ / "home/data/update.txt"));
+  std::vector<std::string> mounted;
+  for (const auto& item : *installed.list) mounted.push_back((dir_ / "home/data" / *item.file).string());
+  Vestan::Core::AssetCollection store;
+  store.Startup(mounted);
+  auto arts = store.Load("app/arts");
+  ASSERT_TRUE(arts);
+  EXPECT_EQ(arts->FilePath(), dir_ / "home/data/updates/1.0.2/update.pack");
+  auto tile = arts->LoadAsset<Engine::Texture2D>("assets/app/arts/tile.png");
+  ASSERT_TRUE(tile);
+  EXPECT_NEAR(tile->GetPixel(0, 0).r, 0.0f, 0.01f);
+  EXPECT_NEAR(tile->GetPixel(0, 0).g, 0.5f, 0.01f);
+  arts->Unload(true);
 }
 
 // A start whose update server first fails: the error panel shows, and `--tap` presses its retry

@@ -101,6 +101,12 @@ void ReadSettings(const Reader& r, const json& root, PackConfig& config) {
     if (!tag) r.Fail("", "\"tag\" must be a string");
     config.tag = *tag;
   }
+  if (root.contains("updatePack")) {
+    config.updatePack = r.RequiredText(root, "updatePack", "");
+    std::string file = config.UpdatePackFile();
+    if (!IsSafeRelativePath(file))
+      r.Fail("updatePack", "\"" + config.updatePack + "\" must be a relative path with \"/\" between its parts");
+  }
   if (auto it = root.find("fileKeyLength"); it != root.end()) {
     if (!it->is_number_integer() || it->get<int64_t>() < 1 || it->get<int64_t>() > 255)
       r.Fail("", "\"fileKeyLength\" must be an integer from 1 to 255");
@@ -286,6 +292,13 @@ std::string PackConfig::BundleNameOfFile(const std::string& path) {
   return BundleNameOfFolder(hasExtension ? path.substr(0, dot) : path);
 }
 
+std::string PackConfig::UpdatePackFile() const {
+  std::string file = updatePack;
+  for (size_t at = file.find("[ver]"); at != std::string::npos; at = file.find("[ver]", at + version.size()))
+    file.replace(at, 5, version);
+  return file;
+}
+
 const BundleSpec* PackConfig::FindBundle(const std::string& name) const {
   for (const auto& b : bundles)
     if (b.name == name) return &b;
@@ -311,7 +324,7 @@ PackConfig PackConfig::Parse(const json& root, const std::string& source, const 
   if (!root.is_object()) r.Fail("", "the configuration must be a JSON object");
   r.CheckKeys(root, "",
               {"platform", "version", "shippedVersion", "downloadRoot", "updateURL", "tag", "fileKeyLength", "bundles",
-               "packs"});
+               "packs", "updatePack"});
   PackConfig config;
   ReadSettings(r, root, config);
   ReadBundles(r, root, contentDir / "Assets", config);

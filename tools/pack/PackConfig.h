@@ -35,6 +35,9 @@ struct PackConfig {
   std::optional<std::string> updateURL;
   std::string tag = "_";
   int fileKeyLength = 16;
+  // The file an update build (--previous) puts the new and changed bundles into; "[ver]" stands
+  // for the content version.
+  std::string updatePack = "updates/[ver]/update.pack";
   std::vector<BundleSpec> bundles;
   std::vector<PackSpec> packs;
 
@@ -45,6 +48,8 @@ struct PackConfig {
                           const std::filesystem::path& contentDir);
 
   const BundleSpec* FindBundle(const std::string& name) const;
+  // updatePack with the version filled in.
+  std::string UpdatePackFile() const;
 
   // The store's bundle name for a folder or file below Assets/: lower case, the file's extension
   // dropped, other dots as "_" (the way the loader turns a path into a bundle request).

@@ -34,6 +34,22 @@ void PackOutput::Fail(const std::string& why) const {
   throw Engine::IOError(path_.string() + ": cannot write the file: " + why);
 }
 
+void PackOutput::BeginBundle() {
+  // The bundle's bytes start a block of their own, so every block belongs to one bundle.
+  Flush();
+  bundleDigest_ = std::make_unique<Sha256>();
+  pipe_.SetSecond(bundleDigest_.get());
+}
+
+std::string PackOutput::EndBundle() {
+  Flush();
+  pipe_.SetSecond(nullptr);
+  pipe_.FinishSecond();
+  std::string digest = bundleDigest_->Finish();
+  bundleDigest_.reset();
+  return digest;
+}
+
 void PackOutput::Write(std::string_view bytes) {
   if (block_.size() + bytes.size() > kBlockSize) Flush();
   if (bytes.size() >= kBlockSize) {

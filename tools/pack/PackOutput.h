@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "engine/assets/BundleSink.h"
@@ -25,6 +26,10 @@ class PackOutput : public Engine::BundleSink {
 
   void Write(std::string_view bytes) override;
   void WriteFile(const std::filesystem::path& file, uint64_t size) override;
+  // Starts a second digest over the bytes written from here on (one bundle), taken from the
+  // pack digest's blocks on a thread of its own; EndBundle returns it.
+  void BeginBundle();
+  std::string EndBundle();
   // Writes what is gathered, closes the file and returns the digest of all its bytes.
   std::string Finish();
 
@@ -39,6 +44,7 @@ class PackOutput : public Engine::BundleSink {
   Sha256 digest_;
   Sha256Pipe pipe_{digest_};
   std::string block_;
+  std::unique_ptr<Sha256> bundleDigest_;
 };
 
 }  // namespace Vestan::Pack

@@ -68,6 +68,21 @@ std::string PackSummary::Format() const {
   out += fmt::format("  remote:  {} (version {}, {})\n", (outputDir / "remote").string(), version,
                      Count(packs.size(), "pack"));
   if (webFiles) out += fmt::format("  web:     {}\n", (outputDir / "web").string());
+  if (!previousVersion.empty()) {
+    auto names = [](const std::vector<std::string>& list) {
+      std::string text;
+      for (const auto& name : list) text += (text.empty() ? " (" : ", ") + name;
+      return text.empty() ? text : text + ")";
+    };
+    out +=
+        fmt::format("  update from {}: {}{}, {}{}\n", previousVersion, Count(changedBundles.size(), "changed bundle"),
+                    names(changedBundles), Count(newBundles.size(), "new bundle"), names(newBundles));
+    for (const auto& d : downloads) {
+      double share = d.fullBytes ? 100.0 * static_cast<double>(d.bytes) / static_cast<double>(d.fullBytes) : 0;
+      out += fmt::format("  a player on {} downloads {}, {} ({:.1f}% of a full download, {})\n", d.fromVersion,
+                         Count(d.files, "pack"), Bytes(d.bytes), share, Bytes(d.fullBytes));
+    }
+  }
   return out;
 }
 

@@ -1,8 +1,13 @@
 #include "tools/pack/Packer.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -20,7 +25,9 @@
 #include "tools/pack/PackError.h"
 #include "tools/pack/PackLayout.h"
 #include "tools/pack/PackOutput.h"
+#include "tools/pack/PreviousRelease.h"
 #include "tools/pack/Sha256.h"
+#include "tools/pack/VersionNumber.h"
 
 namespace Vestan::Pack {
 
@@ -208,6 +215,14 @@ PackSummary Packer::Run() {
                                     options_.checkDocument ? options_.checkDocument : DocumentValidator::Module());
   std::optional<ManifestSigner> signer;
   if (!options_.signKeyFile.empty()) signer = ManifestSigner::FromKeyFile(options_.signKeyFile);
+  std::optional<PreviousRelease> previous;
+  if (!options_.previousDir.empty()) {
+    if (IsInside(options_.previousDir, settings.outDir))
+      throw PackError(
+          options_.previousDir.string() +
+          ": --previous lies inside the output folder, which this run replaces; copy the release elsewhere");
+    previous = PreviousRelease::Load(options_.previousDir, settings.codec);
+  }
   PrepareOutputFolder(settings);
 
   size_t webCount = 0;
@@ -220,17 +235,20 @@ PackSummary Packer::Run() {
   for (const CatalogAsset& asset : catalog.assets())
     if (asset.kind == AssetKind::Font) summary.fonts.push_back({asset.name, asset.size, ContentCatalog::SizeOf(asset)});
   const StagedBundles staged = StageBundles(config, catalog, graph, progress, summary);
-  const std::vector<PlannedPack> planned = LayOutPacks(settings, staged);
+  const UpdateBuild build = previous ? PlanUpdate(settings, staged, *previous, summary) : UpdateBuild{config.packs, {}};
+  const std::vector<PlannedPack> planned = LayOutPacks(settings, build.packs, staged);
+  if (previous) CheckPublishedNames(settings, planned, staged, *previous);
 
   const EarlierPacks earlier = ReadEarlierPacks(settings);
   if (earlier.entries.empty())
     ClearEarlierOutput(settings.outDir);
   else  // until this run has finished, nothing of the earlier one may be trusted
     fs::remove(settings.outDir / kInputsRecord);
-  Manifests manifests = WritePacks(settings, planned, staged, earlier, progress, summary);
+  Manifests manifests = WritePacks(settings, build, planned, staged, earlier, progress, summary);
   WriteWebBundles(settings, staged, progress, summary);
   CopyShippedFiles(settings, shippedFiles, summary);
   WriteManifests(settings, manifests, signer ? &*signer : nullptr);
+  if (previous) summary.downloads = DownloadCosts(settings, manifests.remote, *previous);
   if (options_.reuseUnchangedPacks && options_.seed) {
     nlohmann::json record = nlohmann::json::object();
     for (const auto& plan : planned) record[plan.spec->file] = InputsOf(settings, plan, staged);
@@ -295,6 +313,148 @@ bool Packer::ReusePack(const Settings& settings, const PlannedPack& plan, const 
   for (const auto& slot : plan.slots) report.bundles.push_back(slot.key);
   summary.packs.push_back(std::move(report));
   return true;
+}
+
+namespace {
+
+// The bytes of bundles, digested as the packs lay them out.
+class DigestSink : public Engine::BundleSink {
+ public:
+  void Write(std::string_view bytes) override { digest_.Update(bytes); }
+  std::string Finish() { return digest_.Finish(); }
+
+ private:
+  Sha256 digest_;
+};
+
+// Each staged bundle's SHA-256, the bundles shared out over a few threads.
+std::map<std::string, std::string> DigestsOf(const std::map<std::string, Engine::BundleWriter>& writers) {
+  std::vector<const std::pair<const std::string, Engine::BundleWriter>*> work;
+  for (const auto& entry : writers) work.push_back(&entry);
+  std::vector<std::string> digests(work.size());
+  std::atomic<size_t> next{0};
+  std::mutex failureMutex;
+  std::exception_ptr failure;
+  auto digestSome = [&] {
+    for (size_t i = next++; i < work.size(); i = next++) {
+      try {
+        DigestSink sink;
+        work[i]->second.WriteTo(sink);
+        digests[i] = sink.Finish();
+      } catch (...) {
+        std::lock_guard lock(failureMutex);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  };
+  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < std::min(threads, work.size()); ++t) pool.emplace_back(digestSome);
+  digestSome();
+  for (auto& thread : pool) thread.join();
+  if (failure) std::rethrow_exception(failure);
+  std::map<std::string, std::string> out;
+  for (size_t i = 0; i < work.size(); ++i) out[work[i]->first] = digests[i];
+  return out;
+}
+
+}  // namespace
+
+Packer::UpdateBuild Packer::PlanUpdate(const Settings& settings, const StagedBundles& staged,
+                                       const PreviousRelease& previous, PackSummary& summary) {
+  const PackConfig& config = settings.config;
+  UpdateBuild build;
+  // A pack the release published under the same version stays as it was; devices have it.
+  std::set<std::string> builtBundles, packedBundles;
+  for (const auto& pack : config.packs) {
+    packedBundles.insert(pack.bundles.begin(), pack.bundles.end());
+    const App::UpdateDataItem* published = previous.Find(pack.file);
+    if (published && published->ver == pack.ver) continue;
+    build.packs.push_back(pack);
+    builtBundles.insert(pack.bundles.begin(), pack.bundles.end());
+  }
+  const std::map<std::string, std::string> digests = DigestsOf(staged.writers);
+  std::vector<std::string> changed;
+  for (const auto& bundle : config.bundles) {
+    // A web-only bundle is in no pack; one a rebuilt pack carries is new there anyway.
+    if (!packedBundles.count(bundle.name) || builtBundles.count(bundle.name)) continue;
+    const std::string before = previous.BundleDigest(bundle.name);
+    if (before == digests.at(bundle.name)) continue;
+    changed.push_back(bundle.name);
+    (before.empty() ? summary.newBundles : summary.changedBundles).push_back(bundle.name);
+  }
+  const bool manifestChanged = previous.BundleDigest(config.platform) != digests.at(config.platform);
+  summary.previousVersion = *previous.Manifest().version;
+  if (!changed.empty() || (manifestChanged && build.packs.empty())) {
+    PackSpec update{config.UpdatePackFile(), config.version, false, changed};
+    const App::UpdateDataItem* published = previous.Find(update.file);
+    if (!(published && published->ver == update.ver) &&
+        VersionNumber::Of(config.version) <= VersionNumber::Of(*previous.Manifest().version)) {
+      std::string names;
+      for (const auto& b : changed) names += (names.empty() ? "" : ", ") + b;
+      throw PackError("the content changed since the previous release " + *previous.Manifest().version + " (" +
+                      (names.empty() ? "the bundle list" : names) + ") but \"version\" is still " + config.version +
+                      ": raise it, or devices on " + *previous.Manifest().version + " never fetch the change");
+    }
+    build.packs.push_back(std::move(update));
+  }
+  for (const auto& entry : previous.Entries()) {
+    bool replaced = std::any_of(build.packs.begin(), build.packs.end(),
+                                [&](const PackSpec& pack) { return pack.file == *entry.file; });
+    if (!replaced) build.kept.push_back(entry);
+  }
+  return build;
+}
+
+void Packer::CheckPublishedNames(const Settings& settings, const std::vector<PlannedPack>& planned,
+                                 const StagedBundles& staged, const PreviousRelease& previous) {
+  for (const auto& plan : planned) {
+    const App::UpdateDataItem* published = previous.Find(plan.spec->file);
+    if (!published || published->ver != plan.spec->ver) continue;
+    DigestSink sink;
+    sink.Write(std::string(settings.keyLength, '\0'));
+    for (const auto& slot : plan.slots) staged.writers.at(slot.key).WriteTo(sink);
+    const std::string made = sink.Finish();
+    if (published->sha256 && made == *published->sha256) continue;
+    throw PackError("pack " + plan.spec->file + ": the previous release published it (ver " + plan.spec->ver +
+                    ") with the sha256 " + published->sha256.value_or("(none)") + ", this build makes " + made +
+                    "; devices that have it would keep the old bytes: raise \"version\" or give the pack a new name");
+  }
+}
+
+std::vector<PackSummary::Download> Packer::DownloadCosts(const Settings& settings, const App::UpdateData& remote,
+                                                         const PreviousRelease& previous) {
+  std::error_code ec;
+  const uint64_t manifestBytes = fs::file_size(settings.outDir / "remote" / kUpdateManifest, ec);
+  auto bytesOf = [](const App::UpdateDataItem& e) {
+    return static_cast<uint64_t>(std::max(0, e.size)) + static_cast<uint64_t>(std::max(0, e.desSize));
+  };
+  uint64_t full = manifestBytes;
+  for (const auto& entry : *remote.list) full += bytesOf(entry);
+  // The versions a player can be on: each one the previous release's entries lead to.
+  std::map<int32_t, std::string> versions = {
+      {VersionNumber::Of(*previous.Manifest().version), *previous.Manifest().version}};
+  const int32_t shipped = VersionNumber::Of(settings.config.shippedVersion);
+  for (const auto& entry : previous.Entries()) {
+    int32_t ver = VersionNumber::Of(entry.ver.value_or(""));
+    if (ver >= shipped) versions.emplace(ver, entry.ver.value_or(""));
+  }
+  std::vector<PackSummary::Download> out;
+  for (const auto& [number, version] : versions) {
+    // What such a device holds: the shipped packs and every earlier entry up to its version.
+    std::set<std::pair<std::string, std::string>> held;
+    for (const auto& entry : previous.Entries())
+      if (VersionNumber::Of(entry.ver.value_or("")) <= number) held.insert({*entry.file, entry.sha256.value_or("")});
+    PackSummary::Download cost{version, 0, manifestBytes, full};
+    for (const auto& entry : *remote.list) {
+      if (VersionNumber::Of(entry.ver.value_or("")) <= shipped) continue;
+      if (held.count({*entry.file, entry.sha256.value_or("")})) continue;
+      ++cost.files;
+      cost.bytes += bytesOf(entry);
+    }
+    out.push_back(cost);
+  }
+  return out;
 }
 
 Packer::Settings Packer::ReadSettings() const {
@@ -401,10 +561,11 @@ Packer::StagedBundles Packer::StageBundles(const PackConfig& config, const Conte
 }
 
 // Every pack is laid out (and its limits checked) before anything is written.
-std::vector<Packer::PlannedPack> Packer::LayOutPacks(const Settings& settings, const StagedBundles& staged) {
+std::vector<Packer::PlannedPack> Packer::LayOutPacks(const Settings& settings, const std::vector<PackSpec>& packs,
+                                                     const StagedBundles& staged) {
   const PackConfig& config = settings.config;
   std::vector<PlannedPack> planned;
-  for (const auto& pack : config.packs) {
+  for (const auto& pack : packs) {
     std::vector<std::pair<std::string, uint64_t>> contents = {
         {config.platform, staged.writers.at(config.platform).Size()}};
     for (const auto& b : pack.bundles) contents.emplace_back(b, staged.writers.at(b).Size());
@@ -424,9 +585,9 @@ void Packer::ClearEarlierOutput(const fs::path& outDir) {
              "This folder was written by vestan-pack; it replaces shipped/, remote/ and web/.\n");
 }
 
-Packer::Manifests Packer::WritePacks(const Settings& settings, const std::vector<PlannedPack>& planned,
-                                     const StagedBundles& staged, const EarlierPacks& earlier, Progress& progress,
-                                     PackSummary& summary) const {
+Packer::Manifests Packer::WritePacks(const Settings& settings, const UpdateBuild& build,
+                                     const std::vector<PlannedPack>& planned, const StagedBundles& staged,
+                                     const EarlierPacks& earlier, Progress& progress, PackSummary& summary) const {
   const PackConfig& config = settings.config;
   Manifests manifests;
   manifests.remote.version = config.version;
@@ -437,6 +598,7 @@ Packer::Manifests Packer::WritePacks(const Settings& settings, const std::vector
     manifest->updateURL = config.updateURL;
     manifest->tag = config.tag;
   }
+  for (const auto& entry : build.kept) KeepPack(settings, entry, manifests, summary);
   FileKeyGenerator keys(options_.seed);
   for (const auto& plan : planned) {
     progress.Step("pack " + plan.spec->file);
@@ -462,8 +624,13 @@ void Packer::WritePack(const Settings& settings, const PlannedPack& plan, const 
   output.Write(std::string(settings.keyLength, '\0'));  // the prefix, never read
   nlohmann::ordered_json items = nlohmann::ordered_json::array();
   for (const auto& slot : plan.slots) {
+    // Each bundle's own digest lets the app check a bundle when it opens it, without the pack.
+    output.BeginBundle();
     staged.writers.at(slot.key).WriteTo(output);
-    items.push_back({{"key", slot.key}, {"off", slot.off}, {"len", static_cast<int32_t>(slot.length)}});
+    items.push_back({{"key", slot.key},
+                     {"off", slot.off},
+                     {"len", static_cast<int32_t>(slot.length)},
+                     {"sha256", output.EndBundle()}});
   }
   const std::string packDigest = output.Finish();
   nlohmann::ordered_json index = {{"items", items}};
@@ -499,6 +666,31 @@ void Packer::WritePack(const Settings& settings, const PlannedPack& plan, const 
   PackSummary::Pack report{pack.file, pack.ver, pack.shipped, {}, packSize, *item.sha256};
   for (const auto& slot : plan.slots) report.bundles.push_back(slot.key);
   summary.packs.push_back(std::move(report));
+}
+
+// A pack of the previous release, its files as they were published (devices have them).
+void Packer::KeepPack(const Settings& settings, const App::UpdateDataItem& entry, Manifests& manifests,
+                      PackSummary& summary) const {
+  const std::string& file = *entry.file;
+  const fs::path outDir = settings.outDir;
+  for (const std::string& name : {file, file + ".des"})
+    ShareInto(options_.previousDir / name, outDir / "remote" / name);
+  manifests.remote.list->push_back(entry);
+  auto configured = std::find_if(settings.config.packs.begin(), settings.config.packs.end(),
+                                 [&](const PackSpec& pack) { return pack.file == file; });
+  const bool shipped = configured != settings.config.packs.end() && configured->shipped;
+  if (shipped) {
+    manifests.shipped.list->push_back(entry);
+    for (const std::string& name : {file, file + ".des"})
+      ShareInto(outDir / "remote" / name, outDir / "shipped" / name);
+  }
+  summary.packs.push_back({file,
+                           entry.ver.value_or(""),
+                           shipped,
+                           {},
+                           static_cast<uint64_t>(std::max(0, entry.size)),
+                           entry.sha256.value_or(""),
+                           true});
 }
 
 // Single-bundle files: a prefix of the bundle name's length + 1 bytes (the name and a line

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "tools/pack/DocumentValidator.h"
+#include "shell/manifest/UpdateData.h"
+#include "tools/pack/PackConfig.h"
 #include "tools/pack/PackSummary.h"
 
 namespace Vestan::Pack {
@@ -16,7 +18,7 @@ class ContentCatalog;
 class DependencyGraph;
 class FileKeyGenerator;
 class ManifestSigner;
-struct PackConfig;
+class PreviousRelease;
 
 struct PackProgress {
   size_t step = 0;  // 1-based
@@ -39,6 +41,9 @@ struct PackOptions {
   // for tests that ship a broken document on purpose.
   bool checkDocuments = true;
   DocumentValidator::Check checkDocument;  // empty: the checker module
+  // An earlier run's remote/ folder: an update build keeps its packs as published and puts only
+  // new and changed bundles into the new version's update pack (PackConfig::updatePack).
+  std::filesystem::path previousDir;
   std::function<void(const PackProgress&)> progress;
 };
 
@@ -68,6 +73,12 @@ class Packer {
   struct Manifests;
   struct EarlierPacks;
   class Progress;
+  // The packs an update build writes (the configured ones the previous release did not publish
+  // under their version, then the update pack) and the previous entries it keeps.
+  struct UpdateBuild {
+    std::vector<PackSpec> packs;
+    std::vector<App::UpdateDataItem> kept;
+  };
 
   Settings ReadSettings() const;
   static DependencyGraph CheckDependencies(const PackConfig& config, const ContentCatalog& catalog);
@@ -75,12 +86,24 @@ class Packer {
   static void PrepareOutputFolder(const Settings& settings);
   static StagedBundles StageBundles(const PackConfig& config, const ContentCatalog& catalog,
                                     const DependencyGraph& graph, Progress& progress, PackSummary& summary);
-  static std::vector<PlannedPack> LayOutPacks(const Settings& settings, const StagedBundles& staged);
+  static UpdateBuild PlanUpdate(const Settings& settings, const StagedBundles& staged, const PreviousRelease& previous,
+                                PackSummary& summary);
+  static std::vector<PlannedPack> LayOutPacks(const Settings& settings, const std::vector<PackSpec>& packs,
+                                              const StagedBundles& staged);
+  // Throws PackError for a pack the previous release published under the same name and version
+  // with other bytes.
+  static void CheckPublishedNames(const Settings& settings, const std::vector<PlannedPack>& planned,
+                                  const StagedBundles& staged, const PreviousRelease& previous);
   static void ClearEarlierOutput(const std::filesystem::path& outDir);
   EarlierPacks ReadEarlierPacks(const Settings& settings) const;
   std::string InputsOf(const Settings& settings, const PlannedPack& plan, const StagedBundles& staged) const;
-  Manifests WritePacks(const Settings& settings, const std::vector<PlannedPack>& planned, const StagedBundles& staged,
-                       const EarlierPacks& earlier, Progress& progress, PackSummary& summary) const;
+  Manifests WritePacks(const Settings& settings, const UpdateBuild& build, const std::vector<PlannedPack>& planned,
+                       const StagedBundles& staged, const EarlierPacks& earlier, Progress& progress,
+                       PackSummary& summary) const;
+  void KeepPack(const Settings& settings, const App::UpdateDataItem& entry, Manifests& manifests,
+                PackSummary& summary) const;
+  static std::vector<PackSummary::Download> DownloadCosts(const Settings& settings, const App::UpdateData& remote,
+                                                          const PreviousRelease& previous);
   static void WritePack(const Settings& settings, const PlannedPack& plan, const StagedBundles& staged,
                         const FileKeyGenerator& keys, Manifests& manifests, PackSummary& summary);
   static bool ReusePack(const Settings& settings, const PlannedPack& plan, const EarlierPacks& earlier,

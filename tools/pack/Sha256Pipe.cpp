@@ -14,8 +14,9 @@ Sha256Pipe::~Sha256Pipe() {
     std::lock_guard lock(mutex_);
     closing_ = true;
   }
-  blockFull_.notify_one();
+  blockFull_.notify_all();
   digester_.join();
+  seconder_.join();
 }
 
 char* Sha256Pipe::Take() {
@@ -38,9 +39,12 @@ void Sha256Pipe::Push(size_t length) {
   {
     std::lock_guard lock(mutex_);
     lengths_[blocksPushed_ % kBlocks] = length;
-    wasEmpty = ++blocksPushed_ == blocksDone_ + 1;
+    seconds_[blocksPushed_ % kBlocks] = second_;
+    ++blocksPushed_;
+    // A reader waits only when it had nothing left.
+    wasEmpty = blocksPushed_ == blocksDone_[0] + 1 || blocksPushed_ == blocksDone_[1] + 1;
   }
-  if (wasEmpty) blockFull_.notify_one();
+  if (wasEmpty) blockFull_.notify_all();
 }
 
 void Sha256Pipe::Add(std::string_view bytes) {
@@ -55,11 +59,13 @@ void Sha256Pipe::Add(std::string_view bytes) {
 
 void Sha256Pipe::DigestHere(std::string_view bytes) {
   digest_.Update(bytes);
+  if (second_) second_->Update(bytes);
   bytesPushed_ += bytes.size();
   if (bytesPushed_ <= kOwnThreadAfter) return;
   blocks_.reset(new char[kBlocks * kBlockSize]);
   first_.reset();
-  digester_ = std::thread([this] { DigestPushed(); });
+  digester_ = std::thread([this] { DigestPushed(0); });
+  seconder_ = std::thread([this] { DigestPushed(1); });
 }
 
 void Sha256Pipe::Finish() {
@@ -70,18 +76,29 @@ void Sha256Pipe::Finish() {
   writerWaits_ = false;
 }
 
-void Sha256Pipe::DigestPushed() {
+void Sha256Pipe::FinishSecond() {
+  if (!Threaded()) return;
+  std::unique_lock lock(mutex_);
+  writerWaits_ = true;
+  blockFreed_.wait(lock, [this] { return blocksDone_[1] == blocksPushed_; });
+  writerWaits_ = false;
+}
+
+void Sha256Pipe::DigestPushed(int reader) {
+  uint64_t& done = blocksDone_[static_cast<size_t>(reader)];
   std::unique_lock lock(mutex_);
   for (;;) {
-    blockFull_.wait(lock, [this] { return closing_ || BlocksFull() > 0; });
+    blockFull_.wait(lock, [&] { return closing_ || done < blocksPushed_; });
     if (closing_) return;
-    const char* block = BlockAt(blocksDone_);
-    const size_t length = lengths_[blocksDone_ % kBlocks];
+    const char* block = BlockAt(done);
+    const size_t length = lengths_[done % kBlocks];
+    Sha256* digest = reader == 0 ? &digest_ : seconds_[done % kBlocks];
     lock.unlock();
-    digest_.Update(std::string_view(block, length));
+    if (digest) digest->Update(std::string_view(block, length));
     lock.lock();
-    ++blocksDone_;
-    if (writerWaits_ && (BlocksFull() == kBlocks / 2 || BlocksFull() == 0)) blockFreed_.notify_one();
+    ++done;
+    // The writer waits for half the blocks to be free, for all, or for the second digests.
+    if (writerWaits_ && (BlocksFull() <= kBlocks / 2 || blocksDone_[1] == blocksPushed_)) blockFreed_.notify_all();
   }
 }
 

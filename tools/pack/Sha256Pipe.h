@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstdint>
@@ -38,11 +39,19 @@ class Sha256Pipe {
   // Waits until everything pushed is in the digest.
   void Finish();
 
+  // A second digest that the blocks pushed from now on also go into (none: no second), taken on
+  // a thread of its own from the same blocks, so it costs the writer nothing. Change it only
+  // between blocks. FinishSecond waits until every block pushed so far is in it.
+  void SetSecond(Sha256* second) { second_ = second; }
+  void FinishSecond();
+
  private:
-  void DigestPushed();
+  // One reader of the blocks: 0 the digest, 1 the second digests.
+  void DigestPushed(int reader);
   // Digests on the writer's thread, and starts the digest's own once kOwnThreadAfter is passed.
   void DigestHere(std::string_view bytes);
-  size_t BlocksFull() const { return static_cast<size_t>(blocksPushed_ - blocksDone_); }
+  // Blocks not yet free: the slower reader's.
+  size_t BlocksFull() const { return static_cast<size_t>(blocksPushed_ - std::min(blocksDone_[0], blocksDone_[1])); }
   char* BlockAt(uint64_t n) const { return blocks_.get() + (n % kBlocks) * kBlockSize; }
   bool Threaded() const { return digester_.joinable(); }
 
@@ -50,15 +59,18 @@ class Sha256Pipe {
   std::unique_ptr<char[]> first_;   // the one block used before the thread starts
   std::unique_ptr<char[]> blocks_;  // then block n is at n % kBlocks
   std::array<size_t, kBlocks> lengths_{};
+  std::array<Sha256*, kBlocks> seconds_{};  // the second digest of each block, none for none
+  Sha256* second_ = nullptr;
   std::mutex mutex_;
   std::condition_variable blockFreed_;  // half the blocks are free, or all is digested
   std::condition_variable blockFull_;
   uint64_t blocksPushed_ = 0;
-  uint64_t blocksDone_ = 0;
+  std::array<uint64_t, 2> blocksDone_{};  // by reader
   bool writerWaits_ = false;
   bool closing_ = false;
   uint64_t bytesPushed_ = 0;
   std::thread digester_;  // started once kOwnThreadAfter bytes are pushed
+  std::thread seconder_;  // with it, for the second digests
 };
 
 }  // namespace Vestan::Pack

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine/assets/TextAsset.h"
 #include "shell/core/DescriptionFileCodec.h"
+#include "shell/utils/HashUtil.h"
 #include "shell/utils/JsonUtil.h"
 #include "tests/support/store/StoreFixture.h"
 
@@ -257,6 +260,43 @@ TEST_F(AssetCollectionTest, ABundleTheEngineCannotOpenGivesNoneAndLeavesTheIndex
       << log_->All();
   EXPECT_EQ(collection.Count(), 2);
   EXPECT_TRUE(collection.describes.contains("app/garbage"));
+}
+
+// A bundle whose description entry carries its digest is checked, whole, on its first open: a
+// flipped payload byte fails the open with an error and reports the pack; its neighbour opens. An
+// entry without a digest (a pack written before digests) opens unchecked, as it always did.
+TEST_F(AssetCollectionTest, ABundleThatDoesNotMatchItsDigestDoesNotOpenAndReportsItsPack) {
+  auto a = TextBundle("app/a", {{"a.txt", "alpha"}});
+  auto b = TextBundle("app/b", {{"b.txt", "beta"}});
+  auto entries = [&](bool digests, const std::string& pack) {
+    auto digest = [&](size_t off, size_t len) {
+      return digests ? R"(,"sha256":")" + Vestan::Utils::HashUtil::SHA256HashOfRange(pack, 16 + off, len) + "\"" : "";
+    };
+    return R"({"items":[{"key":"app/a","off":0,"len":)" + std::to_string(a.bytes.size()) + digest(0, a.bytes.size()) +
+           R"(},{"key":"app/b","off":)" + std::to_string(a.bytes.size()) + R"(,"len":)" +
+           std::to_string(b.bytes.size()) + digest(a.bytes.size(), b.bytes.size()) + "}]}";
+  };
+  auto checked = WritePack("checked.pack", {a, b});
+  auto unchecked = WritePack("unchecked.pack", {TextBundle("app/old", {{"b.txt", "beta"}})});
+  WriteDescription(checked, entries(true, checked));
+  for (const auto& pack : {checked, unchecked}) {
+    // The last byte of the last bundle: the end of the text "beta".
+    std::fstream file(pack, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(-1, std::ios::end);
+    file.put('A');
+  }
+
+  AssetCollection collection;
+  std::vector<std::string> damaged;
+  collection.onDamaged = [&](const std::string& pack) { damaged.push_back(pack); };
+  collection.Startup({checked, unchecked});
+  EXPECT_EQ(TextFrom(collection, "app/a", "a.txt"), "alpha");
+  EXPECT_EQ(TextFrom(collection, "app/b", "b.txt"), "<no bundle>");
+  EXPECT_TRUE(log_->Contains(LogLevel::Error, checked + " -> bundle app/b is damaged: its bytes have the sha256 "))
+      << log_->All();
+  EXPECT_EQ(damaged, std::vector<std::string>{checked});
+  EXPECT_EQ(TextFrom(collection, "app/old", "b.txt"), "betA");
+  EXPECT_EQ(damaged.size(), 1u);
 }
 
 }  // namespace

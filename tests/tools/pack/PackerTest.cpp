@@ -2,9 +2,13 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "shell/core/AssetDescribeList.h"
+#include "shell/core/DescriptionFileCodec.h"
+#include "shell/manifest/UpdateData.h"
 #include "tests/tools/pack/ContentFixture.h"
 #include "tools/pack/PackError.h"
 #include "tools/pack/Packer.h"
@@ -360,3 +364,83 @@ TEST(Packer, RefusesABadDescribeKeyAndFileKeyLength) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keys a pack's description file lists.
+std::vector<std::string> KeysOf(const fs::path& des) {
+  std::ifstream in(des, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto file = Vestan::Core::DescriptionFileCodec(ContentFixture::MasterKey).Decode(bytes, des.string());
+  std::vector<std::string> keys;
+  const auto list = Vestan::Core::AssetDescribeList::FromJson(file.text);
+  for (const auto& item : *list.items) {
+    keys.push_back(*item.key);
+    EXPECT_TRUE(item.sha256) << des << " " << *item.key;
+  }
+  return keys;
+}
+
+}  // namespace
+
+// An update build against the previous release: every published pack stays byte for byte, the
+// one changed bundle goes into the new version's update pack, and the summary tells what each
+// earlier version downloads. Built again from the same input it makes the same bytes; a change
+// under a version that is not raised is refused, naming the pack and both digests.
+TEST(Packer, AnUpdateBuildPacksOnlyTheChangedBundlesAndRefusesToRepublishAName) {
+  ContentFixture content;
+  content.Pack(7, content.dir() / "v1");
+  content.Write("Assets/App/Arts/Background.png", ContentFixture::Png(4, 3, 200));
+  content.config["version"] = "1.0.3";
+  auto build = [&](const std::string& out, const std::string& previous) {
+    content.WriteConfig();
+    auto options = content.Options(7);
+    options.outputDir = content.dir() / out;
+    options.previousDir = content.dir() / previous / "remote";
+    return Vestan::Pack::Packer(options).Run();
+  };
+  auto summary = build("v2", "v1");
+  EXPECT_EQ(summary.changedBundles, std::vector<std::string>{"app/arts"});
+  EXPECT_TRUE(summary.newBundles.empty());
+
+  auto before = ReadTree(content.dir() / "v1/remote");
+  auto after = ReadTree(content.dir() / "v2/remote");
+  for (const auto& [name, bytes] : before) {
+    if (name == "update.txt") continue;
+    EXPECT_EQ(after[name], bytes) << name;
+  }
+  EXPECT_EQ(after.size(), before.size() + 2);
+  EXPECT_EQ(KeysOf(content.dir() / "v2/remote/updates/1.0.3/update.pack.des"),
+            (std::vector<std::string>{"Android", "app/arts"}));
+  auto manifest = App::UpdateData::Parse(after["update.txt"]);
+  ASSERT_EQ(manifest.list->size(), 3u);
+  EXPECT_EQ(manifest.list->back().file, "updates/1.0.3/update.pack");
+  EXPECT_EQ(manifest.list->back().ver, "1.0.3");
+  const std::string text = summary.Format();
+  EXPECT_NE(text.find("update from 1.0.2: 1 changed bundle (app/arts)"), std::string::npos) << text;
+  EXPECT_NE(text.find("a player on 1.0.2 downloads 1 pack"), std::string::npos) << text;
+  EXPECT_NE(text.find("a player on 1.0.0 downloads 2 packs"), std::string::npos) << text;
+  ASSERT_EQ(summary.downloads.size(), 2u);
+  EXPECT_LT(summary.downloads[1].bytes, summary.downloads[1].fullBytes / 2);
+
+  // The same input against the same release: the same bytes.
+  build("v2-again", "v1");
+  EXPECT_EQ(ReadTree(content.dir() / "v2-again/remote"), after);
+  // Against its own release nothing changed: no new pack.
+  EXPECT_EQ(ReadTree((build("v2-self", "v2"), content.dir() / "v2-self/remote")), after);
+
+  // Another change at 1.0.3 would give devices that have 1.0.3's update pack other bytes under its name.
+  content.Write("Assets/App/Arts/Background.png", ContentFixture::Png(4, 3, 222));
+  try {
+    build("v3", "v2");
+    FAIL() << "a changed pack under a published name was written";
+  } catch (const Vestan::Pack::PackError& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("pack updates/1.0.3/update.pack: the previous release published it (ver 1.0.3) with the "
+                        "sha256 " +
+                        *manifest.list->back().sha256 + ", this build makes "),
+              std::string::npos)
+        << what;
+  }
+  EXPECT_FALSE(fs::exists(content.dir() / "v3/remote"));
+}

@@ -70,3 +70,34 @@ TEST(Sha256Pipe, EndsWithoutFinishWhileBlocksArePending) {
 }
 
 }  // namespace
+
+namespace {
+
+// The second digest gets exactly the blocks pushed while it was set, before and after the pipe
+// starts its threads, and FinishSecond hands it over complete while the first runs on.
+TEST(Sha256Pipe, ASecondDigestTakesTheBlocksPushedWhileItIsSet) {
+  const size_t blocks = 3 * Sha256Pipe::kBlocks;
+  for (size_t from : {size_t{0}, blocks / 2}) {
+    SCOPED_TRACE(from);
+    Sha256 whole, second;
+    Sha256 expectedWhole, expectedSecond;
+    Sha256Pipe pipe(whole);
+    for (size_t i = 0; i < blocks; ++i) {
+      if (i == from) pipe.SetSecond(&second);
+      if (i == from + Sha256Pipe::kBlocks + 3) {
+        pipe.SetSecond(nullptr);
+        pipe.FinishSecond();
+        EXPECT_EQ(second.Finish(), expectedSecond.Finish());
+      }
+      const std::string bytes = Pattern(kBlock - i, i);
+      expectedWhole.Update(bytes);
+      if (i >= from && i < from + Sha256Pipe::kBlocks + 3) expectedSecond.Update(bytes);
+      std::memcpy(pipe.Take(), bytes.data(), bytes.size());
+      pipe.Push(bytes.size());
+    }
+    pipe.Finish();
+    EXPECT_EQ(whole.Finish(), expectedWhole.Finish());
+  }
+}
+
+}  // namespace

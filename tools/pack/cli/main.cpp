@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
                  "Ed25519 private key (PEM, from 'vestan-pack keygen'): signs remote/update.txt and puts the public "
                  "key into shipped/update.txt, so the app accepts only manifests signed with it")
       ->check(CLI::ExistingFile);
+  app.add_option("--previous", options.previousDir,
+                 "An earlier release's remote/ folder: keep its packs as published and put only the new and "
+                 "changed bundles into this version's update pack (pack.json \"updatePack\")")
+      ->check(CLI::ExistingDirectory);
   app.add_flag("-q,--quiet", quiet, "Print only warnings, errors and the summary");
   Engine::LogLevel logLevel = Engine::LogLevel::Info;
   CommandLine::AddLogLevelOption(app, logLevel);
