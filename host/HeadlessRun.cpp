@@ -18,6 +18,7 @@
 #include "engine/scene/World.h"
 #include "engine/uirender/UIRenderer.h"
 #include "host/LocalContent.h"
+#include "host/LostWindowWatch.h"
 #include "host/WindowEvents.h"
 #include "shell/app/ShellTypes.h"
 
@@ -47,6 +48,7 @@ bool StartDrawing(const RunOptions& options) {
         Log::ErrorFormat("Cannot open the window: {0}", error);
         return false;
       }
+      LostWindowWatch::Install();
       SDL_StartTextInput();
       try {
         AudioMixer::Instance().SetOutput(SdlAudioOutput::Open());
