@@ -176,8 +176,12 @@ void DrawScene(Camera& camera, RenderTarget& target, Rect pixels) {
   opaque.clear();
   transparent.clear();
   for (size_t k = 0; k < used; ++k) (prepared[k].shader->transparent ? transparent : opaque).push_back(&prepared[k]);
-  std::stable_sort(opaque.begin(), opaque.end(), [](Prepared* a, Prepared* b) { return a->depth < b->depth; });
-  std::stable_sort(transparent.begin(), transparent.end(), [](Prepared* a, Prepared* b) {
+  // Often in order already (sprites on one plane): a look costs less than a sort.
+  auto sorted = [](std::vector<Prepared*>& items, auto before) {
+    if (!std::is_sorted(items.begin(), items.end(), before)) std::stable_sort(items.begin(), items.end(), before);
+  };
+  sorted(opaque, [](Prepared* a, Prepared* b) { return a->depth < b->depth; });
+  sorted(transparent, [](Prepared* a, Prepared* b) {
     if (a->item.sortingOrder != b->item.sortingOrder) return a->item.sortingOrder < b->item.sortingOrder;
     return a->depth > b->depth;
   });
