@@ -19,6 +19,7 @@
 #include "engine/script/ScriptLog.h"
 #include "engine/uirender/UIRenderer.h"
 #include "host/LocalContent.h"
+#include "host/LostWindowWatch.h"
 #include "host/WindowEvents.h"
 #include "shell/app/ShellTypes.h"
 #include "shell/core/Loader.h"
@@ -49,6 +50,7 @@ bool StartDrawing(const RunOptions& options) {
         Log::ErrorFormat("Cannot open the window: {0}", error);
         return false;
       }
+      LostWindowWatch::Install();
       SDL_StartTextInput();
       try {
         AudioMixer::Instance().SetOutput(SdlAudioOutput::Open());

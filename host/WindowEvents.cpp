@@ -6,6 +6,7 @@
 #include "engine/input/InputEvent.h"
 #include "engine/platform/Application.h"
 #include "engine/ui/InputField.h"
+#include "host/LostWindowWatch.h"
 
 namespace Host {
 
@@ -28,6 +29,7 @@ int ButtonOf(uint8_t sdlButton) {
 }  // namespace
 
 void WindowEvents::Pump(int width, int height) {
+  if (LostWindowWatch::Lost()) Application::Quit();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     InputEvent event;
@@ -49,11 +51,15 @@ void WindowEvents::Pump(int width, int height) {
         event.position = FromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y), height);
         Input::Post(event);
         break;
-      case SDL_MOUSEWHEEL:
+      case SDL_MOUSEWHEEL: {
         event.kind = InputEvent::Kind::Scroll;
-        event.delta = {static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)};
+        // A scroll view moves by the delta in its canvas's units: a notch must be a step a
+        // person sees, not one unit.
+        float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+        event.delta = Vector2{e.wheel.preciseX, e.wheel.preciseY} * (flip * kScrollPerWheelNotch);
         Input::Post(event);
         break;
+      }
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP:

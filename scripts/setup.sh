@@ -19,13 +19,14 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   liblua5.4-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libzip-dev libstb-dev
   libvorbis-dev
-  libfmt-dev libcli11-dev libcpp-httplib-dev libsdl2-dev default-jdk-headless
+  libfmt-dev libcli11-dev libcpp-httplib-dev libsdl2-dev libx11-dev default-jdk-headless
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core curl unzip zip
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libfreetype-dev libharfbuzz-dev
   libfribidi-dev libunibreak-dev fonts-droid-fallback fonts-symbola
   libpng-dev libturbojpeg0-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   nginx clang libclang-rt-14-dev openssl
+  xvfb xdotool
 )
 
 missing=()

@@ -20,6 +20,7 @@
 #include "engine/assets/SpriteAtlasManager.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/assets/TextureSettings.h"
 #include "engine/core/Log.h"
 
 namespace Engine {
@@ -314,8 +315,14 @@ std::shared_ptr<Asset> AssetDecoder::Decode(AssetKind kind, const std::string& n
   switch (kind) {
     case AssetKind::Text:
       return std::make_shared<TextAsset>(name, std::string(payload.begin(), payload.end()));
-    case AssetKind::Texture2D:
-      return Texture2D::Decode(name, payload, error);
+    case AssetKind::Texture2D: {
+      std::span<const uint8_t> picture(payload);
+      TextureSettings settings;
+      if (!TextureSettings::Split(picture, settings, error)) return nullptr;
+      auto texture = Texture2D::Decode(name, picture, error);
+      if (texture) texture->wrapMode = settings.wrap;
+      return texture;
+    }
     case AssetKind::AudioClip:
       return AudioClip::Decode(name, payload, error);
     case AssetKind::Font:

@@ -15,7 +15,8 @@ namespace Engine {
 // Turns an asset's payload into the asset. Payload formats per kind:
 //
 //   text, font           the file's bytes unchanged (a font must be TrueType/OpenType)
-//   texture2d            PNG or JPEG bytes
+//   texture2d            PNG or JPEG bytes, after the packer's settings when not the default
+//                        (TextureSettings)
 //   audioclip            WAV (PCM 8/16-bit or float32) or Ogg Vorbis bytes
 //
 // The other kinds are small UTF-8 JSON objects whose members are declared in AssetPayloads.h

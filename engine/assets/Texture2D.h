@@ -9,6 +9,7 @@
 #include "engine/assets/Asset.h"
 #include "engine/assets/PictureDecoder.h"
 #include "engine/assets/TextureFormat.h"
+#include "engine/assets/TextureSettings.h"
 #include "engine/core/MemoryAccount.h"
 #include "engine/core/MemoryCharge.h"
 #include "engine/math/Color.h"
@@ -54,7 +55,7 @@ class Texture2D : public Asset {
   TextureFormat format() const { return format_; }
   bool mipChain() const { return mipChain_; }
   FilterMode filterMode = FilterMode::Bilinear;
-  TextureWrapMode wrapMode = TextureWrapMode::Repeat;
+  TextureWrapMode wrapMode = TextureSettings{}.wrap;
 
   // Coordinates outside the texture wrap or clamp by wrapMode. R8 reads as (r, 0, 0, 1).
   Color GetPixel(int x, int y) const;

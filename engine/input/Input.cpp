@@ -50,7 +50,8 @@ bool Apply(InputState& s, const InputEvent& e, std::vector<int>& endedThisFrame)
     case Kind::TouchDown: {
       if (Touch* t = FindTouch(s, e.id)) {
         // A second down of a finger that is down is a move.
-        if (t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled) return false;
+        if (t->phase == TouchPhase::Began || t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled)
+          return false;
         t->deltaPosition += e.position - t->position;
         t->position = e.position;
         if (t->phase != TouchPhase::Began && !(t->deltaPosition == Vector2{})) t->phase = TouchPhase::Moved;
@@ -63,7 +64,9 @@ bool Apply(InputState& s, const InputEvent& e, std::vector<int>& endedThisFrame)
     case Kind::TouchMove: {
       Touch* t = FindTouch(s, e.id);
       if (!t) return true;  // a move of a finger that is not down: nothing to move
-      if (t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled) return false;
+      // The frame a finger lands in sees it where it landed (where a drag starts from).
+      if (t->phase == TouchPhase::Began || t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled)
+        return false;
       t->deltaPosition += e.position - t->position;
       t->position = e.position;
       if (t->phase != TouchPhase::Began && !(t->deltaPosition == Vector2{})) t->phase = TouchPhase::Moved;
@@ -80,6 +83,10 @@ bool Apply(InputState& s, const InputEvent& e, std::vector<int>& endedThisFrame)
       return true;
     }
     case Kind::MouseMove:
+      // A press or release is seen where it happened; moving on waits for the next frame.
+      if (std::any_of(std::begin(s.down), std::end(s.down), [](bool b) { return b; }) ||
+          std::any_of(std::begin(s.up), std::end(s.up), [](bool b) { return b; }))
+        return false;
       s.mouseDelta += e.position - s.mousePosition;
       s.mousePosition = e.position;
       return true;

@@ -31,10 +31,26 @@ struct Prepared {
 
 bool Sees(int mask, int layer) { return (static_cast<unsigned>(mask) >> layer) & 1u; }
 
-// Draws consecutive items of one shader, material and texture as one call.
-void DrawInBatches(const std::vector<Prepared*>& items, const Matrix4x4& viewProjection) {
+// Storage kept from frame to frame, so a steady frame allocates nothing for its geometry: the
+// items renderers fill (prepared[0, used)) and the batches they are joined into.
+struct FrameStorage {
+  std::vector<Prepared> prepared;
+  std::vector<Prepared*> opaque, transparent;
   std::vector<DrawVertex> vertices;
   std::vector<uint32_t> indices;
+};
+FrameStorage& Storage() {
+  static auto* storage = new FrameStorage;
+  return *storage;
+}
+// Whether a scene is being drawn: a camera rendered from inside another's drawing takes storage
+// of its own.
+bool drawing = false;
+
+// Draws consecutive items of one shader, material and texture as one call.
+void DrawInBatches(FrameStorage& storage, const std::vector<Prepared*>& items, const Matrix4x4& viewProjection) {
+  std::vector<DrawVertex>& vertices = storage.vertices;
+  std::vector<uint32_t>& indices = storage.indices;
   size_t i = 0;
   while (i < items.size()) {
     const Prepared& first = *items[i];
@@ -48,7 +64,9 @@ void DrawInBatches(const std::vector<Prepared*>& items, const Matrix4x4& viewPro
         break;
       auto base = static_cast<uint32_t>(vertices.size());
       vertices.insert(vertices.end(), p.item.vertices.begin(), p.item.vertices.end());
-      for (uint32_t index : p.item.indices) indices.push_back(base + index);
+      size_t at = indices.size();
+      indices.resize(at + p.item.indices.size());
+      for (uint32_t index : p.item.indices) indices[at++] = base + index;
     }
     DrawCall call;
     call.shader = first.shader;
@@ -84,9 +102,14 @@ void DrawProjectors(const std::vector<Prepared*>& opaque, const Matrix4x4& viewP
 void Clear(Camera& camera, RenderTarget& target, Rect pixels) {
   CameraClearFlags flags = camera.GetClearFlags();
   if (flags == CameraClearFlags::Nothing) return;
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(static_cast<GLint>(pixels.x), static_cast<GLint>(pixels.y), static_cast<GLsizei>(pixels.width),
-            static_cast<GLsizei>(pixels.height));
+  // A clear of the whole target is the driver's fast path; only a part of it needs the scissor.
+  bool whole = pixels.x <= 0 && pixels.y <= 0 && pixels.xMax() >= static_cast<float>(target.width()) &&
+               pixels.yMax() >= static_cast<float>(target.height());
+  if (!whole) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(pixels.x), static_cast<GLint>(pixels.y), static_cast<GLsizei>(pixels.width),
+              static_cast<GLsizei>(pixels.height));
+  }
   GLbitfield bits = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
   if (flags != CameraClearFlags::Depth) {
     Color c = camera.GetBackgroundColor();
@@ -110,30 +133,63 @@ void DrawScene(Camera& camera, RenderTarget& target, Rect pixels) {
   Matrix4x4 viewProjection = camera.GetProjectionMatrix() * view;
   const std::string& replacement = camera.GetReplacementShader();
 
-  std::vector<Prepared> prepared;
+  FrameStorage nested;
+  FrameStorage& storage = drawing ? nested : Storage();
+  struct Drawing {
+    bool outer = !drawing;
+    Drawing() { drawing = true; }
+    ~Drawing() {
+      if (outer) drawing = false;
+    }
+  } scope;
+  std::vector<Prepared>& prepared = storage.prepared;
+  size_t used = 0;
+  // Most renderers in a row draw with the same shader: look a name up once per run of it.
+  std::string_view lastName, lastFallback;
+  const ShaderDefinition* lastShader = nullptr;
   for (Renderer* r : Renderer::AllRenderers()) {
     SceneObject* o = r->GetSceneObject();
     if (!Sees(camera.GetCullingMask(), o->GetLayer())) continue;
-    Prepared p;
+    if (used == prepared.size()) prepared.emplace_back();
+    Prepared& p = prepared[used];
+    p.item.vertices.clear();
+    p.item.indices.clear();
+    p.item.material.reset();
+    p.item.texture = nullptr;
+    p.item.sortingOrder = 0;
     if (!r->Build(p.item)) continue;
     std::string_view shaderName = !replacement.empty() ? std::string_view(replacement)
                                   : p.item.material    ? std::string_view(p.item.material->shaderName())
                                                        : r->DefaultShader();
-    p.shader = &ShaderLibrary::Find(shaderName, r->DefaultShader());
+    if (!lastShader || shaderName != lastName || r->DefaultShader() != lastFallback) {
+      lastShader = &ShaderLibrary::Find(shaderName, r->DefaultShader());
+      lastName = shaderName;
+      lastFallback = r->DefaultShader();
+    }
+    p.shader = lastShader;
     p.layer = o->GetLayer();
     p.depth = -view.MultiplyPoint3x4(r->GetTransform()->GetPosition()).z;
-    prepared.push_back(std::move(p));
+    ++used;
   }
-  std::vector<Prepared*> opaque, transparent;
-  for (auto& p : prepared) (p.shader->transparent ? transparent : opaque).push_back(&p);
-  std::stable_sort(opaque.begin(), opaque.end(), [](Prepared* a, Prepared* b) { return a->depth < b->depth; });
-  std::stable_sort(transparent.begin(), transparent.end(), [](Prepared* a, Prepared* b) {
+  std::vector<Prepared*>& opaque = storage.opaque;
+  std::vector<Prepared*>& transparent = storage.transparent;
+  opaque.clear();
+  transparent.clear();
+  for (size_t k = 0; k < used; ++k) (prepared[k].shader->transparent ? transparent : opaque).push_back(&prepared[k]);
+  // Often in order already (sprites on one plane): a look costs less than a sort.
+  auto sorted = [](std::vector<Prepared*>& items, auto before) {
+    if (!std::is_sorted(items.begin(), items.end(), before)) std::stable_sort(items.begin(), items.end(), before);
+  };
+  sorted(opaque, [](Prepared* a, Prepared* b) { return a->depth < b->depth; });
+  sorted(transparent, [](Prepared* a, Prepared* b) {
     if (a->item.sortingOrder != b->item.sortingOrder) return a->item.sortingOrder < b->item.sortingOrder;
     return a->depth > b->depth;
   });
-  DrawInBatches(opaque, viewProjection);
+  DrawInBatches(storage, opaque, viewProjection);
   DrawProjectors(opaque, viewProjection);
-  DrawInBatches(transparent, viewProjection);
+  DrawInBatches(storage, transparent, viewProjection);
+  // The materials go with this frame; the geometry's storage stays for the next.
+  for (size_t k = 0; k < used; ++k) prepared[k].item.material.reset();
   if (Drawer()) {
     target.BindForDrawing();
     glViewport(static_cast<GLint>(pixels.x), static_cast<GLint>(pixels.y), static_cast<GLsizei>(pixels.width),

@@ -82,6 +82,14 @@ void Graphics::Blit(const Asset* source, const std::shared_ptr<RenderTextureDesc
   target.Resolve();
 }
 
+void Graphics::BlitMultiTap(const Asset* source, const std::shared_ptr<RenderTextureDescription>& destination,
+                            const std::array<Vector2, 4>& offsets) {
+  Material taps("FourTap", "Hidden/FourTap");
+  taps.SetVector("_TapOffsets01", {offsets[0].x, offsets[0].y, offsets[1].x, offsets[1].y});
+  taps.SetVector("_TapOffsets23", {offsets[2].x, offsets[2].y, offsets[3].x, offsets[3].y});
+  Blit(source, destination, &taps);
+}
+
 void Graphics::ReadPixels(Texture2D& texture, Rect source, int x, int y) {
   RenderTarget& target = ActiveTarget();
   int sx = static_cast<int>(std::floor(source.x)), sy = static_cast<int>(std::floor(source.y));

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "engine/assets/Material.h"
 #include "engine/assets/RenderTextureDescription.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/math/Rect.h"
+#include "engine/math/Vector2.h"
 
 namespace Engine {
 
@@ -20,6 +22,10 @@ class Graphics {
   // a material, a plain copy. Destination becomes the active target.
   static void Blit(const Asset* source, const std::shared_ptr<RenderTextureDescription>& destination,
                    const Material* material = nullptr, int pass = -1);
+  // Draws source over all of destination as the mean of four bilinear taps around each pixel,
+  // at offsets in texels of source (a reduction that averages what each pixel covers).
+  static void BlitMultiTap(const Asset* source, const std::shared_ptr<RenderTextureDescription>& destination,
+                           const std::array<Vector2, 4>& offsets);
   // Copies a rectangle of the active target into texture's pixels at (x, y); call Apply to
   // upload them. Parts outside either are left out.
   static void ReadPixels(Texture2D& texture, Rect source, int x, int y);

@@ -94,6 +94,19 @@ void main() {
   list.push_back({"Projector/Multiply",
                   {{ShaderLibrary::ProjectorVertex(), projectorFragment, BlendMode::Multiply, false, true}},
                   true});
+  // The mean of four bilinear taps at _TapOffsets (two per vector, in texels of _MainTex): with
+  // taps on the corners between texels, an exact box average of up to 4 x 4 texels.
+  ShaderDefinition fourTap = Simple("Hidden/FourTap",
+                                    Fragment("uniform vec4 _MainTex_TexelSize;\nuniform vec4 _TapOffsets01;\n"
+                                             "uniform vec4 _TapOffsets23;\n",
+                                             "  vec2 t = _MainTex_TexelSize.xy;\n"
+                                             "  fragColor = 0.25 * (texture(_MainTex, v_uv + _TapOffsets01.xy * t) +\n"
+                                             "                      texture(_MainTex, v_uv + _TapOffsets01.zw * t) +\n"
+                                             "                      texture(_MainTex, v_uv + _TapOffsets23.xy * t) +\n"
+                                             "                      texture(_MainTex, v_uv + _TapOffsets23.zw * t));\n"),
+                                    false);
+  fourTap.passes[0].depthTest = fourTap.passes[0].depthWrite = false;
+  list.push_back(fourTap);
   ShaderDefinition blur{"Hidden/GaussianBlur", {}, false};
   for (const char* axis : {"vec2(1.0, 0.0)", "vec2(0.0, 1.0)"})
     blur.passes.push_back({kVertex, BlurPass(axis), BlendMode::Opaque, false, false});

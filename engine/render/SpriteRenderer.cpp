@@ -18,9 +18,11 @@ bool SpriteRenderer::Build(RenderItem& item) {
   if (flipY_) std::swap(v0, v1);
   Matrix4x4 toWorld = GetTransform()->GetLocalToWorldMatrix();
   const Vector2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const DrawVertex colored = DrawVertex::Make({}, color_, {});
   for (Vector2 c : corners) {
-    Vector3 local{origin.x + c.x * size.x, origin.y + c.y * size.y, 0};
-    item.vertices.push_back(DrawVertex::Make(toWorld.MultiplyPoint3x4(local), color_, {c.x ? u1 : u0, c.y ? v1 : v0}));
+    DrawVertex& v = item.vertices.emplace_back(colored);
+    v.position = toWorld.MultiplyPoint3x4({origin.x + c.x * size.x, origin.y + c.y * size.y, 0});
+    v.uv = {c.x ? u1 : u0, c.y ? v1 : v0};
   }
   item.indices = {0, 1, 2, 2, 3, 0};
   item.material = GetMaterial();

@@ -163,6 +163,9 @@ void PointerModule::ProcessPress(PointerEventData& data, bool pressed, bool rele
       EventDispatch::Execute<InitializePotentialDragHandler, PointerEventData>(
           init, data, &InitializePotentialDragHandler::OnInitializePotentialDrag);
   }
+  // However quickly it ended (pressed, moved and let go between two frames), a press that
+  // travelled past the threshold is a drag: the drag runs before the release ends it.
+  if (released && !data.dragging && PastDragThreshold(data)) ProcessDrag(data);
   if (released) {
     EventDispatch::Execute<PointerUpHandler, PointerEventData>(data.pointerPress.Get(), data,
                                                                &PointerUpHandler::OnPointerUp);
@@ -195,10 +198,7 @@ void PointerModule::ProcessMove(PointerEventData& data) {
 void PointerModule::ProcessDrag(PointerEventData& data) {
   if (!data.IsPointerMoving() || !data.pointerDrag.Get()) return;
   if (!data.dragging) {
-    EventSystem* es = Owner();
-    float threshold = es ? static_cast<float>(es->GetPixelDragThreshold()) : 10.0f;
-    Vector2 moved = data.position - data.pressPosition;
-    if (!data.useDragThreshold || Vector2::Dot(moved, moved) >= threshold * threshold) {
+    if (!data.useDragThreshold || PastDragThreshold(data)) {
       EventDispatch::Execute<BeginDragHandler, PointerEventData>(data.pointerDrag.Get(), data,
                                                                  &BeginDragHandler::OnBeginDrag);
       data.dragging = true;
@@ -216,6 +216,13 @@ void PointerModule::ProcessDrag(PointerEventData& data) {
     data.eligibleForClick = false;
   }
   EventDispatch::Execute<DragHandler, PointerEventData>(data.pointerDrag.Get(), data, &DragHandler::OnDrag);
+}
+
+bool PointerModule::PastDragThreshold(const PointerEventData& data) const {
+  EventSystem* es = Owner();
+  float threshold = es ? static_cast<float>(es->GetPixelDragThreshold()) : 10.0f;
+  Vector2 moved = data.position - data.pressPosition;
+  return Vector2::Dot(moved, moved) >= threshold * threshold;
 }
 
 void PointerModule::HandlePointerExitAndEnter(PointerEventData& data, SceneObject* newEnter) {

@@ -49,6 +49,8 @@ class PointerModule : public Behaviour {
   void ProcessPress(PointerEventData& data, bool pressed, bool released, bool touch);
   void ProcessMove(PointerEventData& data);
   void ProcessDrag(PointerEventData& data);
+  // Whether the pointer is at least the drag threshold away from where it was pressed.
+  bool PastDragThreshold(const PointerEventData& data) const;
   void HandlePointerExitAndEnter(PointerEventData& data, SceneObject* newEnter);
   void DeselectIfSelectionChanged(SceneObject* over, PointerEventData& data);
 

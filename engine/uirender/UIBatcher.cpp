@@ -22,11 +22,6 @@ namespace {
 // The canvas's reference pixels per unit: a sprite of 100 pixels per unit is drawn at its pixel size.
 constexpr float kReferencePixelsPerUnit = 100;
 
-const ShaderDefinition& ShaderOf(const Graphic& g) {
-  const auto& m = g.GetMaterial();
-  return ShaderLibrary::Find(m ? std::string_view(m->shaderName()) : ShaderLibrary::kUIDefault,
-                             ShaderLibrary::kUIDefault);
-}
 
 unsigned MaterialTexture(const Graphic& g) {
   const auto& m = g.GetMaterial();
@@ -52,38 +47,62 @@ bool Live(const Behaviour* b) { return b && b->IsActiveAndEnabled(); }
 }  // namespace
 
 void UIBatcher::Build(Canvas& root) {
-  batches_.clear();
+  used_ = 0;
   // Screen pixels per unit of the canvas's own space; a world-space canvas has no fixed one.
   pixelsPerUnit_ = root.GetRenderMode() == Canvas::RenderMode::WorldSpace ? 1 : root.GetScaleFactor();
   rootScale_ = root.GetTransform() ? std::fabs(root.GetTransform()->GetLossyScale().y) : 1;
-  if (Transform* t = root.GetTransform()) Visit(*t, Scope{});
+  shaders_.clear();
+  if (Transform* t = root.GetTransform()) Visit(*t, Scope{}, t->GetLocalToWorldMatrix());
+}
+
+const ShaderDefinition& UIBatcher::ShaderOf(const Graphic& g) {
+  const Material* m = g.GetMaterial().get();
+  auto [it, fresh] = shaders_.try_emplace(m, nullptr);
+  if (fresh)
+    it->second = &ShaderLibrary::Find(m ? std::string_view(m->shaderName()) : ShaderLibrary::kUIDefault,
+                                      ShaderLibrary::kUIDefault);
+  return *it->second;
 }
 
 UIBatch& UIBatcher::Open(const UIBatch& state) {
-  if (!batches_.empty() && batches_.back().SameState(state)) return batches_.back();
-  batches_.push_back(state);
-  return batches_.back();
+  if (used_ > 0 && batches_[used_ - 1].SameState(state)) return batches_[used_ - 1];
+  if (used_ == batches_.size()) batches_.emplace_back();
+  UIBatch& b = batches_[used_++];
+  // The geometry's storage is kept from the frame before, only emptied.
+  std::vector<DrawVertex> vertices = std::move(b.vertices);
+  std::vector<uint32_t> indices = std::move(b.indices);
+  b = state;
+  b.vertices = std::move(vertices);
+  b.indices = std::move(indices);
+  b.vertices.clear();
+  b.indices.clear();
+  return b;
 }
 
 void UIBatcher::Quad(UIBatch& b, const Matrix4x4& m, Rect p, Rect uv, Color color) {
   if (p.width == 0 || p.height == 0) return;
   auto base = static_cast<uint32_t>(b.vertices.size());
-  b.vertices.push_back(DrawVertex::Make(m.MultiplyPoint3x4({p.xMin(), p.yMin(), 0}), color, {uv.xMin(), uv.yMin()}));
-  b.vertices.push_back(DrawVertex::Make(m.MultiplyPoint3x4({p.xMax(), p.yMin(), 0}), color, {uv.xMax(), uv.yMin()}));
-  b.vertices.push_back(DrawVertex::Make(m.MultiplyPoint3x4({p.xMax(), p.yMax(), 0}), color, {uv.xMax(), uv.yMax()}));
-  b.vertices.push_back(DrawVertex::Make(m.MultiplyPoint3x4({p.xMin(), p.yMax(), 0}), color, {uv.xMin(), uv.yMax()}));
-  b.indices.insert(b.indices.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
+  // The colour is converted once for the four corners.
+  const DrawVertex corner = DrawVertex::Make({}, color, {});
+  const float xs[4] = {p.xMin(), p.xMax(), p.xMax(), p.xMin()}, ys[4] = {p.yMin(), p.yMin(), p.yMax(), p.yMax()};
+  const float us[4] = {uv.xMin(), uv.xMax(), uv.xMax(), uv.xMin()}, vs[4] = {uv.yMin(), uv.yMin(), uv.yMax(), uv.yMax()};
+  for (int i = 0; i < 4; ++i) {
+    DrawVertex& v = b.vertices.emplace_back(corner);
+    v.position = m.MultiplyPoint3x4({xs[i], ys[i], 0});
+    v.uv = {us[i], vs[i]};
+  }
+  const uint32_t quad[6] = {base, base + 1, base + 2, base + 2, base + 3, base};
+  b.indices.insert(b.indices.end(), std::begin(quad), std::end(quad));
 }
 
-void UIBatcher::Emit(Graphic* graphic, UIRect& rect, const Scope& scope, StencilMode stencil, int ref,
-                     bool colorWrite) {
+void UIBatcher::Emit(Graphic* graphic, UIRect& rect, const Matrix4x4& m, const Scope& scope, StencilMode stencil,
+                     int ref, bool colorWrite) {
   UIBatch state;
   state.stencil = stencil;
   state.stencilRef = ref;
   state.colorWrite = colorWrite;
   state.clip = scope.clip;
   state.clipRect = scope.clipRect;
-  Matrix4x4 m = rect.GetLocalToWorldMatrix();
   Rect r = rect.GetRect();
   if (!graphic) {
     // A mask without a graphic clips to its rectangle.
@@ -169,29 +188,30 @@ void UIBatcher::Emit(Graphic* graphic, UIRect& rect, const Scope& scope, Stencil
   }
 }
 
-void UIBatcher::Visit(Transform& t, Scope scope) {
+void UIBatcher::Visit(Transform& t, Scope scope, const Matrix4x4& toWorld) {
   SceneObject* o = t.GetSceneObject();
   if (!o || !o->IsActiveInHierarchy()) return;
   auto* rect = dynamic_cast<UIRect*>(&t);
+  // One walk over the components (this runs for every UI object every frame).
   Graphic* graphic = nullptr;
-  for (Graphic* g : o->GetComponents<Graphic>())
-    if (Live(g)) {
-      graphic = g;
-      break;
-    }
   Mask* mask = nullptr;
-  for (Mask* m : o->GetComponents<Mask>())
-    if (Live(m)) mask = m;
+  bool clips = false;
+  for (const auto& c : o->Components()) {
+    auto* b = dynamic_cast<Behaviour*>(c.get());
+    if (!Live(b)) continue;
+    if (auto* g = dynamic_cast<Graphic*>(b); g && !graphic) graphic = g;
+    if (auto* m = dynamic_cast<Mask*>(b)) mask = m;
+    if (dynamic_cast<RectMask2D*>(b)) clips = true;
+  }
   if (rect && mask) {
     // The mask's shape goes into the stencil buffer (shown or not) for what lies below it.
-    Emit(graphic, *rect, scope, StencilMode::Increment, scope.stencil + 1, mask->GetShowMaskGraphic());
+    Emit(graphic, *rect, toWorld, scope, StencilMode::Increment, scope.stencil + 1, mask->GetShowMaskGraphic());
   } else if (rect && graphic) {
-    Emit(graphic, *rect, scope, scope.stencil ? StencilMode::Test : StencilMode::Off, scope.stencil, true);
+    Emit(graphic, *rect, toWorld, scope, scope.stencil ? StencilMode::Test : StencilMode::Off, scope.stencil, true);
   }
   Scope inner = scope;
   if (rect && mask) inner.stencil = scope.stencil + 1;
-  for (RectMask2D* clip : o->GetComponents<RectMask2D>()) {
-    if (!Live(clip) || !rect) continue;
+  if (clips && rect) {
     Vector4 b = WorldBounds(*rect);
     if (inner.clip)
       b = {std::max(b.x, inner.clipRect.x), std::max(b.y, inner.clipRect.y), std::min(b.z, inner.clipRect.z),
@@ -199,9 +219,14 @@ void UIBatcher::Visit(Transform& t, Scope scope) {
     inner.clip = true;
     inner.clipRect = b;
   }
-  for (int i = 0; i < t.GetChildCount(); ++i) Visit(*t.GetChild(i), inner);
+  // Each child's place from its parent's, not from the root again.
+  for (int i = 0; i < t.GetChildCount(); ++i) {
+    Transform& child = *t.GetChild(i);
+    Visit(child, inner,
+          toWorld * Matrix4x4::TRS(child.GetLocalPosition(), child.GetLocalRotation(), child.GetLocalScale()));
+  }
   // Take the mask's shape away again so its later siblings are not clipped by it.
-  if (rect && mask) Emit(graphic, *rect, scope, StencilMode::Decrement, scope.stencil + 1, false);
+  if (rect && mask) Emit(graphic, *rect, toWorld, scope, StencilMode::Decrement, scope.stencil + 1, false);
 }
 
 }  // namespace Engine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/math/Matrix4x4.h"
@@ -20,7 +22,7 @@ class UIRect;
 class UIBatcher {
  public:
   void Build(Canvas& root);
-  const std::vector<UIBatch>& batches() const { return batches_; }
+  std::span<const UIBatch> batches() const { return {batches_.data(), used_}; }
 
  private:
   struct Scope {
@@ -28,13 +30,20 @@ class UIBatcher {
     bool clip = false;
     Vector4 clipRect;  // min x, min y, max x, max y, world space
   };
-  void Visit(Transform& t, Scope scope);
+  // toWorld: t's local-to-world matrix, made from its parent's on the way down.
+  void Visit(Transform& t, Scope scope, const Matrix4x4& toWorld);
   // Adds a graphic's geometry (or, for a graphic-less mask, its rectangle) in the given state.
-  void Emit(Graphic* graphic, UIRect& rect, const Scope& scope, StencilMode stencil, int ref, bool colorWrite);
+  void Emit(Graphic* graphic, UIRect& rect, const Matrix4x4& toWorld, const Scope& scope, StencilMode stencil, int ref,
+            bool colorWrite);
+  // The shader of a graphic's material (none: the default), looked up once per build.
+  const ShaderDefinition& ShaderOf(const Graphic& g);
   UIBatch& Open(const UIBatch& state);
   void Quad(UIBatch& b, const Matrix4x4& m, Rect position, Rect uv, Color color);
 
+  // Batches of earlier frames stay allocated: the first used_ are this frame's.
   std::vector<UIBatch> batches_;
+  size_t used_ = 0;
+  std::unordered_map<const Material*, const ShaderDefinition*> shaders_;
   float pixelsPerUnit_ = 1;
   float rootScale_ = 1;
 };

@@ -29,13 +29,14 @@ void DrawOverlays() {
 void DrawCameraCanvases(Camera& camera, const Matrix4x4& viewProjection) {
   MeshGraphic::RebuildLive();
   for (Canvas* canvas : Canvas::RootCanvasesInDrawOrder()) {
-    if (canvas->IsOverlay()) continue;
-    if (canvas->GetRenderMode() == Canvas::RenderMode::WorldSpace) {
+    // A camera's own screen-space canvases go with it even when it is disabled and rendered on
+    // request (a screenshot); on screen such a canvas is drawn as an overlay meanwhile.
+    if (canvas->GetRenderMode() == Canvas::RenderMode::ScreenSpaceCamera && canvas->GetWorldCamera() == &camera) {
+      UIRenderer::DrawCanvas(*canvas, UIRenderer::ScreenMatrix(*canvas));
+    } else if (canvas->GetRenderMode() == Canvas::RenderMode::WorldSpace) {
       int layer = canvas->GetSceneObject()->GetLayer();
       if ((static_cast<unsigned>(camera.GetCullingMask()) >> layer) & 1u)
         UIRenderer::DrawCanvas(*canvas, viewProjection);
-    } else if (canvas->GetWorldCamera() == &camera) {
-      UIRenderer::DrawCanvas(*canvas, UIRenderer::ScreenMatrix(*canvas));
     }
   }
 }

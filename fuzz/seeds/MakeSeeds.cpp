@@ -17,6 +17,7 @@
 #include "engine/assets/BundleWriter.h"
 #include "engine/assets/Font.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/assets/TextureSettings.h"
 #include "fuzz/seeds/TrueTypeWriter.h"
 #include "shell/core/AssetDescribeList.h"
 #include "shell/core/DescriptionFileCodec.h"
@@ -128,6 +129,9 @@ void AssetSeeds() {
       {"png-rgba", {AssetKind::Texture2D, Png(5, 3, Engine::TextureFormat::RGBA32)}},
       {"png-rgb", {AssetKind::Texture2D, Png(4, 4, Engine::TextureFormat::RGB24)}},
       {"png-grey", {AssetKind::Texture2D, Png(3, 2, Engine::TextureFormat::R8)}},
+      {"png-repeat",
+       {AssetKind::Texture2D, Engine::TextureSettings{Engine::TextureWrapMode::Repeat}.Encode() +
+                                  Png(3, 3, Engine::TextureFormat::RGBA32)}},
       {"jpeg-colour", {AssetKind::Texture2D, Jpeg(16, 8, false)}},
       {"jpeg-grey", {AssetKind::Texture2D, Jpeg(8, 8, true)}},
       {"wav-16", {AssetKind::AudioClip, Wav(2, 16, 32)}},

@@ -13,8 +13,9 @@
 
 namespace Vestan::Support {
 
-// Blurs its camera's finished picture, on a copy reduced by zoom unless zoom is below 2. A
-// strength of 0 or less copies the picture unchanged.
+// Blurs its camera's finished picture, on a copy reduced by zoom unless zoom is below 2: the
+// reduction averages what each reduced pixel covers, Gaussian passes blur the reduced copy and
+// a bilinear copy brings it back to size. A strength of 0 or less copies the picture unchanged.
 class CameraBlur : public Engine::Behaviour, public Engine::ImageEffect {
  public:
   static constexpr std::string_view TypeName = "CameraBlur";
@@ -46,11 +47,17 @@ class CameraBlur : public Engine::Behaviour, public Engine::ImageEffect {
   void UpdateValue();
   // The shader parameter "_Value" for the current strength.
   float Value() const { return blur * static_cast<float>(zoom) * 0.000001f; }
+  // The blur's standard deviation, in pixels of a picture of the given height: "_Value" times
+  // kSpreadPerValue of the height, so a blur looks the same on every screen size.
+  static constexpr float kSpreadPerValue = 16;
+  float Spread(int height) const;
   const std::shared_ptr<Engine::Material>& Material();
   // The material made so far, without making one.
   const std::shared_ptr<Engine::Material>& GetMadeMaterial() const { return _Material; }
 
   void Start() override;
+  // Loads the shader (or takes the built-in program) unless one is set.
+  void MakeShaderReady();
   void OnDisable() override;
   void OnRenderImage(const std::shared_ptr<Engine::RenderTexture>& source,
                      const std::shared_ptr<Engine::RenderTextureDescription>& destination) override;

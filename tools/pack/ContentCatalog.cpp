@@ -152,6 +152,15 @@ ContentCatalog ContentCatalog::Scan(const fs::path& contentDir, const PackConfig
     uint64_t limit = keptBytes < kKeptBudget ? kKeepLimit : 0;
     uint64_t size = SourceImporter::CheckFormat(file, displayPath, *kind, &bytes, limit);
     if (bytes) keptBytes += bytes->size();
+    if (*kind == AssetKind::Texture2D) {
+      Engine::TextureSettings settings;
+      settings.wrap = config.FindBundle(*bundle)->wrap;
+      // The default is left unwritten, so such pictures pack to the same bytes as before.
+      if (settings.wrap != Engine::TextureSettings{}.wrap) {
+        bytes = settings.Encode() + (bytes ? *bytes : ReadFile(file, displayPath));
+        keptBytes += bytes->size();
+      }
+    }
     add(CatalogAsset{
         AssetName::Lower(displayPath), displayPath, std::move(file), *kind, *bundle, std::move(bytes), {}, size});
   }

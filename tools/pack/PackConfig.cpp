@@ -120,9 +120,13 @@ BundleSpec ReadBundle(const Reader& r, const json& entry, const std::string& whe
   if (entry.is_string()) {
     spec.path = entry.get<std::string>();
   } else if (entry.is_object()) {
-    r.CheckKeys(entry, where, {"path", "web"});
+    r.CheckKeys(entry, where, {"path", "web", "wrap"});
     spec.path = r.RequiredText(entry, "path", where);
     spec.web = r.Flag(entry, "web", false, where);
+    if (auto wrap = r.Text(entry, "wrap", where)) {
+      if (*wrap != "Repeat" && *wrap != "Clamp") r.Fail(where, "\"wrap\" must be \"Repeat\" or \"Clamp\"");
+      spec.wrap = *wrap == "Repeat" ? Engine::TextureWrapMode::Repeat : Engine::TextureWrapMode::Clamp;
+    }
   } else {
     r.Fail(where, "a bundle is a path below Assets/ or an object with \"path\"");
   }

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/TextureSettings.h"
+
 namespace Vestan::Pack {
 
 // One bundle the configuration declares: a folder or a single file below Assets/.
@@ -16,6 +18,8 @@ struct BundleSpec {
   std::string name;     // the store's name for it ("app/arts/icons")
   bool isFile = false;  // a single file rather than a folder
   bool web = false;     // also written as a single-bundle file for LoadFromWeb
+  // How the bundle's pictures sample past their edges; Repeat for tiling pictures.
+  Engine::TextureWrapMode wrap = Engine::TextureSettings{}.wrap;
 };
 
 // One pack file and the bundles it carries, in mounting order.

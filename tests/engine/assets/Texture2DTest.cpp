@@ -39,15 +39,15 @@ TEST(Texture2D, PixelsInEachFormat) {
   }
 }
 
-TEST(Texture2D, OutsideCoordinatesRepeatOrClamp) {
+TEST(Texture2D, OutsideCoordinatesClampUnlessSetToRepeat) {
   Texture2D t(2, 2);
   t.SetPixel(0, 0, Color(1, 0, 0, 1));
   t.SetPixel(1, 1, Color(0, 0, 1, 1));
-  EXPECT_EQ(t.GetPixel(2, 2), Color(1, 0, 0, 1));
-  EXPECT_EQ(t.GetPixel(-1, -1), Color(0, 0, 1, 1));
-  t.wrapMode = TextureWrapMode::Clamp;
   EXPECT_EQ(t.GetPixel(5, 9), Color(0, 0, 1, 1));
   EXPECT_EQ(t.GetPixel(-3, -3), Color(1, 0, 0, 1));
+  t.wrapMode = TextureWrapMode::Repeat;
+  EXPECT_EQ(t.GetPixel(2, 2), Color(1, 0, 0, 1));
+  EXPECT_EQ(t.GetPixel(-1, -1), Color(0, 0, 1, 1));
 }
 
 TEST(Texture2D, BilinearSamplesBetweenTexelCentres) {

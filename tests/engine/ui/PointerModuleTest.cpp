@@ -138,6 +138,27 @@ TEST_F(PointerModuleTest, ADragPastTheThresholdGoesToTheDragTakerAndCancelsTheCl
   EXPECT_EQ(drag->drags, 6);
 }
 
+TEST_F(PointerModuleTest, ADragPressedMovedAndReleasedBetweenTwoFramesIsStillADrag) {
+  SceneObject* list = Box("list", {0, 0, 1080, 1000});
+  auto* drag = list->AddComponent<DragRecorder>();
+  SceneObject* item = Box("item", {100, 100, 400, 100}, list->GetTransform());
+  item->AddComponent<ClickRecorder>();
+  for (bool mouse : {false, true}) {
+    SCOPED_TRACE(mouse ? "mouse" : "finger");
+    UIJournal().clear();
+    drag->drags = 0;
+    // A quick flick: the device reports all three before the next frame samples it.
+    InputSimulator pointer = mouse ? InputSimulator::Mouse() : InputSimulator::Finger();
+    pointer.PostPress({200, 150});
+    pointer.PostMove({200, 400});
+    pointer.PostRelease();
+    World::Current().Run(3);
+    EXPECT_EQ(UIJournal(), (Journal{"down:item", "init:list", "begin:list", "up:item", "end:list"}));
+    EXPECT_EQ(drag->drags, 1);
+    EXPECT_EQ(drag->beganAt, (Vector2{200, 400}));
+  }
+}
+
 TEST_F(PointerModuleTest, OneHandlerOfPressAndDragStillGetsTheClickAfterItsDrag) {
   // Controls that take both (a pointer trigger) see the click that ends their drag and can
   // tell it by the event's dragging flag.

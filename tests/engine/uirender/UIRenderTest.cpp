@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/assets/AssetDecoder.h"
+#include "engine/assets/TextureSettings.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/FrameRenderer.h"
@@ -85,6 +87,58 @@ std::shared_ptr<Texture2D> Picture(int w, int h, const std::function<Color(int, 
   t->wrapMode = TextureWrapMode::Clamp;
   t->Apply();
   return t;
+}
+
+// A picture as a bundle gives it: PNG bytes decoded with the default sampling (bilinear),
+// behind the given settings header when there is one.
+std::shared_ptr<Texture2D> Packed(int w, int h, const std::function<Color(int, int)>& at, std::string header = "") {
+  Texture2D source(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) source.SetPixel(x, y, at(x, y));
+  std::vector<uint8_t> payload(header.begin(), header.end());
+  auto png = source.EncodeToPNG();
+  payload.insert(payload.end(), png.begin(), png.end());
+  std::string error;
+  auto asset = AssetDecoder::Decode(AssetKind::Texture2D, "picture", std::move(payload), {}, error);
+  EXPECT_TRUE(asset) << error;
+  return std::static_pointer_cast<Texture2D>(asset);
+}
+
+// Red in the left columns, blue in the right ones: any blue at the left edge came from the far edge.
+Color RedLeftBlueRight(int x, int width) { return x < 2 ? kRed : x >= width - 2 ? kBlue : Color::white(); }
+
+TEST_F(UIRender, MagnifiedPicturesTakeNoColourFromTheFarEdge) {
+  auto picture = Packed(4, 4, [](int x, int) { return RedLeftBlueRight(x, 4); });
+  EXPECT_EQ(picture->wrapMode, TextureWrapMode::Clamp);
+  RawImage* raw = Place("Raw", Rect(0, 0, 32, 32))->AddComponent<RawImage>();
+  raw->SetTexture(picture);
+  World::Current().Step();
+  EXPECT_TRUE(Near(Screen(0, 16), kRed));
+  EXPECT_TRUE(Near(Screen(31, 16), kBlue));
+  // A picture packed to repeat tiles: its edge blends with the far one.
+  auto tiling = Packed(4, 4, [](int x, int) { return RedLeftBlueRight(x, 4); },
+                       TextureSettings{TextureWrapMode::Repeat}.Encode());
+  EXPECT_EQ(tiling->wrapMode, TextureWrapMode::Repeat);
+  raw->SetTexture(tiling);
+  World::Current().Step();
+  EXPECT_GT(Screen(0, 16).b, 0.3f);
+}
+
+TEST_F(UIRender, NineSlicedPicturesScaledUpKeepTheirEdgesClean) {
+  auto frame = Packed(8, 8, [](int x, int) { return RedLeftBlueRight(x, 8); });
+  auto sprite = Sprite::Create(frame, Rect(0, 0, 8, 8));
+  sprite->SetBorder({2, 2, 2, 2});
+  Image* sliced = Box("Sliced", Rect(0, 0, 8, 8), Color::white());
+  sliced->SetSprite(sprite);
+  sliced->SetImageType(Image::Type::Sliced);
+  for (float scale : {2.0f, 3.0f}) {
+    SCOPED_TRACE(scale);
+    canvas->SetScaleFactor(scale);
+    int right = static_cast<int>(8 * scale) - 1;
+    World::Current().Step();
+    EXPECT_TRUE(Near(Screen(0, 4), kRed));
+    EXPECT_TRUE(Near(Screen(right, 4), kBlue));
+  }
 }
 
 TEST_F(UIRender, LaterSiblingsDrawOnTopAndAlphaBlends) {

@@ -12,6 +12,10 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/UIRect.h"
+#include "engine/uirender/UIRenderer.h"
 #include "engine/script/LuaValue.h"
 #include "engine/script/ScriptDomain.h"
 #include "engine/types/EngineTypes.h"
@@ -102,6 +106,35 @@ TEST_F(ScreenshotTest, TheCamerasDrawInListOrderIntoOneRGBCaptureOfTheScreen) {
   EXPECT_EQ(sprite->rect(), Rect(0, 0, 12, 8));
   EXPECT_EQ(sprite->pivot(), Vector2(0.5f, 0.5f));
   EXPECT_TRUE(Near(*sprite->texture(), 9, 4, kBlue));
+}
+
+TEST_F(ScreenshotTest, ACameraDrawsItsCanvasesIntoTheCaptureEnabledOrNot) {
+  // A green square in the 3D view, a blue box on the camera's screen-space canvas over the
+  // screen's left half.
+  UIRenderer::Install();
+  Camera* camera = MakeCamera("Camera", 0, CameraClearFlags::SolidColor, kRed);
+  MakeSquare("Green", 0, 0, kGreen, 0);
+  SceneObject* ui = UIRect::CreateObject("CameraCanvas");
+  auto* canvas = ui->AddComponent<Canvas>();
+  canvas->SetWorldCamera(camera);
+  canvas->SetRenderMode(Canvas::RenderMode::ScreenSpaceCamera);
+  auto* box = static_cast<UIRect*>(UIRect::CreateObject("Box", ui->GetTransform())->GetTransform());
+  box->SetAnchorMin({0, 0});
+  box->SetAnchorMax({0.25f, 1});
+  box->SetSizeDelta({0, 0});
+  box->GetSceneObject()->AddComponent<Image>()->SetColor(kBlue);
+  Screenshot* shot = Shot();
+  shot->cameras = {camera};
+  for (bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    camera->SetEnabled(enabled);
+    World::Current().Step();
+    std::shared_ptr<Texture2D> picture = shot->GetTexture();
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(Near(*picture, 1, 4, kBlue));
+    EXPECT_TRUE(Near(*picture, 6, 4, kGreen));
+    EXPECT_TRUE(Near(*picture, 10, 1, kRed));
+  }
 }
 
 TEST_F(ScreenshotTest, ARectangleSetsTheCaptureSize) {

@@ -56,6 +56,7 @@ TEST(TextureUtil, EachPixelIsTheBilinearSampleAtItsLowerLeftCorner) {
 
 TEST(TextureUtil, RepeatingSourcesWrapAndTheOwnSizeIsNoPlainCopy) {
   Texture2D source(2, 1, TextureFormat::RGB24);
+  source.wrapMode = Engine::TextureWrapMode::Repeat;
   source.SetPixel(1, 0, {1, 1, 1, 1});
   struct Case {
     int w;

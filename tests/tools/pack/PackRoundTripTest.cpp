@@ -230,6 +230,7 @@ TEST_F(PackRoundTrip, WebFileOpensBehindItsNameLengthPrefix) {
 
 // The engine decodes what the packer wrote, references across bundles included.
 TEST_F(PackRoundTrip, EngineLoadsThePackedAssets) {
+  content.config["bundles"][2] = {{"path", "App/Arts/Icons"}, {"wrap", "Repeat"}};
   content.Pack();
   std::map<std::string, Engine::Ref<AssetBundle>> open;
   for (const char* file : {"base.pack", "updates/1.0.2/ui.pack"}) {
@@ -250,6 +251,8 @@ TEST_F(PackRoundTrip, EngineLoadsThePackedAssets) {
   ASSERT_TRUE(background);
   EXPECT_EQ(background->width(), 4);
   EXPECT_EQ(background->height(), 3);
+  // Pictures clamp unless their bundle says they repeat.
+  EXPECT_EQ(background->wrapMode, Engine::TextureWrapMode::Clamp);
 
   // A picture also loads as a sprite over the whole picture, of the same texture.
   auto coin = open["app/arts/icons"]->LoadAsset<Engine::Sprite>("assets/app/arts/icons/coin.png");
@@ -258,6 +261,7 @@ TEST_F(PackRoundTrip, EngineLoadsThePackedAssets) {
   EXPECT_EQ(coin->texture()->width(), 2);
   EXPECT_EQ(coin->rect().width, 2);
   EXPECT_EQ(coin->texture(), open["app/arts/icons"]->LoadAsset<Engine::Texture2D>("assets/app/arts/icons/coin.png"));
+  EXPECT_EQ(coin->texture()->wrapMode, Engine::TextureWrapMode::Repeat);
 
   auto glow = open["app/publics"]->LoadAsset<Engine::Material>("assets/app/publics/materials/glow.mat");
   ASSERT_TRUE(glow);

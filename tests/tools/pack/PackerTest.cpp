@@ -212,6 +212,11 @@ TEST(Packer, BadInputStopsWithAClearError) {
          c.config["bundles"][2] = {{"path", "App/Arts/Icons"}, {"sprites", true}};
        },
        "bundles[2]: unknown key \"sprites\""},
+      {"unknown wrap mode",
+       [](ContentFixture& c) {
+         c.config["bundles"][2] = {{"path", "App/Arts/Icons"}, {"wrap", "Mirror"}};
+       },
+       "bundles[2]: \"wrap\" must be \"Repeat\" or \"Clamp\""},
       {"no version", [](ContentFixture& c) { c.config.erase("version"); }, "\"version\" is required"},
       {"version not dotted decimal", [](ContentFixture& c) { c.config["version"] = "1.x.2"; },
        "a version is dotted decimal"},
