@@ -544,13 +544,13 @@ TEST_F(WebRequestTest, AFileObserverSeesTheWholeFileOffTheMainThread) {
     }
     const auto main = std::this_thread::get_id();
     std::string observed, answered;
-    bool offMain = true, onMain = true;
+    bool offMain = true, bodyOffMain = true;
     request->SetFileObserver([&](const uint8_t* data, size_t size) {
       offMain = offMain && std::this_thread::get_id() != main;
       observed.append(reinterpret_cast<const char*>(data), size);
     });
     request->SetBodyObserver([&](const uint8_t* data, size_t size) {
-      onMain = onMain && std::this_thread::get_id() == main;
+      bodyOffMain = bodyOffMain && std::this_thread::get_id() != main;
       answered.append(reinterpret_cast<const char*>(data), size);
     });
     request->Send();
@@ -562,6 +562,6 @@ TEST_F(WebRequestTest, AFileObserverSeesTheWholeFileOffTheMainThread) {
     EXPECT_TRUE(observed == body) << observed.size() << " bytes observed";
     EXPECT_TRUE(answered == (resumed ? body.substr(kept) : body)) << answered.size() << " bytes answered";
     EXPECT_TRUE(offMain);
-    EXPECT_TRUE(onMain);
+    EXPECT_TRUE(bodyOffMain);
   }
 }
