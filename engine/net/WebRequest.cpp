@@ -266,6 +266,23 @@ constexpr long kMaxRedirects = 32;
 constexpr curl_off_t kMaxReserveBytes = 16 << 20;
 const char kEmptyBody[] = "";
 
+// The length of the file a file address names; 0 when it cannot be found (the transfer reports
+// the error).
+uint64_t LocalFileLength(const std::string& url) {
+  CURLU* parsed = curl_url();
+  char* path = nullptr;
+  uint64_t length = 0;
+  if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK) {
+    std::error_code ec;
+    length = std::filesystem::file_size(path, ec);
+    if (ec) length = 0;
+  }
+  curl_free(path);
+  curl_url_cleanup(parsed);
+  return length;
+}
+
 }  // namespace
 
 WebRequest::WebRequest(std::string method, std::string url)
@@ -426,6 +443,19 @@ bool WebRequest::Configure() {
     }
   }
 
+  if (dataCharge_.Counts() && partialFile_.empty() && downloadFile_.empty() && Url::Scheme(url_) == "file") {
+    // A file's answer cannot pause for the main thread to charge it: its length is charged first.
+    fileAnswer_ = true;
+    try {
+      uint64_t length = LocalFileLength(url_);
+      dataCharge_.Resize(static_cast<size_t>(length), "the answer of " + Log::Cut(url_, 256));
+      credit_.store(static_cast<size_t>(length), std::memory_order_release);
+    } catch (const MemoryLimitError& e) {
+      Fail(e.what());
+      return false;
+    }
+  }
+
   CURL* e = t.easy;
   curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
   curl_easy_setopt(e, CURLOPT_PRIVATE, this);
@@ -539,6 +569,11 @@ bool WebRequest::HasCredit(size_t bytes, bool& refused) {
   }
   size_t needed = data_.size() + bytes;
   size_t credit = credit_.load(std::memory_order_acquire);
+  if (needed > credit && fileAnswer_) {
+    writeError_ = "cannot read " + url_ + ": it grew while it was read";
+    refused = true;
+    return false;
+  }
   if (needed > credit) {
     // The account is the main thread's: the body waits for PollAll to charge the bytes.
     creditWanted_.store(needed, std::memory_order_release);

@@ -186,6 +186,7 @@ class WebRequest : public AsyncOperation {
   std::atomic<size_t> creditWanted_ = 0;  // set by a body paused for want of credit
   std::atomic<bool> creditRefused_ = false;
   std::string memoryError_;  // the main thread's: why the credit was refused
+  bool fileAnswer_ = false;  // a charged body from a file address, charged whole before it is read
   std::vector<uint8_t> data_;
   std::string statusLine_;
   std::string writeError_;

@@ -19,9 +19,9 @@ namespace App {
 
 // The update flow of the app's first scene. At every start it installs the shipped packs into
 // the data folder (emptying it first when the shipped version changed), asks the update server
-// for its manifest, downloads the pack files a newer version adds one pair at a time with a
-// progress line and a retry prompt, writes the merged manifest, mounts the packs and loads
-// `nextScene`.
+// for its manifest, downloads the pack files a newer version adds (ConcurrentDownloads() pairs
+// at a time) with a progress line and a retry prompt, mounts the packs in the manifest's order,
+// writes the merged manifest and loads `nextScene`.
 class AutoUpdate : public Vestan::Support::AssetUpdate {
  public:
   static constexpr std::string_view TypeName = "AutoUpdate";
@@ -83,6 +83,7 @@ class AutoUpdate : public Vestan::Support::AssetUpdate {
   void _MergeVersions();
   void _DownloadNextFile();
   void _DownloadNextFile(const UpdateDataItem& item);
+  void _ShowBatchProgress();
   void _EnterGame();
   void _EnterGameReady();
   // The merged manifest becomes the installed one only once its packs are mounted, so a failed
@@ -111,6 +112,7 @@ class AutoUpdate : public Vestan::Support::AssetUpdate {
   std::optional<UpdateData> _remoteData;
   std::optional<std::string> _remoteFile;
   int32_t _remoteFileSize = 0;
+  int64_t _batchBytes = 0;  // both files of every pair the current downloads started with
   bool _isDownloadCompleted = false;
 
   static constexpr const char* _key_local = "tavro.local";
