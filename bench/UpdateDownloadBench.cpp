@@ -155,7 +155,8 @@ void AssetUpdateDownload(benchmark::State& state) {
                             state.range(1) ? std::optional<std::string>(server.sha256) : std::nullopt);
     const auto start = std::chrono::steady_clock::now();
     for (int frame = 0; update->downloaded == before && update->failed == 0; ++frame) {
-      if (state.range(2)) std::this_thread::sleep_until(start + std::chrono::duration<double>(frame / kFramesPerSecond));
+      if (state.range(2))
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(frame / kFramesPerSecond));
       Engine::World::Current().Step();
     }
     if (update->failed) {

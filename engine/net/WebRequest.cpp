@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "engine/core/Error.h"

@@ -207,8 +207,8 @@ void AutoUpdate::_ShowBatchProgress() {
       break;
     }
   }
-  loadingLabel->SetText(Log::Format("{0} {1} ({2}/{3})", _text.value_or(""), first, _GetFileSize(DownloadSize()),
-                                    _GetFileSize(total)));
+  loadingLabel->SetText(
+      Log::Format("{0} {1} ({2}/{3})", _text.value_or(""), first, _GetFileSize(DownloadSize()), _GetFileSize(total)));
 }
 
 void AutoUpdate::_ReadBg() {

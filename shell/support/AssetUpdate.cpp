@@ -122,8 +122,8 @@ bool IsBlank(const std::optional<std::string>& text) {
 int32_t AssetUpdate::defaultMaxConcurrentDownloads = 1;
 
 namespace {
-const bool kResetRegistered = Engine::ResetRegistry::Add(
-    "AssetUpdate", [] { AssetUpdate::defaultMaxConcurrentDownloads = 1; });
+const bool kResetRegistered =
+    Engine::ResetRegistry::Add("AssetUpdate", [] { AssetUpdate::defaultMaxConcurrentDownloads = 1; });
 }  // namespace
 
 int32_t AssetUpdate::ConcurrentDownloads() const {
@@ -269,7 +269,8 @@ bool AssetUpdate::IsDescriptionFile(const std::string& path, std::string& reason
 int32_t AssetUpdate::DownloadSize() const {
   auto total = static_cast<uint32_t>(downloadSize);
   for (const auto& pair : pairs_) {
-    if (pair->request) total += static_cast<uint32_t>(pair->request->GetResumedFrom() + pair->request->GetDownloadedBytes());
+    if (pair->request)
+      total += static_cast<uint32_t>(pair->request->GetResumedFrom() + pair->request->GetDownloadedBytes());
   }
   return static_cast<int32_t>(total);
 }

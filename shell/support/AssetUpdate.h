@@ -61,8 +61,8 @@ class AssetUpdate : public Engine::Behaviour {
   int32_t ConcurrentDownloads() const;
   static constexpr int32_t kMostConcurrentDownloads = 16;
 
-  std::optional<std::string> savePath;  // the data folder, set by DownloadAndSave
-  int32_t failCount = 0;                // failed attempts of the pair that failed last, both files
+  std::optional<std::string> savePath;          // the data folder, set by DownloadAndSave
+  int32_t failCount = 0;                        // failed attempts of the pair that failed last, both files
   std::shared_ptr<Engine::WebRequest> current;  // the request sent last while it runs
   float currentTime = 0;                        // frame time at which `current` was sent
   int32_t downloadSpeed = 0;

@@ -136,7 +136,8 @@ TEST_F(AssetUpdateTest, SavesBothFilesOfAPairInsideTheDataFolder) {
 TEST_F(AssetUpdateTest, PairsInFlightTogetherCountTheirOwnAttemptsAndReportOnTheMainThread) {
   // a and b fail twice each: one counter for both would end them at the third failure.
   const std::string des = Des(10);
-  std::map<std::string, std::string> packs = {{"a", Bytes(3000, 'a')}, {"b", Bytes(4000, 'b')}, {"c", Bytes(5000, 'c')}};
+  std::map<std::string, std::string> packs = {
+      {"a", Bytes(3000, 'a')}, {"b", Bytes(4000, 'b')}, {"c", Bytes(5000, 'c')}};
   Reply refused;
   refused.status = 500;
   for (const auto& [name, pack] : packs) {
