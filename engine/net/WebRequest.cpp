@@ -122,8 +122,10 @@ class NetworkThread {
   }
 
  private:
-  // Stalls are looked for this often at least.
+  // Stalls are looked for this often at least; with nothing running, only the main thread's
+  // orders wake the thread.
   static constexpr int kWakeMilliseconds = 100;
+  static constexpr int kIdleMilliseconds = 10000;
 
   void Start() {
     if (thread_.joinable()) return;
@@ -204,7 +206,7 @@ class NetworkThread {
       curl_multi_perform(multi_, &running);
       CollectEnded();
       // Woken early by the network, by curl's own timers and by the main thread's orders.
-      curl_multi_poll(multi_, nullptr, 0, kWakeMilliseconds, nullptr);
+      curl_multi_poll(multi_, nullptr, 0, running_.empty() ? kIdleMilliseconds : kWakeMilliseconds, nullptr);
     }
   }
 
