@@ -6,8 +6,10 @@
 // atomically (temporary file, flushed to the device, renamed). The fair anchor on the disk is
 // therefore curl followed by `sync` of the file (sync:1); the plain command (sync:0) stays for
 // reference. Each runs with the folder on the disk (memory:0) and in memory (/dev/shm, memory:1,
-// where the flush costs nothing), to tell the transfer from the device. Each side checks that
-// nginx sent the whole pack once per iteration and that the saved file holds the pack's bytes.
+// where the flush costs nothing), to tell the transfer from the device. AssetUpdate also runs
+// paced as `vestan run --realtime` paces a device (realtime:1, 60 frames per second, a sleep
+// before each frame): the transfer must not wait for frames. Each side checks that nginx sent
+// the whole pack once per iteration and that the saved file holds the pack's bytes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -36,6 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr size_t kPackBytes = size_t{64} << 20;
+constexpr double kFramesPerSecond = 60;
 
 // Counts outcomes instead of acting on them.
 class BenchUpdate : public Vestan::Support::AssetUpdate {
@@ -150,7 +153,12 @@ void AssetUpdateDownload(benchmark::State& state) {
 
     update->DownloadAndSave(server.Url("/big.pack"), "big.pack", static_cast<int32_t>(kPackBytes), std::nullopt,
                             state.range(1) ? std::optional<std::string>(server.sha256) : std::nullopt);
-    while (update->downloaded == before && update->failed == 0) Engine::World::Current().Step();
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; update->downloaded == before && update->failed == 0; ++frame) {
+      if (state.range(2))
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(frame / kFramesPerSecond));
+      Engine::World::Current().Step();
+    }
     if (update->failed) {
       state.SkipWithError("the download failed");
       break;
@@ -200,8 +208,8 @@ void CurlCommandDownload(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(AssetUpdateDownload)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"memory", "sha256"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->ArgNames({"memory", "sha256", "realtime"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "engine/core/Error.h"
@@ -31,22 +34,215 @@ struct WebRequest::Transfer {
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
-namespace {
+// The thread that runs every transfer. It alone touches the curl multi handle and the easy
+// handles while they are in it; the main thread hands requests over and takes them back
+// through the lists below, under the mutex.
+class NetworkThread {
+ public:
+  // Never destroyed, so requests that outlive the statics can still be released; the thread
+  // itself ends at exit.
+  static NetworkThread& Instance() {
+    static NetworkThread* thread = new NetworkThread;
+    static struct StopAtExit {
+      ~StopAtExit() { thread->Stop(); }
+    } stopAtExit;
+    return *thread;
+  }
 
-struct MultiState {
-  CURLM* multi = nullptr;
-  std::vector<WebRequest*> inFlight;
+  // Main thread: the transfer starts on the network thread.
+  void Add(WebRequest* request) {
+    Start();
+    {
+      std::lock_guard lock(mutex_);
+      toAdd_.push_back(request);
+    }
+    curl_multi_wakeup(multi_);
+    inFlight_.push_back(request);
+  }
+
+  // Main thread: on return the network thread no longer touches the request.
+  void Remove(WebRequest* request) {
+    Forget(inFlight_, request);
+    if (!multi_) return;
+    std::unique_lock lock(mutex_);
+    if (!thread_.joinable()) {
+      // No thread to ask: the multi handle is this thread's.
+      if (!Forget(toAdd_, request) && !ForgetFinished(request) && Forget(running_, request)) {
+        curl_multi_remove_handle(multi_, request->transfer_->easy);
+      }
+      return;
+    }
+    if (Forget(toAdd_, request) || ForgetFinished(request)) return;
+    toRemove_.push_back(request);
+    curl_multi_wakeup(multi_);
+    removed_.wait(lock, [&] { return std::find(toRemove_.begin(), toRemove_.end(), request) == toRemove_.end(); });
+  }
+
+  // Main thread: continues a transfer paused by its body.
+  void Resume(WebRequest* request) {
+    {
+      std::lock_guard lock(mutex_);
+      toResume_.push_back(request);
+    }
+    curl_multi_wakeup(multi_);
+  }
+
+  // Main thread: the requests that ended since the last call, with their curl results.
+  std::vector<std::pair<WebRequest*, int>> TakeFinished() {
+    std::vector<std::pair<WebRequest*, int>> out;
+    if (!multi_) return out;
+    std::lock_guard lock(mutex_);
+    out.swap(finished_);
+    for (const auto& entry : out) Forget(inFlight_, entry.first);
+    return out;
+  }
+
+  const std::vector<WebRequest*>& InFlight() const { return inFlight_; }
+
+  // Main thread: ends the thread and fails every request in flight.
+  void Reset() {
+    Stop();
+    auto inFlight = inFlight_;
+    inFlight_.clear();
+    for (WebRequest* request : inFlight) {
+      if (request->transfer_ && request->transfer_->easy) curl_multi_remove_handle(multi_, request->transfer_->easy);
+      std::error_code ec;
+      if (!request->partFile_.empty()) std::filesystem::remove(request->partFile_, ec);
+      request->partFile_.clear();
+      request->Fail("the request was aborted");
+    }
+    if (multi_) curl_multi_cleanup(multi_);
+    multi_ = nullptr;
+    toAdd_.clear();
+    toRemove_.clear();
+    toResume_.clear();
+    finished_.clear();
+    running_.clear();
+    stopping_ = false;
+  }
+
+ private:
+  // Stalls are looked for this often at least; with nothing running, only the main thread's
+  // orders wake the thread.
+  static constexpr int kWakeMilliseconds = 100;
+  static constexpr int kIdleMilliseconds = 10000;
+
+  void Start() {
+    if (thread_.joinable()) return;
+    if (!multi_) {
+      multi_ = curl_multi_init();
+      if (!multi_) throw Error("cannot start the network: curl_multi_init failed");
+      // Several transfers to one server share an HTTP/2 connection where it offers one.
+      curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    }
+    thread_ = std::thread(&NetworkThread::Run, this);
+  }
+
+  void Stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    curl_multi_wakeup(multi_);
+    thread_.join();
+  }
+
+  static bool Forget(std::vector<WebRequest*>& list, WebRequest* request) {
+    auto at = std::find(list.begin(), list.end(), request);
+    if (at == list.end()) return false;
+    list.erase(at);
+    return true;
+  }
+
+  bool ForgetFinished(WebRequest* request) {
+    auto at = std::find_if(finished_.begin(), finished_.end(), [&](const auto& e) { return e.first == request; });
+    if (at == finished_.end()) return false;
+    finished_.erase(at);
+    return true;
+  }
+
+  // Network thread, under the mutex.
+  void Finish(WebRequest* request, int code) {
+    curl_multi_remove_handle(multi_, request->transfer_->easy);
+    Forget(running_, request);
+    finished_.emplace_back(request, code);
+  }
+
+  // Network thread: takes what the main thread handed over; false when the thread is to end.
+  bool TakeOrders() {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return false;
+      for (WebRequest* request : toAdd_) {
+        request->lastActivity_ = std::chrono::steady_clock::now();
+        if (curl_multi_add_handle(multi_, request->transfer_->easy) == CURLM_OK) {
+          running_.push_back(request);
+        } else {
+          finished_.emplace_back(request, CURLE_FAILED_INIT);
+        }
+      }
+      toAdd_.clear();
+      for (WebRequest* request : toRemove_) {
+        if (Forget(running_, request)) curl_multi_remove_handle(multi_, request->transfer_->easy);
+        ForgetFinished(request);
+      }
+      toRemove_.clear();
+      for (WebRequest* request : toResume_) {
+        // Resuming may deliver the held piece of the body at once.
+        if (std::find(running_.begin(), running_.end(), request) != running_.end()) {
+          curl_easy_pause(request->transfer_->easy, CURLPAUSE_CONT);
+        }
+      }
+      toResume_.clear();
+    }
+    removed_.notify_all();
+    return true;
+  }
+
+  void Run() {
+    while (TakeOrders()) {
+      int running = 0;
+      curl_multi_perform(multi_, &running);
+      CollectEnded();
+      // Woken early by the network, by curl's own timers and by the main thread's orders.
+      curl_multi_poll(multi_, nullptr, 0, running_.empty() ? kIdleMilliseconds : kWakeMilliseconds, nullptr);
+    }
+  }
+
+  // Network thread: the transfers that ended or stalled go to the finished list.
+  void CollectEnded() {
+    std::lock_guard lock(mutex_);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      char* owner = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+      if (owner) Finish(reinterpret_cast<WebRequest*>(owner), message->data.result);
+    }
+    // Stalls are measured in real time: the network does not follow the frame clock.
+    auto now = std::chrono::steady_clock::now();
+    auto running = running_;
+    for (WebRequest* request : running) {
+      if (request->Stalled(now)) Finish(request, CURLE_OPERATION_TIMEDOUT);
+    }
+  }
+
+  CURLM* multi_ = nullptr;
+  std::thread thread_;
+  std::vector<WebRequest*> inFlight_;  // the main thread's: sent and not yet handed back
+  std::vector<WebRequest*> running_;   // the network thread's: in the multi handle
+
+  std::mutex mutex_;
+  std::condition_variable removed_;
+  std::vector<WebRequest*> toAdd_;
+  std::vector<WebRequest*> toRemove_;
+  std::vector<WebRequest*> toResume_;
+  std::vector<std::pair<WebRequest*, int>> finished_;
+  bool stopping_ = false;
 };
 
-MultiState& Multi() {
-  static MultiState state;
-  return state;
-}
-
-void Forget(WebRequest* request) {
-  auto& list = Multi().inFlight;
-  list.erase(std::remove(list.begin(), list.end(), request), list.end());
-}
+namespace {
 
 std::string TrimLineEnd(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
@@ -72,6 +268,23 @@ constexpr long kMaxRedirects = 32;
 constexpr curl_off_t kMaxReserveBytes = 16 << 20;
 const char kEmptyBody[] = "";
 
+// The length of the file a file address names; 0 when it cannot be found (the transfer reports
+// the error).
+uint64_t LocalFileLength(const std::string& url) {
+  CURLU* parsed = curl_url();
+  char* path = nullptr;
+  uint64_t length = 0;
+  if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK) {
+    std::error_code ec;
+    length = std::filesystem::file_size(path, ec);
+    if (ec) length = 0;
+  }
+  curl_free(path);
+  curl_url_cleanup(parsed);
+  return length;
+}
+
 }  // namespace
 
 WebRequest::WebRequest(std::string method, std::string url) {
@@ -82,7 +295,8 @@ WebRequest::WebRequest(std::string method, std::string url) {
 
 WebRequest::~WebRequest() {
   if (transfer_) {
-    Forget(this);
+    // The network thread lets go of the transfer before its handles and files are released.
+    NetworkThread::Instance().Remove(this);
     ReleaseTransfer();
     std::error_code ec;
     if (!partFile_.empty()) std::filesystem::remove(partFile_, ec);
@@ -193,15 +407,16 @@ std::string WebRequest::GetResponseHeader(std::string_view name) const {
 void WebRequest::Send() {
   if (sent_) throw Error("WebRequest " + url_ + ": already sent");
   sent_ = true;
+  static bool ready = [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    return ResetRegistry::Add("WebRequest", &WebRequest::ResetClassState);
+  }();
+  (void)ready;
   transfer_ = std::make_unique<Transfer>();
   if (!Configure()) return;
-  if (curl_multi_add_handle(SharedMulti(), transfer_->easy) != CURLM_OK) {
-    Fail("cannot start the transfer of " + url_);
-    return;
-  }
-  Multi().inFlight.push_back(this);
-  lastActivity_ = std::chrono::steady_clock::now();
-  // The frame loop moves every request on once a frame, before the frame's routines wait on them.
+  NetworkThread::Instance().Add(this);
+  // The frame loop takes the ended requests back once a frame, before the frame's routines
+  // wait on them.
   World::Current().AddSystem("web-requests", FramePhase::Input, &WebRequest::PollAll);
 }
 
@@ -240,6 +455,19 @@ bool WebRequest::Configure() {
     }
   }
 
+  if (dataCharge_.Counts() && partialFile_.empty() && downloadFile_.empty() && Url::Scheme(url_) == "file") {
+    // A file's answer cannot pause for the main thread to charge it: its length is charged first.
+    fileAnswer_ = true;
+    try {
+      uint64_t length = LocalFileLength(url_);
+      dataCharge_.Resize(static_cast<size_t>(length), "the answer of " + Log::Cut(url_, 256));
+      credit_.store(static_cast<size_t>(length), std::memory_order_release);
+    } catch (const MemoryLimitError& e) {
+      Fail(e.what());
+      return false;
+    }
+  }
+
   CURL* e = t.easy;
   curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
   curl_easy_setopt(e, CURLOPT_PRIVATE, this);
@@ -253,6 +481,10 @@ bool WebRequest::Configure() {
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  // HTTP/2 where TLS offers it. A secure transfer waits to learn whether a connection being
+  // opened can be shared rather than opening one more; plain http is never shared.
+  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  if (url_.starts_with("https:")) curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
   curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(timeout_));
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WebRequest::OnBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
@@ -297,6 +529,12 @@ size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* self) {
   size_t bytes = size * count;
   auto& t = *request->transfer_;
   request->lastActivity_ = std::chrono::steady_clock::now();
+  if (request->announcedLength_.load(std::memory_order_relaxed) < 0) {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+      request->announcedLength_.store(length, std::memory_order_relaxed);
+    }
+  }
   if (!request->partialFile_.empty() && !request->resumeDecided_) request->DecideResume();
   if (!request->writeError_.empty()) return 0;
   if (t.fd >= 0 || t.writer) {
@@ -323,32 +561,54 @@ size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* self) {
         request->data_.reserve(static_cast<size_t>(std::min<curl_off_t>(length, kMaxReserveBytes)));
       }
     }
-    if (!request->Reserve(bytes)) return 0;
+    bool refused = false;
+    if (!request->HasCredit(bytes, refused)) return refused ? 0 : CURL_WRITEFUNC_PAUSE;
     // One block copy: inserting char into a byte vector would go element by element.
     size_t at = request->data_.size();
     request->data_.resize(at + bytes);
     std::memcpy(request->data_.data() + at, data, bytes);
   }
-  request->received_ += bytes;
+  request->received_.fetch_add(bytes, std::memory_order_relaxed);
   if (request->bodyObserver_) request->bodyObserver_(reinterpret_cast<const uint8_t*>(data), bytes);
   return bytes;
 }
 
-bool WebRequest::Reserve(size_t bytes) {
+bool WebRequest::HasCredit(size_t bytes, bool& refused) {
   if (!dataCharge_.Counts()) return true;
-  size_t needed = data_.size() + bytes;
-  if (needed <= data_.capacity()) return true;
-  // Grown by doubling, as the vector would, but charged before it is allocated. The announced
-  // length is not trusted: a server may claim any.
-  size_t capacity = std::max(needed, data_.capacity() * 2);
-  try {
-    dataCharge_.Resize(capacity, "the answer of " + Log::Cut(url_, 256));
-  } catch (const MemoryLimitError& e) {
-    writeError_ = e.what();
+  if (creditRefused_.load(std::memory_order_acquire)) {
+    refused = true;
     return false;
   }
-  data_.reserve(capacity);
+  size_t needed = data_.size() + bytes;
+  size_t credit = credit_.load(std::memory_order_acquire);
+  if (needed > credit && fileAnswer_) {
+    writeError_ = "cannot read " + url_ + ": it grew while it was read";
+    refused = true;
+    return false;
+  }
+  if (needed > credit) {
+    // The account is the main thread's: the body waits for PollAll to charge the bytes.
+    creditWanted_.store(needed, std::memory_order_release);
+    return false;
+  }
+  if (data_.capacity() < credit) data_.reserve(credit);
   return true;
+}
+
+void WebRequest::GrantCredit() {
+  size_t wanted = creditWanted_.exchange(0, std::memory_order_acquire);
+  if (wanted == 0) return;
+  // Grown by doubling, as the vector would, but charged before it is allocated. The announced
+  // length is not trusted: a server may claim any.
+  size_t capacity = std::max(wanted, credit_.load(std::memory_order_relaxed) * 2);
+  try {
+    dataCharge_.Resize(capacity, "the answer of " + Log::Cut(url_, 256));
+    credit_.store(capacity, std::memory_order_release);
+  } catch (const MemoryLimitError& e) {
+    memoryError_ = e.what();
+    creditRefused_.store(true, std::memory_order_release);
+  }
+  NetworkThread::Instance().Resume(this);
 }
 
 void WebRequest::ChargeTo(std::shared_ptr<MemoryAccount> account) {
@@ -394,31 +654,27 @@ void WebRequest::DecideResume() {
   }
 }
 
-bool WebRequest::CheckStall(std::chrono::steady_clock::time_point now) {
-  if (stallTimeout_ <= 0 || done_) return false;
+bool WebRequest::Stalled(std::chrono::steady_clock::time_point now) {
+  if (stallTimeout_ <= 0) return false;
   if (std::chrono::duration<double>(now - lastActivity_).count() < stallTimeout_) return false;
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%g", stallTimeout_);
   stallError_ = "no data from " + url_ + " for " + seconds + " s";
-  Complete(CURLE_OPERATION_TIMEDOUT);
   return true;
 }
 
 float WebRequest::GetDownloadProgress() const {
   if (done_) return 1.0f;
-  if (!transfer_ || !transfer_->easy) return 0.0f;
-  curl_off_t length = -1;
-  if (curl_easy_getinfo(transfer_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) {
-    return 0.0f;
-  }
-  return std::min(1.0f, static_cast<float>(static_cast<double>(received_) / static_cast<double>(length)));
+  int64_t length = announcedLength_.load(std::memory_order_relaxed);
+  if (length <= 0) return 0.0f;
+  return std::min(1.0f, static_cast<float>(static_cast<double>(GetDownloadedBytes()) / static_cast<double>(length)));
 }
 
 void WebRequest::Complete(int curlCode) {
   auto& t = *transfer_;
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &responseCode_);
   std::string transferError = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(static_cast<CURLcode>(curlCode));
-  Forget(this);
+  if (!memoryError_.empty()) writeError_ = memoryError_;
   if (t.writer) {
     // The file is whole (as far as the body went) once the writer is done.
     std::string error = t.writer->Finish();
@@ -476,10 +732,8 @@ void WebRequest::Fail(std::string error) {
 void WebRequest::ReleaseTransfer() {
   if (!transfer_) return;
   auto& t = *transfer_;
-  if (t.easy) {
-    if (Multi().multi) curl_multi_remove_handle(Multi().multi, t.easy);
-    curl_easy_cleanup(t.easy);
-  }
+  // Out of the multi handle already: the network thread let it go.
+  if (t.easy) curl_easy_cleanup(t.easy);
   if (t.mime) curl_mime_free(t.mime);
   if (t.headers) curl_slist_free_all(t.headers);
   t.writer.reset();
@@ -487,50 +741,16 @@ void WebRequest::ReleaseTransfer() {
   transfer_.reset();
 }
 
-void* WebRequest::SharedMulti() {
-  static bool ready = [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    return ResetRegistry::Add("WebRequest", &WebRequest::ResetClassState);
-  }();
-  (void)ready;
-  auto& state = Multi();
-  if (!state.multi) state.multi = curl_multi_init();
-  return state.multi;
-}
-
 void WebRequest::PollAll() {
-  auto& state = Multi();
-  if (!state.multi || state.inFlight.empty()) return;
-  int running = 0;
-  curl_multi_perform(state.multi, &running);
-  int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(state.multi, &queued)) {
-    if (message->msg != CURLMSG_DONE) continue;
-    CURLcode code = message->data.result;
-    char* owner = nullptr;
-    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
-    if (owner) reinterpret_cast<WebRequest*>(owner)->Complete(code);
+  auto& network = NetworkThread::Instance();
+  for (auto [request, code] : network.TakeFinished()) request->Complete(code);
+  for (WebRequest* request : network.InFlight()) {
+    if (request->dataCharge_.Counts()) request->GrantCredit();
   }
-  // Stalls are measured in real time: the network does not follow the frame clock.
-  auto now = std::chrono::steady_clock::now();
-  auto inFlight = state.inFlight;
-  for (WebRequest* request : inFlight) request->CheckStall(now);
 }
 
-size_t WebRequest::InFlightCount() { return Multi().inFlight.size(); }
+size_t WebRequest::InFlightCount() { return NetworkThread::Instance().InFlight().size(); }
 
-void WebRequest::ResetClassState() {
-  auto& state = Multi();
-  auto inFlight = state.inFlight;
-  for (WebRequest* request : inFlight) {
-    Forget(request);
-    std::error_code ec;
-    if (!request->partFile_.empty()) std::filesystem::remove(request->partFile_, ec);
-    request->partFile_.clear();
-    request->Fail("the request was aborted");
-  }
-  if (state.multi) curl_multi_cleanup(state.multi);
-  state = MultiState{};
-}
+void WebRequest::ResetClassState() { NetworkThread::Instance().Reset(); }
 
 }  // namespace Engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -24,9 +25,12 @@ struct FormSection {
   std::string contentType;  // empty: no content type is sent for the section
 };
 
-// An HTTP(S) or file request driven by the frame loop. Send() only starts it; PollAll() moves
-// every request in flight forward without ever waiting, so the frame loop calls it once per
-// frame and a request is done on some later frame. Plain paths are fetched as file addresses.
+// An HTTP(S) or file request. Send() only starts it: the transfer runs on the network thread
+// (one curl multi handle for every request, HTTP/2 streams shared where the server offers them),
+// so it never waits for frames. PollAll(), called by the frame loop once per frame, hands the
+// requests that ended back on the main thread: a request is done on some later frame, and
+// everything the game sees of it changes on the main thread. Destroying a request in flight
+// cancels it. Plain paths are fetched as file addresses.
 //
 // A POST whose caller gives no "Content-Type" is sent as "application/x-www-form-urlencoded";
 // the plain POST (no data) is such an empty form. Certificates are always checked. Redirects
@@ -56,7 +60,8 @@ class WebRequest : public AsyncOperation {
   // Saves the body into this file instead of memory. It is written under a temporary name next
   // to it and only takes the final name when the whole body arrived without an error.
   void SetDownloadFile(std::filesystem::path path);
-  // Sees every piece of the body as it arrives, on the main thread.
+  // Sees every piece of the body as it arrives, on the network thread, where it must touch
+  // nothing the main thread uses until the request is done (the answer's headers are known).
   void SetBodyObserver(std::function<void(const uint8_t* data, size_t size)> observer);
   // For a body that goes to a file: sees the file's bytes in order once they are written, a
   // continued partial file's first bytes included, on the thread that writes the file (digests
@@ -103,10 +108,11 @@ class WebRequest : public AsyncOperation {
   // HTTP status; 0 before an answer and for file addresses.
   long GetResponseCode() const { return responseCode_; }
   // Body bytes received so far (also when they go to a file).
-  uint64_t GetDownloadedBytes() const { return received_; }
+  uint64_t GetDownloadedBytes() const { return received_.load(std::memory_order_relaxed); }
   // Bytes of the partial file that the answer continued; 0 when it was written from its start.
-  uint64_t GetResumedFrom() const { return resumedFrom_; }
-  // A header of the last answer (name in any case); empty when it has none.
+  uint64_t GetResumedFrom() const { return resumedFrom_.load(std::memory_order_relaxed); }
+  // A header of the last answer (name in any case); empty when it has none. Read once done
+  // (or from the body observer).
   std::string GetResponseHeader(std::string_view name) const;
   // 0 to 1: received bytes over the announced length (0 while it is unknown), 1 once done.
   float GetDownloadProgress() const;
@@ -117,31 +123,36 @@ class WebRequest : public AsyncOperation {
   // The address as sent: a plain path in its file URI form.
   const std::string& GetUrl() const { return url_; }
 
-  // Moves every request in flight forward; never waits. Requests that ended are done on return.
+  // Hands the requests that ended on the network thread back (they are done on return) and
+  // grants the memory the charged ones asked for; never waits for the network.
   static void PollAll();
   static size_t InFlightCount();
 
  private:
   struct Transfer;
 
+  friend class NetworkThread;
+
   void CheckNotSent() const;
   bool Configure();
+  // On the main thread, once the network thread let the transfer go.
   void Complete(int curlCode);
   // The file the body goes to, as errors name it.
   std::string BodyFileName() const;
   // The first piece of a partial file's answer: continue the file or start it over.
   void DecideResume();
-  // Fails the request when its answer stalled; true when it did.
-  bool CheckStall(std::chrono::steady_clock::time_point now);
+  // On the network thread: true (with the reason noted) when the answer stalled.
+  bool Stalled(std::chrono::steady_clock::time_point now);
+  // On the main thread: grows the memory charge a paused body asked for, or refuses it.
+  void GrantCredit();
   void Fail(std::string error);
   void ReleaseTransfer();
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
-  // Room in data_ for bytes more, charged first; false (writeError_ set) when it does not fit.
-  bool Reserve(size_t bytes);
+  // Room in data_ for bytes more; false when the bytes must wait for the main thread to charge
+  // them (the transfer pauses) or were refused.
+  bool HasCredit(size_t bytes, bool& refused);
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
   static void ResetClassState();
-  // The one curl multi handle (a CURLM*), made on first use.
-  static void* SharedMulti();
 
   std::string method_;
   std::string url_;
@@ -160,8 +171,8 @@ class WebRequest : public AsyncOperation {
   std::string validator_;
   uint64_t partialOffset_ = 0;  // bytes the partial file held when sent
   bool resumeDecided_ = false;
-  uint64_t resumedFrom_ = 0;
-  std::chrono::steady_clock::time_point lastActivity_;
+  std::atomic<uint64_t> resumedFrom_ = 0;
+  std::chrono::steady_clock::time_point lastActivity_;  // the network thread's
   std::string stallError_;
   std::vector<std::pair<std::string, std::string>> responseHeaders_;
 
@@ -171,9 +182,16 @@ class WebRequest : public AsyncOperation {
   bool httpError_ = false;
   std::string error_;
   long responseCode_ = 0;
-  uint64_t received_ = 0;
+  std::atomic<uint64_t> received_ = 0;
+  std::atomic<int64_t> announcedLength_ = -1;  // the answer's length, -1 while unknown
   MemoryCharge sendCharge_;  // the request and what it sends
+  // A charged body grows on the network thread only within the bytes the main thread charged.
   MemoryCharge dataCharge_;
+  std::atomic<size_t> credit_ = 0;
+  std::atomic<size_t> creditWanted_ = 0;  // set by a body paused for want of credit
+  std::atomic<bool> creditRefused_ = false;
+  std::string memoryError_;  // the main thread's: why the credit was refused
+  bool fileAnswer_ = false;  // a charged body from a file address, charged whole before it is read
   std::vector<uint8_t> data_;
   std::string statusLine_;
   std::string writeError_;

@@ -193,12 +193,36 @@ void AutoUpdate::_StopWith(const std::string& reason) {
 }
 
 void AutoUpdate::Update() {
-  if (!current || _isDownloadCompleted) return;
-  if (loadingBar) loadingBar->SetValue(current->GetDownloadProgress());
+  if (DownloadsInFlight() == 0 || _isDownloadCompleted) return;
+  if (ConcurrentDownloads() > 1) {
+    _ShowBatchProgress();
+    return;
+  }
+  if (loadingBar && current) loadingBar->SetValue(current->GetDownloadProgress());
   if (loadingLabel) {
     loadingLabel->SetText(Log::Format("{0} {1} ({2}/{3})", _text.value_or(""), _remoteFile.value_or(""),
                                       _GetFileSize(DownloadSize()), _GetFileSize(_remoteFileSize)));
   }
+}
+
+void AutoUpdate::_ShowBatchProgress() {
+  // Several pairs at once: the line and the bar count the whole batch, named by the first pair
+  // of the list still in flight.
+  const int32_t total = static_cast<int32_t>(std::min<int64_t>(_batchBytes, INT32_MAX));
+  if (loadingBar) {
+    loadingBar->SetValue(total > 0 ? std::min(1.0f, static_cast<float>(DownloadSize()) / static_cast<float>(total))
+                                   : 0.0f);
+  }
+  if (!loadingLabel) return;
+  std::string first;
+  for (const auto& item : *_remoteData->list) {
+    if (IsDownloading(item.file.value_or(""))) {
+      first = item.file.value_or("");
+      break;
+    }
+  }
+  loadingLabel->SetText(
+      Log::Format("{0} {1} ({2}/{3})", _text.value_or(""), first, _GetFileSize(DownloadSize()), _GetFileSize(total)));
 }
 
 void AutoUpdate::_ReadBg() {
@@ -561,17 +585,24 @@ void AutoUpdate::_DownloadNextFile() {
   SetActive(loadingPanel, true);
   if (loadingLabel) loadingLabel->SetText(_text.value_or(""));
   auto& store = AssetBundleLoader::Instance();
+  // Up to ConcurrentDownloads() pairs run at once, started in list order; each that ends starts
+  // the next. The packs are mounted in list order whatever order they arrive in.
+  const bool batchStarts = DownloadsInFlight() == 0;
+  if (batchStarts) _batchBytes = 0;
+  const size_t most = static_cast<size_t>(ConcurrentDownloads());
   for (const auto& item : *_remoteData->list) {
-    if (!store.SearchFile(item.file.value_or(""))) {
-      _DownloadNextFile(item);
-      return;
-    }
+    const std::string file = item.file.value_or("");
+    if (IsDownloading(file) || store.SearchFile(file)) continue;
+    if (batchStarts) _batchBytes += std::max(item.size, 0) + std::max(item.desSize, 0);
+    if (DownloadsInFlight() >= most) continue;
+    _DownloadNextFile(item);
+    // It failed at once (and said so): nothing more starts.
+    if (!IsDownloading(file)) return;
   }
-  _EnterGame();
+  if (DownloadsInFlight() == 0) _EnterGame();
 }
 
 void AutoUpdate::_DownloadNextFile(const UpdateDataItem& item) {
-  _remoteItem = item;
   _remoteFile = item.file;
   _remoteFileSize = item.size;
   DownloadAndSave(_remoteData->downloadRoot.value_or("") + item.file.value_or(""), item.file,
@@ -582,13 +613,17 @@ void AutoUpdate::_DownloadNextFile(const UpdateDataItem& item) {
 void AutoUpdate::OnDownloaded(const std::string& filename) {
   AssetUpdate::OnDownloaded(filename);
   // Both files passed their digests: later starts take them as verified while they stay unchanged.
-  if (_remoteItem && _remoteItem->file == filename) {
+  // Several pairs may be in flight: the entry is the one of this file.
+  const UpdateDataItem* entry = nullptr;
+  if (_remoteData && _remoteData->list)
+    for (const auto& item : *_remoteData->list)
+      if (item.file == filename) entry = &item;
+  if (entry) {
     using Vestan::Support::InstalledFiles;
     const std::string dataFolder = AssetBundleLoader::Instance().GetPath(true);
     InstalledFiles record = InstalledFiles::Load();
-    if (_remoteItem->sha256) record.Note(dataFolder, filename, *_remoteItem->sha256);
-    if (_remoteItem->desSha256)
-      record.Note(dataFolder, filename + Vestan::Core::AssetCollection::DesExt, *_remoteItem->desSha256);
+    if (entry->sha256) record.Note(dataFolder, filename, *entry->sha256);
+    if (entry->desSha256) record.Note(dataFolder, filename + Vestan::Core::AssetCollection::DesExt, *entry->desSha256);
     record.Save();
   }
   _Guarded([this] { _DownloadNextFile(); });

@@ -20,9 +20,9 @@ namespace App {
 // The update flow of the app's first scene. At every start it installs the shipped packs into
 // the data folder (emptying it first when the shipped version changed), asks the update server
 // for its manifest, removes the installed packs whose bytes no longer match their manifest digest,
-// downloads the pack files a newer version adds (and those removed) one pair at a time with a
-// progress line and a retry prompt, writes the merged manifest, mounts the packs and loads
-// `nextScene`.
+// downloads the pack files a newer version adds (and those removed), ConcurrentDownloads() pairs
+// at a time, with a progress line and a retry prompt, mounts the packs in the manifest's order,
+// writes the merged manifest and loads `nextScene`.
 class AutoUpdate : public Vestan::Support::AssetUpdate {
  public:
   static constexpr std::string_view TypeName = "AutoUpdate";
@@ -90,6 +90,7 @@ class AutoUpdate : public Vestan::Support::AssetUpdate {
   bool _RemoveDamagedFiles();
   void _DownloadNextFile();
   void _DownloadNextFile(const UpdateDataItem& item);
+  void _ShowBatchProgress();
   void _EnterGame();
   void _EnterGameReady();
   // The merged manifest becomes the installed one only once its packs are mounted, so a failed
@@ -116,9 +117,9 @@ class AutoUpdate : public Vestan::Support::AssetUpdate {
   std::optional<std::string> _remoteURL;
   std::optional<std::string> _remoteResponse;
   std::optional<UpdateData> _remoteData;
-  std::optional<UpdateDataItem> _remoteItem;  // the entry being downloaded
   std::optional<std::string> _remoteFile;
   int32_t _remoteFileSize = 0;
+  int64_t _batchBytes = 0;  // both files of every pair the current downloads started with
   bool _isDownloadCompleted = false;
   // A bundle reported damaged during the mount; the pack is fetched again once per start.
   bool _damagedWhileMounting = false;

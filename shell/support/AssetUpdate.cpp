@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/net/Url.h"
 #include "shell/core/AssetBundleLoader.h"
@@ -117,6 +119,22 @@ bool IsBlank(const std::optional<std::string>& text) {
 
 }  // namespace
 
+int32_t AssetUpdate::defaultMaxConcurrentDownloads = 1;
+
+namespace {
+const bool kResetRegistered =
+    Engine::ResetRegistry::Add("AssetUpdate", [] { AssetUpdate::defaultMaxConcurrentDownloads = 1; });
+}  // namespace
+
+int32_t AssetUpdate::ConcurrentDownloads() const {
+  int32_t wanted = maxConcurrentDownloads >= 1 ? maxConcurrentDownloads : defaultMaxConcurrentDownloads;
+  return std::clamp(wanted, 1, kMostConcurrentDownloads);
+}
+
+bool AssetUpdate::IsDownloading(const std::string& filename) const {
+  return std::any_of(pairs_.begin(), pairs_.end(), [&](const auto& pair) { return pair->filename == filename; });
+}
+
 bool AssetUpdate::IsInsideFolder(std::string_view filename) {
   if (filename.empty() || filename.find('\0') != std::string_view::npos) return false;
   fs::path path(filename);
@@ -145,11 +163,14 @@ void AssetUpdate::DownloadAndSave(const std::optional<std::string>& url, const s
 void AssetUpdate::DownloadAndSave(const std::optional<std::string>& url, const std::optional<std::string>& filename,
                                   const FileChecks& pack, const FileChecks& description) {
   if (IsBlank(url)) {
+    StopDownloads();
     Fail(UpdateFailure::UrlEmpty);
     return;
   }
-  downloadSpeed = 0;
-  downloadSize = 0;
+  if (pairs_.empty()) {
+    downloadSpeed = 0;
+    downloadSize = 0;
+  }
   failCount = 0;
   savePath = Core::AssetBundleLoader::Instance().GetPath(true);
   Log::InfoFormat("[AssetUpdate] {0} -> {1}", *url, *savePath);
@@ -158,6 +179,7 @@ void AssetUpdate::DownloadAndSave(const std::optional<std::string>& url, const s
     std::string scheme = Engine::Url::Scheme(*url);
     Log::WarningFormat("[AssetUpdate] refused {0}: the scheme is \"{1}\", not http or https", *url,
                        scheme.empty() ? "(none)" : scheme);
+    StopDownloads();
     Fail(UpdateFailure::DownloadFail);
     return;
   }
@@ -166,9 +188,43 @@ void AssetUpdate::DownloadAndSave(const std::optional<std::string>& url, const s
   Attempt packAttempt{*url, name, name, pack, false};
   Attempt descriptionAttempt{*url + Core::AssetCollection::DesExt, name + Core::AssetCollection::DesExt, name,
                              description, true};
-  StartRoutine(Download(std::move(descriptionAttempt), [this, packAttempt] {
-    StartRoutine(Download(packAttempt, [this, name = packAttempt.filename] { OnDownloaded(name); }));
-  }));
+  auto pair = std::make_shared<Pair>();
+  pair->filename = name;
+  pairs_.push_back(pair);
+  StartDownload(std::move(descriptionAttempt), pair, [this, pair, packAttempt] {
+    StartDownload(packAttempt, pair, [this, pair, name = packAttempt.filename] {
+      Forget(*pair);
+      OnDownloaded(name);
+    });
+  });
+}
+
+void AssetUpdate::StartDownload(Attempt attempt, const std::shared_ptr<Pair>& pair, std::function<void()> handler) {
+  Engine::RoutineHandle routine = StartRoutine(Download(std::move(attempt), pair, std::move(handler)));
+  // A pair that ended at once (a refused name) is no longer listed and has nothing to stop.
+  if (std::find(pairs_.begin(), pairs_.end(), pair) != pairs_.end()) pair->routine = routine;
+}
+
+void AssetUpdate::Forget(const Pair& pair) {
+  std::erase_if(pairs_, [&](const auto& listed) { return listed.get() == &pair; });
+}
+
+void AssetUpdate::FailPair(const Pair& pair, const std::string& msg) {
+  Forget(pair);
+  StopDownloads();
+  OnFail(msg);
+}
+
+void AssetUpdate::StopDownloads() {
+  // Stopping a routine drops its request, which cancels the transfer; a partial file keeps the
+  // bytes written so far, and its note lets the next attempt ask for the rest.
+  auto stopped = std::move(pairs_);
+  pairs_.clear();
+  for (const auto& pair : stopped) {
+    pair->routine.Stop();
+    pair->request.reset();
+  }
+  current.reset();
 }
 
 void AssetUpdate::ConfigureRequest(WebRequest& request) const {
@@ -211,9 +267,12 @@ bool AssetUpdate::IsDescriptionFile(const std::string& path, std::string& reason
 }
 
 int32_t AssetUpdate::DownloadSize() const {
-  if (!current) return downloadSize;
-  return static_cast<int32_t>(static_cast<uint32_t>(downloadSize) +
-                              static_cast<uint32_t>(current->GetResumedFrom() + current->GetDownloadedBytes()));
+  auto total = static_cast<uint32_t>(downloadSize);
+  for (const auto& pair : pairs_) {
+    if (pair->request)
+      total += static_cast<uint32_t>(pair->request->GetResumedFrom() + pair->request->GetDownloadedBytes());
+  }
+  return static_cast<int32_t>(total);
 }
 
 int32_t AssetUpdate::DownloadSpeed() {
@@ -235,7 +294,7 @@ void AssetUpdate::OnDownloaded(const std::string& filename) {
 
 void AssetUpdate::OnFail(const std::string& msg) { Log::Info("[AssetUpdate] " + msg); }
 
-Engine::Routine AssetUpdate::Download(Attempt attempt, std::function<void()> handler) {
+Engine::Routine AssetUpdate::Download(Attempt attempt, std::shared_ptr<Pair> pair, std::function<void()> handler) {
   std::optional<std::string> failure;
   try {
     for (;;) {
@@ -269,6 +328,7 @@ Engine::Routine AssetUpdate::Download(Attempt attempt, std::function<void()> han
           request->SetFileObserver([digests](const uint8_t* data, size_t size) { digests->Update(data, size); });
         }
         current = request;
+        pair->request = request;
         currentTime = static_cast<float>(Engine::Time::time());
         request->Send();
         co_await *request;
@@ -291,23 +351,26 @@ Engine::Routine AssetUpdate::Download(Attempt attempt, std::function<void()> han
           fs::remove(tag, ec);
         }
         if (current == request) current.reset();
+        pair->request.reset();
       }
 
       if (saved) {
         handler();
         co_return;
       }
-      if (++failCount < maxFileCount) continue;
-      Fail(UpdateFailure::DownloadFail);
+      failCount = ++pair->failCount;
+      if (pair->failCount < maxFileCount) continue;
+      FailPair(*pair, std::string(TextOf(UpdateFailure::DownloadFail)));
       co_return;
     }
   } catch (const std::exception& e) {
     failure = e.what();
   }
   // Whatever went wrong, the pair ends with a notification.
-  current.reset();
+  if (current == pair->request) current.reset();
+  pair->request.reset();
   Log::ErrorFormat("[AssetUpdate] the download of {0} stopped: {1}", attempt.filename, *failure);
-  OnFail(*failure);
+  FailPair(*pair, *failure);
 }
 
 bool AssetUpdate::Judge(const Attempt& attempt, const WebRequest& request, BodyDigests& body) {

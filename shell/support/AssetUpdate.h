@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/net/WebRequest.h"
 #include "engine/scene/Behaviour.h"
@@ -15,9 +16,10 @@
 
 namespace Vestan::Support {
 
-// Downloads a file pair (a pack file and its description file) into the data folder, checks
-// what arrived and reports once through OnDownloaded or OnFail. One pair at a time: the
-// counters belong to the component.
+// Downloads file pairs (a pack file and its description file) into the data folder, checks
+// what arrived and reports each pair once through OnDownloaded or OnFail. Several pairs may be
+// in flight at once, each with its own attempts; a pair that fails ends the others (their
+// partial files stay, so a retry continues them).
 class AssetUpdate : public Engine::Behaviour {
  public:
   static constexpr std::string_view TypeName = "AssetUpdate";
@@ -25,6 +27,7 @@ class AssetUpdate : public Engine::Behaviour {
   static void Fields(V& v) {
     v("maxFileCount", &AssetUpdate::maxFileCount);
     v("stallTimeout", &AssetUpdate::stallTimeout);
+    v("maxConcurrentDownloads", &AssetUpdate::maxConcurrentDownloads);
   }
 
   // What a downloaded file must match; each check is skipped while unset.
@@ -44,20 +47,33 @@ class AssetUpdate : public Engine::Behaviour {
   void DownloadAndSave(const std::optional<std::string>& url, const std::optional<std::string>& filename,
                        const FileChecks& pack, const FileChecks& description);
 
-  // Bytes of the current pair saved so far plus those of the request in flight.
+  // Bytes saved since the pairs in flight began (the current pair's alone, one at a time) plus
+  // those of every request in flight.
   int32_t DownloadSize() const;
   // The smoothed speed in bytes per second; each call takes a new sample while a request runs.
   int32_t DownloadSpeed();
 
+  // Pairs in flight, in the order they started.
+  size_t DownloadsInFlight() const { return pairs_.size(); }
+  bool IsDownloading(const std::string& filename) const;
+  // The pairs a caller may run at once: maxConcurrentDownloads, or the class-wide setting when
+  // it is 0 or less; from 1 to kMostConcurrentDownloads.
+  int32_t ConcurrentDownloads() const;
+  static constexpr int32_t kMostConcurrentDownloads = 16;
+
   std::optional<std::string> savePath;          // the data folder, set by DownloadAndSave
-  int32_t failCount = 0;                        // failed attempts of the current pair, both files
-  std::shared_ptr<Engine::WebRequest> current;  // the request in flight, none between requests
+  int32_t failCount = 0;                        // failed attempts of the pair that failed last, both files
+  std::shared_ptr<Engine::WebRequest> current;  // the request sent last while it runs
   float currentTime = 0;                        // frame time at which `current` was sent
   int32_t downloadSpeed = 0;
-  int32_t downloadSize = 0;
+  int32_t downloadSize = 0;  // bytes saved since the pairs in flight began
   int32_t maxFileCount = 3;  // attempts per pair
   // Seconds without a byte of an answer before the request fails; connecting is bounded by it too.
   float stallTimeout = 30;
+  // Pairs the update flow downloads at once; 0: the class-wide setting.
+  int32_t maxConcurrentDownloads = 0;
+  // Class-wide: the pairs at once for components that set none (1: one after the other).
+  static int32_t defaultMaxConcurrentDownloads;
 
   // Suffix of a file kept from a cut download so a retry asks only for the rest; its validator
   // (and the address it came from) is kept beside it, under the same name plus kTagSuffix.
@@ -80,6 +96,8 @@ class AssetUpdate : public Engine::Behaviour {
   virtual void OnFail(const std::string& msg);
   // Ends the flow for one of its own reasons, with the reason's text.
   void Fail(UpdateFailure reason) { OnFail(std::string(TextOf(reason))); }
+  // Ends every pair in flight without a notification; their partial files stay for a retry.
+  void StopDownloads();
 
  private:
   struct Attempt {
@@ -89,13 +107,27 @@ class AssetUpdate : public Engine::Behaviour {
     FileChecks checks;
     bool description = false;
   };
-  Engine::Routine Download(Attempt attempt, std::function<void()> handler);
+  // A pair in flight: its attempts and the routine of the file it is at.
+  struct Pair {
+    std::string filename;
+    int32_t failCount = 0;
+    std::shared_ptr<Engine::WebRequest> request;
+    Engine::RoutineHandle routine;
+  };
+  Engine::Routine Download(Attempt attempt, std::shared_ptr<Pair> pair, std::function<void()> handler);
+  void StartDownload(Attempt attempt, const std::shared_ptr<Pair>& pair, std::function<void()> handler);
+  // The pair leaves the list before its notification, which may start the next one.
+  void Forget(const Pair& pair);
+  // A pair that cannot go on ends the others, then reports.
+  void FailPair(const Pair& pair, const std::string& msg);
   // True when the arrived file passes every check; otherwise logs the warning of the first
   // check that failed.
   class BodyDigests;
   static bool Judge(const Attempt& attempt, const Engine::WebRequest& request, BodyDigests& body);
   // Gives the checked partial file its name; false (with a warning) when that fails.
   bool Keep(const std::string& partial, const std::string& target, uint64_t received);
+
+  std::vector<std::shared_ptr<Pair>> pairs_;
 };
 
 }  // namespace Vestan::Support

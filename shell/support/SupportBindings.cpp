@@ -42,6 +42,7 @@ void SupportBindings::Install(Engine::ScriptDomain& domain) {
   Engine::ClassBuilder<AssetUpdate>(domain, "Vestan.Support.AssetUpdate")
       .Base<Engine::Behaviour>()
       .Fields()
+      .StaticField("defaultMaxConcurrentDownloads", &AssetUpdate::defaultMaxConcurrentDownloads)
       .Method("DownloadAndSave",
               [](AssetUpdate& self, const Text& url, const Text& filename, int32_t size, const Text& sign) {
                 CheckDownload(url, filename);

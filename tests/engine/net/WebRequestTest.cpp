@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/core/Error.h"
+#include "engine/core/MemoryAccount.h"
 #include "engine/net/Url.h"
 #include "engine/net/WebRequest.h"
 #include "tests/engine/net/SelfSignedCertificate.h"
@@ -381,6 +382,84 @@ TEST_F(WebRequestTest, DestroyingARequestInFlightCancelsIt) {
   EXPECT_EQ(other->GetText(), "fast");
 }
 
+TEST_F(WebRequestTest, TheOutcomeChangesOnlyWhenTheFrameLoopTakesItBack) {
+  const std::string body = Pattern(100000);
+  server.Answer("/pack", 200, body);
+  auto request = WebRequest::Get(server.Url("/pack"));
+  request->Send();
+  // The whole body arrives on the network thread without a single PollAll.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (request->GetDownloadedBytes() < body.size() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(request->GetDownloadedBytes(), body.size());
+  EXPECT_FALSE(request->IsDone());
+  EXPECT_EQ(WebRequest::InFlightCount(), 1u);
+  ASSERT_TRUE(Finish(*request));
+  EXPECT_EQ(request->GetText(), body);
+  EXPECT_EQ(WebRequest::InFlightCount(), 0u);
+}
+
+TEST_F(WebRequestTest, DestroyingARequestWhileItsBodyArrivesEndsItCleanly) {
+  enum class Body { Memory, Charged, DownloadFile, PartialFile };
+  struct Case {
+    const char* name;
+    Body body;
+  };
+  const Case cases[] = {{"memory", Body::Memory},
+                        {"charged memory", Body::Charged},
+                        {"download file", Body::DownloadFile},
+                        {"partial file", Body::PartialFile}};
+  const std::string body = Pattern(8 << 20);
+  LoopbackHttpServer::Reply reply;
+  reply.body = body;
+  reply.headers = {{"ETag", "\"v1\""}};
+  // Some of the body always stays to come.
+  reply.pauseAt = 6 << 20;
+  reply.holdUntilReleased = true;
+  server.Answer("/big", reply);
+  auto account = std::make_shared<Engine::MemoryAccount>();
+  account->SetLimit(64 << 20);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Testing::TempDir dir;
+    auto request = WebRequest::Get(server.Url("/big"));
+    if (c.body == Body::Charged) request->ChargeTo(account);
+    if (c.body == Body::DownloadFile) request->SetDownloadFile(dir / "big.pack");
+    if (c.body == Body::PartialFile) request->SetPartialFile(dir / "big.pack.partial", "");
+    request->Send();
+    // Cancelled while the body comes in: the network thread is inside its callbacks.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (request->GetDownloadedBytes() == 0 && std::chrono::steady_clock::now() < deadline) {
+      WebRequest::PollAll();
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_GT(request->GetDownloadedBytes(), 0u);
+    request.reset();
+    EXPECT_EQ(WebRequest::InFlightCount(), 0u);
+    EXPECT_EQ(account->InUse(), 0u);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      left.push_back(entry.path().filename().string());
+    }
+    if (c.body == Body::PartialFile) {
+      // What was written of a partial file stays, the start of the body.
+      ASSERT_EQ(left, std::vector<std::string>{"big.pack.partial"});
+      std::string kept = dir.Read("big.pack.partial");
+      EXPECT_LE(kept.size(), size_t{6} << 20);
+      EXPECT_TRUE(kept == body.substr(0, kept.size()));
+    } else {
+      EXPECT_TRUE(left.empty()) << left.front();
+    }
+  }
+  // The network goes on for the next request.
+  server.Answer("/after", 200, "after");
+  auto after = WebRequest::Get(server.Url("/after"));
+  after->Send();
+  ASSERT_TRUE(Finish(*after));
+  EXPECT_EQ(after->GetText(), "after");
+}
+
 TEST_F(WebRequestTest, RedirectsGoToWebAddressesOnly) {
   Testing::TempDir dir;
   auto secret = dir.Write("secret.txt", "local secret");
@@ -544,13 +623,13 @@ TEST_F(WebRequestTest, AFileObserverSeesTheWholeFileOffTheMainThread) {
     }
     const auto main = std::this_thread::get_id();
     std::string observed, answered;
-    bool offMain = true, onMain = true;
+    bool offMain = true, bodyOffMain = true;
     request->SetFileObserver([&](const uint8_t* data, size_t size) {
       offMain = offMain && std::this_thread::get_id() != main;
       observed.append(reinterpret_cast<const char*>(data), size);
     });
     request->SetBodyObserver([&](const uint8_t* data, size_t size) {
-      onMain = onMain && std::this_thread::get_id() == main;
+      bodyOffMain = bodyOffMain && std::this_thread::get_id() != main;
       answered.append(reinterpret_cast<const char*>(data), size);
     });
     request->Send();
@@ -562,6 +641,6 @@ TEST_F(WebRequestTest, AFileObserverSeesTheWholeFileOffTheMainThread) {
     EXPECT_TRUE(observed == body) << observed.size() << " bytes observed";
     EXPECT_TRUE(answered == (resumed ? body.substr(kept) : body)) << answered.size() << " bytes answered";
     EXPECT_TRUE(offMain);
-    EXPECT_TRUE(onMain);
+    EXPECT_TRUE(bodyOffMain);
   }
 }

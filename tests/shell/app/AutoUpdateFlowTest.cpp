@@ -201,6 +201,13 @@ class AutoUpdateFlowTest : public Testing::StoreTest {
     return true;
   }
 
+  // Runs the flow until it logged an error (its shipped files read on the network thread),
+  // then a few frames more, in which nothing else may happen.
+  void RunUntilStopped() {
+    ASSERT_TRUE(RunUntil([&] { return log_->Count(Engine::LogLevel::Error) > 0; })) << log_->All();
+    World::Current().Run(30);
+  }
+
   // Runs the flow until the content is mounted or the error panel shows.
   void RunToEnd(const UpdateScene& s) {
     ASSERT_TRUE(RunUntil([&] { return Mounted() || (s.err && s.err->IsActive()); })) << log_->All();
@@ -668,7 +675,7 @@ TEST_F(AutoUpdateFlowTest, AShippedEntryThatClimbsOutStopsTheFlowBeforeAnyCopy) 
   shippedManifest_.list = {Item("../a.pack", "a", "1.0.0")};
   WriteRaw(shipped() + "/update.txt", shippedManifest_.ToJson());
   auto t = Build();
-  World::Current().Run(30);
+  RunUntilStopped();
   EXPECT_TRUE(log_->Contains(Engine::LogLevel::Error, "refused the shipped file name \"../a.pack\"")) << log_->All();
   EXPECT_FALSE(fs::exists(fs::path(data()).parent_path() / "a.pack"));
   EXPECT_TRUE(server_.Requests().empty());
@@ -678,7 +685,7 @@ TEST_F(AutoUpdateFlowTest, AShippedEntryThatClimbsOutStopsTheFlowBeforeAnyCopy) 
 TEST_F(AutoUpdateFlowTest, AnUnreadableShippedManifestOrFileStopsTheFlow) {
   WriteRaw(shipped() + "/update.txt", "{\"version\": 1}");
   auto s = Build();
-  World::Current().Run(30);
+  RunUntilStopped();
   EXPECT_TRUE(log_->Contains(Engine::LogLevel::Error, "\"version\" must be a string or null")) << log_->All();
   EXPECT_TRUE(server_.Requests().empty());
   EXPECT_FALSE(s.err->IsActive());
@@ -689,7 +696,7 @@ TEST_F(AutoUpdateFlowTest, AMissingShippedPackStopsTheFlowAfterItsDescriptionWit
   Ship();
   fs::remove(shipped() + "/a.pack");
   auto t = Build();
-  World::Current().Run(30);
+  RunUntilStopped();
   const std::string failure = (fs::path(shipped()) / "a.pack").string() + " -> ";
   EXPECT_TRUE(log_->Contains(Engine::LogLevel::Error, failure)) << log_->All();
   ASSERT_TRUE(t.err->IsActive());
@@ -724,7 +731,7 @@ TEST_F(AutoUpdateFlowTest, ADataFolderThatCannotBeEmptiedLeavesTheInstallUnrecor
 
 TEST_F(AutoUpdateFlowTest, NoShippedManifestIsOneErrorLine) {
   auto u = Build();
-  World::Current().Run(30);
+  RunUntilStopped();
   EXPECT_EQ(log_->Count(Engine::LogLevel::Error), 1u) << log_->All();
   EXPECT_TRUE(log_->Contains(Engine::LogLevel::Error, "update.txt")) << log_->All();
   EXPECT_TRUE(server_.Requests().empty());

@@ -448,4 +448,124 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdateRoadResume,
                                          ResumeCase{"KilledStartLeftThePartialFile", Second::Honoured, true, true}),
                          [](const auto& info) { return info.param.name; });
 
+// Several pairs at once (the demo's setting): the packs mount in the manifest's order whatever
+// order they arrive in, and a pair that fails ends the others, whose partial files the retry
+// continues.
+class UpdateRoadParallelTest : public UpdateRoadFaultTest {
+ public:
+  void SetUp() override {
+    UpdateRoadFaultTest::SetUp();
+    std::string scene = kStartScene;
+    // A held answer waits for the test, not for the stall limit.
+    const std::string stall = "\"stallTimeout\": 2";
+    scene.replace(scene.find(stall), stall.size(), "\"stallTimeout\": 60, \"maxConcurrentDownloads\": 3");
+    WriteFile(dir_ / "shipped/scenes/Start.json", scene);
+    ServeGood(true);
+  }
+
+  bool RunUntil(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      World::Current().Step();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  }
+
+  // Where the first log line with exactly this text stands; -1 when none.
+  long LogLine(const std::string& text) {
+    for (size_t i = 0; i < log_->entries.size(); ++i)
+      if (log_->entries[i].text == text) return static_cast<long>(i);
+    return -1;
+  }
+  long SaveLine(const std::string& file) {
+    const std::string prefix = "[AssetUpdate] save:" + (data() / file).string() + " size:";
+    for (size_t i = 0; i < log_->entries.size(); ++i)
+      if (log_->entries[i].text.rfind(prefix, 0) == 0) return static_cast<long>(i);
+    return -1;
+  }
+  uint64_t PartialBytes(const std::string& file) const {
+    std::error_code ec;
+    uint64_t size = fs::file_size(data() / (file + ".partial"), ec);
+    return ec ? 0 : size;
+  }
+};
+
+TEST_F(UpdateRoadParallelTest, PacksArriveInAnyOrderAndMountInTheManifestsOrder) {
+  // extra.pack comes first in the list; its answer waits until big.pack is saved.
+  Reply held;
+  held.body = Pack("extra.pack");
+  held.holdUntilReleased = true;
+  server_.Answer("/packs/extra.pack", held);
+  World::Current().LoadSceneNow("Start");
+  ASSERT_TRUE(RunUntil([&] { return SaveLine("big.pack") >= 0; })) << log_->All();
+  EXPECT_EQ(SaveLine("extra.pack"), -1);
+  server_.Release();
+  ASSERT_TRUE(RunToOutcome()) << log_->All();
+  ASSERT_TRUE(InGame()) << ErrorText() << "\n" << log_->All();
+
+  EXPECT_LT(SaveLine("big.pack"), SaveLine("extra.pack"));
+  const long extraMounted = LogLine((data() / "extra.pack").string());
+  const long bigMounted = LogLine((data() / "big.pack").string());
+  ASSERT_GE(extraMounted, 0) << log_->All();
+  EXPECT_LT(extraMounted, bigMounted);
+  EXPECT_TRUE(AssetBundleLoader::Instance().Load("app/extra")) << log_->All();
+  EXPECT_TRUE(AssetBundleLoader::Instance().Load("app/big")) << log_->All();
+  EXPECT_EQ(server_.RequestsTo("/packs/extra.pack").size(), 1u);
+  EXPECT_EQ(server_.RequestsTo("/packs/big.pack").size(), 1u);
+}
+
+TEST_F(UpdateRoadParallelTest, AFailedPairEndsTheOthersAndTheRetryContinuesTheirPartialFiles) {
+  const std::string& big = Pack("big.pack");
+  const std::map<std::string, std::string> etag = {{"ETag", "\"v1\""}};
+  // big.pack stops after 3 MiB and stays silent; extra.pack's failure waits for the test.
+  Reply stuck;
+  stuck.body = big;
+  stuck.headers = etag;
+  stuck.pauseAt = 3 << 20;
+  stuck.pauseSeconds = 600;
+  server_.Answer("/packs/big.pack", stuck);
+  Reply missing;
+  missing.status = 404;
+  missing.holdUntilReleased = true;
+  server_.Answer("/packs/extra.pack", missing);
+  World::Current().LoadSceneNow("Start");
+  // Written to the file in whole blocks: the first block is there.
+  ASSERT_TRUE(RunUntil([&] {
+    return PartialBytes("big.pack") >= (1u << 20) && server_.RequestsTo("/packs/extra.pack").size() == 1;
+  })) << log_->All();
+  server_.Release();
+  ASSERT_TRUE(RunToOutcome()) << log_->All();
+  ASSERT_TRUE(ErrorShown()) << log_->All();
+  EXPECT_EQ(ErrorText(), "DownloadFail");
+  EXPECT_EQ(server_.RequestsTo("/packs/extra.pack").size(), 3u);
+
+  // big.pack's transfer ended with the failure, its bytes kept for the retry.
+  const uint64_t kept = PartialBytes("big.pack");
+  EXPECT_GE(kept, 1u << 20);
+  EXPECT_LE(kept, 3u << 20);
+  EXPECT_EQ(ReadFile(data() / "big.pack.partial"), big.substr(0, kept));
+  EXPECT_TRUE(fs::exists(data() / "big.pack.partial.tag"));
+  EXPECT_FALSE(fs::exists(data() / "big.pack"));
+  World::Current().Run(5);
+  EXPECT_EQ(PartialBytes("big.pack"), kept) << "nothing writes to it any more";
+
+  Reply whole;
+  whole.body = big;
+  whole.headers = etag;
+  whole.honourRanges = true;
+  server_.Answer("/packs/big.pack", whole);
+  server_.Answer("/packs/extra.pack", 200, Pack("extra.pack"));
+  ASSERT_TRUE(Retry()) << log_->All();
+  ASSERT_TRUE(InGame()) << ErrorText() << "\n" << log_->All();
+  auto asked = server_.RequestsTo("/packs/big.pack");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked.back().Header("Range"), "bytes=" + std::to_string(kept) + "-");
+  EXPECT_TRUE(log_->Contains("[AssetUpdate] resumed big.pack at " + std::to_string(kept))) << log_->All();
+  EXPECT_TRUE(ReadFile(data() / "big.pack") == big);
+  EXPECT_TRUE(AssetBundleLoader::Instance().Load("app/big")) << log_->All();
+  EXPECT_TRUE(AssetBundleLoader::Instance().Load("app/extra")) << log_->All();
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -29,16 +30,23 @@ class RecordingUpdate : public AssetUpdate {
   std::vector<std::string> downloaded;
   std::vector<std::string> failed;
   int outcomes() const { return static_cast<int>(downloaded.size() + failed.size()); }
+  // Outcomes that arrived on another thread than the one that made the component.
+  int offMainThread = 0;
 
  protected:
   void OnDownloaded(const std::string& filename) override {
     AssetUpdate::OnDownloaded(filename);
+    offMainThread += std::this_thread::get_id() != main_;
     downloaded.push_back(filename);
   }
   void OnFail(const std::string& msg) override {
     AssetUpdate::OnFail(msg);
+    offMainThread += std::this_thread::get_id() != main_;
     failed.push_back(msg);
   }
+
+ private:
+  std::thread::id main_ = std::this_thread::get_id();
 };
 
 std::string Bytes(size_t n, char seed) {
@@ -123,6 +131,45 @@ TEST_F(AssetUpdateTest, SavesBothFilesOfAPairInsideTheDataFolder) {
   int files = 0;
   for (const auto& entry : fs::directory_iterator(data() / "sub")) files += entry.is_regular_file();
   EXPECT_EQ(files, 2);
+}
+
+TEST_F(AssetUpdateTest, PairsInFlightTogetherCountTheirOwnAttemptsAndReportOnTheMainThread) {
+  // a and b fail twice each: one counter for both would end them at the third failure.
+  const std::string des = Des(10);
+  std::map<std::string, std::string> packs = {
+      {"a", Bytes(3000, 'a')}, {"b", Bytes(4000, 'b')}, {"c", Bytes(5000, 'c')}};
+  Reply refused;
+  refused.status = 500;
+  for (const auto& [name, pack] : packs) {
+    const std::string path = "/files/" + name + ".pack";
+    server_.Answer(path + ".des", 200, des);
+    Reply good;
+    good.body = pack;
+    if (name == "c") {
+      server_.Answer(path, good);
+    } else {
+      server_.Answer(path, std::vector<Reply>{refused, refused, good});
+    }
+  }
+  update_->maxConcurrentDownloads = 3;
+  for (const auto& [name, pack] : packs) {
+    update_->DownloadAndSave(server_.Url("/files/" + name + ".pack"), name + ".pack", static_cast<int32_t>(pack.size()),
+                             std::nullopt);
+  }
+  EXPECT_EQ(update_->DownloadsInFlight(), 3u);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (update_->outcomes() < 3 && std::chrono::steady_clock::now() < deadline) {
+    World::Current().Step();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  World::Current().Run(5);
+  std::sort(update_->downloaded.begin(), update_->downloaded.end());
+  EXPECT_EQ(update_->downloaded, (std::vector<std::string>{"a.pack", "b.pack", "c.pack"})) << log_->All();
+  EXPECT_TRUE(update_->failed.empty()) << log_->All();
+  EXPECT_EQ(update_->offMainThread, 0);
+  // The progress is the sum of every pair since they began.
+  EXPECT_EQ(update_->DownloadSize(), 3 * 10 + 3000 + 4000 + 5000);
+  for (const auto& [name, pack] : packs) EXPECT_EQ(ReadFile(data() / (name + ".pack")), pack);
 }
 
 TEST_F(AssetUpdateTest, ABlankAddressFailsAsUrlEmptyWithoutARequest) {
