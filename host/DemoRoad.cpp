@@ -318,8 +318,8 @@ DemoRoad::Summary DemoRoad::Run() {
         if (!RunUntil(booted, 30)) throw std::runtime_error("the game did not boot within 30 s");
         summary.secondsToFirstGameFrame = std::chrono::duration<double>(Clock::now() - started).count();
         RunUntil([] { return TextOf("Canvas/MainView/Footer/News").starts_with("News from"); }, 5);
-        std::string seen =
-            "title \"" + TextOf("Canvas/MainView/Header/Title") + "\", news \"" + TextOf("Canvas/MainView/Footer/News") + "\"";
+        std::string seen = "title \"" + TextOf("Canvas/MainView/Header/Title") + "\", news \"" +
+                           TextOf("Canvas/MainView/Footer/News") + "\"";
         if (!progress.empty()) seen += ", progress \"" + *progress.rbegin() + "\"";
         return seen;
       })) {
