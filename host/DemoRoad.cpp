@@ -290,8 +290,8 @@ DemoRoad::Summary DemoRoad::Run() {
         if (auto* t = label->GetComponent<Engine::Text>()) progress.insert(t->GetText());
       }
     }
-    return Vestan::Game::sharedGame && SceneObject::Find("Canvas/MainView/Title") &&
-           !TextOf("Canvas/MainView/Title").empty();
+    return Vestan::Game::sharedGame && SceneObject::Find("Canvas/MainView/Header/Title") &&
+           !TextOf("Canvas/MainView/Header/Title").empty();
   };
   auto step = [&](const std::string& name, const std::function<std::string()>& act) {
     Step s;
@@ -317,15 +317,15 @@ DemoRoad::Summary DemoRoad::Run() {
   if (!step("boot", [&] {
         if (!RunUntil(booted, 30)) throw std::runtime_error("the game did not boot within 30 s");
         summary.secondsToFirstGameFrame = std::chrono::duration<double>(Clock::now() - started).count();
-        RunUntil([] { return TextOf("Canvas/MainView/News").starts_with("News from"); }, 5);
-        std::string seen =
-            "title \"" + TextOf("Canvas/MainView/Title") + "\", news \"" + TextOf("Canvas/MainView/News") + "\"";
+        RunUntil([] { return TextOf("Canvas/MainView/Footer/News").starts_with("News from"); }, 5);
+        std::string seen = "title \"" + TextOf("Canvas/MainView/Header/Title") + "\", news \"" +
+                           TextOf("Canvas/MainView/Footer/News") + "\"";
         if (!progress.empty()) seen += ", progress \"" + *progress.rbegin() + "\"";
         return seen;
       })) {
     return summary;
   }
-  summary.motd = TextOf("Canvas/MainView/Motd");
+  summary.motd = TextOf("Canvas/MainView/Header/Motd");
   summary.version = Vestan::Core::AssetBundleLoader::Version.value_or("");
   summary.packBytes = tally.PackBytes();
   summary.packFiles = tally.PackFiles();
@@ -338,18 +338,18 @@ DemoRoad::Summary DemoRoad::Run() {
     if (list->startLine <= 0) throw std::runtime_error("the list did not scroll");
     finger.Tap(CenterOf("Canvas/MainView/List"));
     Frames(2);
-    return "first line " + std::to_string(list->startLine) + ", " + TextOf("Canvas/MainView/Status");
+    return "first line " + std::to_string(list->startLine) + ", " + TextOf("Canvas/MainView/Header/Status");
   });
   step("language", [&] {
-    std::string before = TextOf("Canvas/MainView/Title");
-    finger.Tap(CenterOf("Canvas/MainView/Lang"));
+    std::string before = TextOf("Canvas/MainView/Header/Title");
+    finger.Tap(CenterOf("Canvas/MainView/Header/Lang"));
     Frames(2);
-    std::string after = TextOf("Canvas/MainView/Title");
+    std::string after = TextOf("Canvas/MainView/Header/Title");
     if (after == before) throw std::runtime_error("the title stayed \"" + before + "\"");
     return "\"" + before + "\" -> \"" + after + "\"";
   });
   step("popup", [&] {
-    finger.Tap(CenterOf("Canvas/MainView/Popup"));
+    finger.Tap(CenterOf("Canvas/MainView/Header/Popup"));
     Frames(20);  // the blur comes in over a quarter of a second
     if (!Ui("Overlay/PopupPanel")->IsActiveInHierarchy()) throw std::runtime_error("the popup did not open");
     SceneObject* camera = SceneObject::Find("UICamera");
@@ -372,7 +372,7 @@ DemoRoad::Summary DemoRoad::Run() {
       throw std::runtime_error("the blur stayed on after the popup closed");
     auto* source = SceneObject::Find("Music")->GetComponent<Engine::AudioSource>();
     std::string before = source && source->clip ? source->clip->GetName() : "";
-    finger.Tap(CenterOf("Canvas/MainView/Music"));
+    finger.Tap(CenterOf("Canvas/MainView/Header/Music"));
     Frames(90);  // the cross-fade: out, then in
     std::string after = source && source->clip ? source->clip->GetName() : "";
     if (after == before || !source->isPlaying())
@@ -383,7 +383,7 @@ DemoRoad::Summary DemoRoad::Run() {
         SceneObject* object = SceneObject::Find("Main/Video");
         auto* player = object ? object->GetComponent<Engine::VideoPlayer>() : nullptr;
         if (!player) throw std::runtime_error("no video player at Main/Video");
-        finger.Tap(CenterOf("Canvas/MainView/Video"));
+        finger.Tap(CenterOf("Canvas/MainView/Header/Video"));
         // The decoder has a thread of its own and the frame clock does not wait for it: wait
         // here, so the picture shows the clip part-way through, as a person would see it.
         bool shown = RunUntil(
@@ -401,23 +401,23 @@ DemoRoad::Summary DemoRoad::Run() {
       })) {
     // The button stops the clip; its end comes back to the game, which closes the screen.
     Step& played = summary.steps.back();
-    finger.Tap(CenterOf("Canvas/MainView/Video"));
+    finger.Tap(CenterOf("Canvas/MainView/Header/Video"));
     Frames(2);
     if (Ui("Canvas/MainView/VideoPanel")->IsActiveInHierarchy()) {
       played.done = false;
       played.detail += "; the screen stayed open after the video was stopped";
     } else {
-      played.detail += "; stopped: " + TextOf("Canvas/MainView/Status");
+      played.detail += "; stopped: " + TextOf("Canvas/MainView/Header/Status");
     }
   }
   step("screenshot", [&] {
     size_t asked = screenshotRequests.size();
-    finger.Tap(CenterOf("Canvas/MainView/Shot"));
+    finger.Tap(CenterOf("Canvas/MainView/Header/Shot"));
     Frames(2);
     if (screenshotRequests.size() != asked + 1) throw std::runtime_error("the game asked for no screenshot");
     // The game's own screenshot, where the native side said it would be.
     capture.Capture(screenshotRequests.back());
-    return "asked for " + screenshotRequests.back() + ": " + TextOf("Canvas/MainView/Status");
+    return "asked for " + screenshotRequests.back() + ": " + TextOf("Canvas/MainView/Header/Status");
   });
   return summary;
 }

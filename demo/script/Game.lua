@@ -36,13 +36,13 @@ end
 
 local function showStatus()
   if state.picked then
-    setText('Status', tr('list/picked', state.picked))
+    setText('Header/Status', tr('list/picked', state.picked))
   elseif state.videoEnded then
-    setText('Status', tr('video/ended'))
+    setText('Header/Status', tr('video/ended'))
   elseif state.shots > 0 and state.lastShot then
-    setText('Status', state.lastShot)
+    setText('Header/Status', state.lastShot)
   else
-    setText('Status', tr('main/status'))
+    setText('Header/Status', tr('main/status'))
   end
 end
 
@@ -52,24 +52,40 @@ local function applyLanguage()
   local lang = languages[state.lang]
   I18N.Language = lang
   table_ = I18NLoader.Get('language', lang, 'lang')
-  setText('Title', tr('main/title'))
-  setText('Motd', state.motd or '')
-  setLabel('Lang', tr('button/lang'))
-  setLabel('Music', tr('button/music'))
-  setLabel('Popup', tr('button/popup'))
-  setLabel('Shot', tr('button/shot'))
-  setLabel('Video', tr('button/video'))
-  setLabel('Sound', tr('check/sound'))
+  setText('Header/Title', tr('main/title'))
+  setText('Header/Motd', state.motd or '')
+  setLabel('Header/Lang', tr('button/lang'))
+  setLabel('Header/Music', tr('button/music'))
+  setLabel('Header/Popup', tr('button/popup'))
+  setLabel('Header/Shot', tr('button/shot'))
+  setLabel('Header/Video', tr('button/video'))
+  setLabel('Header/Sound', tr('check/sound'))
   setLabel('PopupPanel/Close', tr('button/close'))
   setText('PopupPanel/Text', tr('popup/text'))
   setText('VideoPanel/Text', tr('video/text'))
-  setText('News', state.news or tr('news/waiting'))
+  setText('Footer/News', state.news or tr('news/waiting'))
   for clone, index in pairs(clones) do
     if not IsNull(clone) then clone.transform:Find('Label').gameObject:GetComponent('Text').text = tr('list/item', index + 1) end
   end
   showStatus()
   if ui.banner and not IsNull(ui.banner) then Engine.World.Destroy(ui.banner) end
-  ui.banner = Loader.LoadGameObject('ui/banner', find('Banner').transform)
+  ui.banner = Loader.LoadGameObject('ui/banner', find('Header/Banner').transform)
+end
+
+-- Portrait screens stack the header, the list and the footer; a landscape one puts the list in a
+-- right-hand column beside the other two. Offsets are in canvas units (the scene's numbers).
+local function fitLayout()
+  local area = ui.root.transform.rect
+  local wide = area.width > area.height
+  if wide == ui.wide then return end
+  ui.wide = wide
+  local column = wide and 0.5 or 1
+  find('Header').transform.anchorMax = Engine.Vector2(column, 1)
+  find('Footer').transform.anchorMax = Engine.Vector2(column, 0)
+  local list = find('List').transform
+  list.anchorMin = Engine.Vector2(wide and 0.5 or 0, 0)
+  list.offsetMin = wide and Engine.Vector2(0, 20) or Engine.Vector2(40, 200)
+  list.offsetMax = wide and Engine.Vector2(-40, -30) or Engine.Vector2(-40, -620)
 end
 
 local function playTrack(track)
@@ -89,16 +105,16 @@ local function fetchNews()
   local server = askNative('demoServer', '')
   if not server then
     state.news = tr('news/offline')
-    setText('News', state.news)
+    setText('Footer/News', state.news)
     return
   end
   Vestan.Network.SharedNetwork():Load(server .. 'news/news.txt', function(bytes)
     state.news = bytes:gsub('%s+$', '')
-    setText('News', state.news)
+    setText('Footer/News', state.news)
   end, function(err)
     print('news: ' .. err)
     state.news = tr('news/offline')
-    setText('News', state.news)
+    setText('Footer/News', state.news)
   end)
 end
 
@@ -126,7 +142,7 @@ function actions.close()
   ui.blur.enabled = false
 end
 function actions.sound()
-  local check = find('Sound'):GetComponent('Check')
+  local check = find('Header/Sound'):GetComponent('Check')
   check.isOn = not check.isOn
   if check.isOn then playTrack(state.track) else ui.music:Stop() end
 end
@@ -170,9 +186,13 @@ function Game.Awake()
   print('demo: the game script starts')
   state.motd = Loader.LoadText('update/motd', '.txt') or Loader.LoadText('text/motd', '.txt')
   if state.motd then state.motd = state.motd:gsub('%s+$', '') end
+  -- The layout is drawn for 16:9; a taller phone keeps the main view clear of its top and bottom
+  -- edges (the notch and the home bar) by the inset this computes.
+  Vestan.Support.MobileAdaptation.Compute(16 / 9)
 end
 
 function Game.Update()
+  if ui.root and not IsNull(ui.root) then fitLayout() end
   if ui.cube and not IsNull(ui.cube) and ui.cube.activeInHierarchy then
     local t = Engine.Time.time
     ui.cube.transform.localEulerAngles = Engine.Vector3(25 + 10 * math.sin(t), t * 90 % 360, 0)
@@ -185,6 +205,8 @@ function Game.StartView(id, name, object)
   if name ~= 'main' then return end
   ui.root = object
   ui.view = object:GetComponent('View')
+  object:AddComponent('MobileAdaptation')
+  fitLayout()
   ui.music = Engine.SceneObject.Find('Music'):GetComponent('AudioPlayer')
   ui.clips = {Loader.LoadAudio('music/theme_a', '.ogg'), Loader.LoadAudio('music/theme_b', '.ogg')}
   ui.overlay = Engine.SceneObject.Find('Overlay')
@@ -208,13 +230,13 @@ function Game.StartView(id, name, object)
     if action then action(sender) end
   end)
   -- The update brings a new picture; the shipped content has none.
-  if Loader.LoadText('update/motd', '.txt') then Loader.LoadGameObject('update/star', find('Star').transform) end
+  if Loader.LoadText('update/motd', '.txt') then Loader.LoadGameObject('update/star', find('Header/Star').transform) end
   applyLanguage()
   ui.list.ItemCount = 1000
-  find('Sound'):GetComponent('Check').isOn = true
+  find('Header/Sound'):GetComponent('Check').isOn = true
   playTrack(1)
   fetchNews()
-  Timer.Every(0.25, function() setText('Frames', tr('main/frames', Engine.Time.frameCount)) end)
+  Timer.Every(0.25, function() setText('Footer/Frames', tr('main/frames', Engine.Time.frameCount)) end)
   print('demo: main view ready')
 end
 

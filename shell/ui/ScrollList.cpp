@@ -59,24 +59,39 @@ void ScrollList::Start() {
   Build();
 }
 
+// A frame later than the size change: by then the viewport and the template under the list are
+// placed in the new rectangle too. The first item's place stays: the content may be scrolled.
+void ScrollList::Update() {
+  if (!resized_) return;
+  resized_ = false;
+  if (IsBuilt()) FitLines();
+}
+
 void ScrollList::OnDestroy() {
   if (Engine::ScrollRect* rect = scrollRect.Get()) rect->onValueChanged.Remove(this);
 }
 
 void ScrollList::Build() {
   Engine::ScrollRect* rect = scrollRect.Get();
-  Engine::UIRect* viewport = rect ? rect->GetViewRect() : nullptr;
   Engine::UIRect* content = rect ? rect->GetContent() : nullptr;
   Engine::UIRect* itemTemplate = itemRenderer.Get();
-  if (!viewport || !content || !itemTemplate) {
+  if (!rect || !rect->GetViewRect() || !content || !itemTemplate) {
     Log::ErrorFormat("[ScrollList] '{0}': the scroll view has no content rectangle; the list stays empty",
                      NameOf(*this));
     return;
   }
-  Engine::Rect view = viewport->GetRect();
   Engine::Vector3 templatePosition = itemTemplate->GetLocalPosition();
   Engine::Vector3 contentPosition = content->GetLocalPosition();
   itemPosition = {templatePosition.x - contentPosition.x, templatePosition.y - contentPosition.y};
+  FitLines();
+}
+
+void ScrollList::FitLines() {
+  Engine::ScrollRect* rect = scrollRect.Get();
+  Engine::UIRect* viewport = rect ? rect->GetViewRect() : nullptr;
+  Engine::UIRect* itemTemplate = itemRenderer.Get();
+  if (!viewport || !itemTemplate) return;
+  Engine::Rect view = viewport->GetRect();
   Engine::Rect item = itemTemplate->GetRect();
   if (!(item.width > 0) || !(item.height > 0)) {
     Log::ErrorFormat("[ScrollList] '{0}': the item template '{1}' has no size ({2} x {3}); the list stays empty",

@@ -7,6 +7,7 @@
 #include "engine/core/Ref.h"
 #include "engine/math/Vector2.h"
 #include "engine/ui/PointerHandlers.h"
+#include "engine/ui/RectSizeHandler.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/ToggleGroup.h"
 #include "engine/ui/UIRect.h"
@@ -20,7 +21,9 @@ namespace Vestan::UI {
 // item template that scroll out are closed and reused for other indices. The script sets the
 // item count, fills items on handleRenderer and hears clicks on handleSelected. Item triggers
 // pass their clicks here; the toggle group's allow-none setting governs clearing the selection.
-class ScrollList : public Engine::ToggleGroup, public Engine::PointerClickHandler {
+// A built list whose rectangle changes size builds again on the next frame, so the lines fit
+// the new window.
+class ScrollList : public Engine::ToggleGroup, public Engine::PointerClickHandler, public Engine::RectSizeHandler {
  public:
   static constexpr std::string_view TypeName = "ScrollList";
   template <class V>
@@ -68,6 +71,8 @@ class ScrollList : public Engine::ToggleGroup, public Engine::PointerClickHandle
   bool IsValid() const { return itemRenderer.Get() != nullptr; }
   bool IsBuilt() const { return lineLength > 0; }
   void Build();
+  // Lines per window and items per line from the viewport's and the template's sizes now.
+  void FitLines();
   void RefreshContainer();
   void RefreshItems();
   void RefreshItems(int firstLine, int endLine);
@@ -77,7 +82,9 @@ class ScrollList : public Engine::ToggleGroup, public Engine::PointerClickHandle
 
   void Awake() override;
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
+  void OnRectSizeChanged() override { resized_ = IsBuilt(); }
 
  private:
   // The creation steps; false while the list is inert.
@@ -90,6 +97,7 @@ class ScrollList : public Engine::ToggleGroup, public Engine::PointerClickHandle
 
   bool initialised_ = false;
   bool missingTemplateLogged_ = false;
+  bool resized_ = false;
 };
 
 }  // namespace Vestan::UI

@@ -135,6 +135,43 @@ TEST_F(ScrollListTest, ChangingTheCountRendersEveryVisibleItemAgainAndClearsTheS
   EXPECT_LE(list->items.size(), 2u * 12);
 }
 
+// A screen turned or a layout changed by the script after the build: the next frame fits the
+// lines to the new window, from the same first line, and hands the clones out again.
+TEST_F(ScrollListTest, AResizedListFitsItsLinesToTheNewWindowOnTheNextFrame) {
+  MakeList({});
+  ScrollTo({0, 500});
+  ASSERT_EQ(list->startLine, 5);
+  UIRect* viewport = scroll->GetViewRect();
+  viewport->SetAnchorMin({0, 0});
+  viewport->SetAnchorMax({1, 1});
+  viewport->SetSizeDelta({0, 0});
+  viewport->SetAnchoredPosition({0, 0});
+  auto* rect = static_cast<UIRect*>(listObject->GetTransform());
+  struct Case {
+    float height;
+    int lineShowCount;
+  } cases[] = {{1600, 16}, {450, 5}, {1000, 10}};
+  for (const auto& c : cases) {
+    rect->SetSizeDelta({1080, c.height});
+    EXPECT_NE(list->lineShowCount, c.lineShowCount) << c.height;  // not before the frame
+    rendered.clear();
+    World::Current().Step();
+    EXPECT_EQ(list->lineShowCount, c.lineShowCount) << c.height;
+    EXPECT_EQ(list->startLine, 5) << c.height;
+    EXPECT_EQ(OpenIndices(), Range(4, 5 + c.lineShowCount)) << c.height;
+    EXPECT_EQ(rendered, Range(4, 5 + c.lineShowCount)) << c.height;
+    for (const auto& item : list->items)
+      if (item.open) {
+        EXPECT_EQ(item.rect->GetLocalPosition().y, -100.0f * item.index) << c.height;
+      }
+  }
+  EXPECT_LE(list->items.size(), 2u * 18);
+  // A frame without a change builds nothing again.
+  rendered.clear();
+  World::Current().Step();
+  EXPECT_TRUE(rendered.empty());
+}
+
 TEST_F(ScrollListTest, SelectionIsClampedAndShownOnTheItemToggles) {
   struct Case {
     int count;
