@@ -47,8 +47,10 @@ class Renderer : public Behaviour {
   void OnDisable() override;
 
  private:
+  static void Compact();
   std::shared_ptr<Material> material_;
   int sortingOrder_ = 0;
+  size_t liveSlot_ = 0;  // its place among the live renderers while enabled
 };
 
 }  // namespace Engine

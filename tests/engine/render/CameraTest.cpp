@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 
@@ -32,6 +33,24 @@ TEST(Camera, AllCamerasAreTheEnabledOnesByDepthThenEnableOrder) {
 
   World::Current().DestroyImmediate(second->GetSceneObject());
   EXPECT_EQ(Camera::AllCameras(), (std::vector<Camera*>{main, ui}));
+}
+
+// Renderers are listed in the order they were enabled, whatever was disabled, enabled again or
+// destroyed in between, also past the point where the list closes its holes.
+TEST(Renderer, AllRenderersAreTheEnabledOnesInEnableOrder) {
+  std::vector<SpriteRenderer*> made;
+  for (int i = 0; i < 200; ++i) made.push_back(SceneObject::Create("r")->AddComponent<SpriteRenderer>());
+  for (int i = 0; i < 200; i += 2) made[i]->SetEnabled(false);
+  made[1]->SetEnabled(false);
+  made[1]->SetEnabled(true);
+  World::Current().DestroyImmediate(made[3]->GetSceneObject());
+  std::vector<Renderer*> expected;
+  for (int i = 5; i < 200; i += 2) expected.push_back(made[i]);
+  expected.push_back(made[1]);
+  EXPECT_EQ(Renderer::AllRenderers(), expected);
+  made[0]->SetEnabled(true);
+  expected.push_back(made[0]);
+  EXPECT_EQ(Renderer::AllRenderers(), expected);
 }
 
 TEST(Camera, FindTakesTheFirstEnabledCameraOfThatName) {
