@@ -136,7 +136,12 @@ int RunHeadless(const RunOptions& options) {
   int frame = 0, captured = 0;
   double nextCapture = 0;
   bool written = true;
-  auto reached = [&] { return !options.untilScene.empty() && world.ActiveScene().GetName() == options.untilScene; };
+  // The run ends after the scene's first whole frame, so the last picture shows it.
+  int framesInScene = 0;
+  auto reached = [&] {
+    if (options.untilScene.empty() || world.ActiveScene().GetName() != options.untilScene) return false;
+    return ++framesInScene > 1;
+  };
   for (; (options.window || frame < options.frames) && !Application::quitRequested() && !reached(); ++frame) {
     if (options.window) WindowEvents::Pump(options.width, options.height);
     if (Application::quitRequested()) break;

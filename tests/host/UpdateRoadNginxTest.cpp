@@ -66,7 +66,12 @@ class UpdateRoadHostTest : public testing::Test {
     Pack("out");
     fs::copy(dir_ / "out/shipped", dir_ / "shipped", fs::copy_options::recursive);
     WriteFile(dir_ / "shipped/scenes/Start.json", kStartScene);
-    WriteFile(dir_ / "shipped/scenes/Game.json", R"({"objects": [{"name": "GameRoot"}]})");
+    // The game shows the content's picture over the whole screen.
+    WriteFile(dir_ / "shipped/scenes/Game.json", R"({"objects": [{"name": "GameRoot",
+      "transform": {"type": "UIRect"}, "components": [{"type": "Canvas"}],
+      "children": [{"name": "Tile", "transform": {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1],
+        "sizeDelta": [0, 0]}, "components": [{"type": "RawImage",
+          "fields": {"texture": {"asset": "Assets/App/Arts/tile.png"}}}]}]}]})");
   }
 
   // The content: a text and a 2x2 picture in base.pack, the news in extra.pack.
@@ -262,14 +267,29 @@ TEST_F(UpdateRoadHostTest, AnUpdateBuildOfOneChangedPictureDownloadsOnlyItsBundl
   ASSERT_TRUE(nginx.Running()) << nginx.ErrorLog();
   PackFor(nginx.Url("/"));
   Serve("out");
-  Start();
+  const fs::path before = dir_ / "before-update.png";
+  Start({"--screenshot", before.string()});
+  {
+    Engine::Texture2D screen(2, 2);
+    const std::string png = ReadFile(before);
+    ASSERT_TRUE(screen.LoadImage(std::span(reinterpret_cast<const uint8_t*>(png.data()), png.size())));
+    EXPECT_NEAR(screen.GetPixel(screen.width() / 2, screen.height() / 2).r, 1.0f, 0.02f);
+  }
   WriteContent(nginx.Url("/"), "1.0.2", "fresh news", 0);
   auto summary = Pack("next", "out");
   EXPECT_EQ(summary.changedBundles, std::vector<std::string>{"app/arts"});
   Serve("next");
 
-  std::string log = Start();
+  const fs::path shot = dir_ / "after-update.png";
+  std::string log = Start({"--screenshot", shot.string()});
   EXPECT_EQ(Count(log, "[AssetUpdate] download complete: updates/1.0.2/update.pack"), 1) << log;
+  // On screen: the new picture (no red) where the first release's was red.
+  Engine::Texture2D screen(2, 2);
+  const std::string png = ReadFile(shot);
+  ASSERT_TRUE(screen.LoadImage(std::span(reinterpret_cast<const uint8_t*>(png.data()), png.size()))) << log;
+  const Engine::Color middle = screen.GetPixel(screen.width() / 2, screen.height() / 2);
+  EXPECT_NEAR(middle.r, 0.0f, 0.02f) << log;
+  EXPECT_NEAR(middle.g, 0.5f, 0.02f) << log;
   std::string access = nginx.AccessLog();
   EXPECT_EQ(Count(access, "GET /packs/updates/1.0.2/update.pack "), 1) << access;
   EXPECT_EQ(Count(access, "GET /packs/extra.pack "), 1) << access;
