@@ -2,10 +2,13 @@
 // 200 text labels, drawn by the engine, next to a minimal program of raw GLES calls that draws
 // the same triangles with the same textures in the same number of draw calls (recorded from
 // the engine's frame). Counters: draw calls after batching, glyphs rasterised on the second
-// frame, GL objects live before a scene is loaded and after it is unloaded.
+// frame, GL objects live before a scene is loaded and after it is unloaded. The two also take
+// turns inside each iteration of one benchmark, which gives their ratio under the same load.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,11 +146,99 @@ GLuint Compile(GLenum kind, const char* source) {
   return s;
 }
 
-// The same triangles, textures and number of draws in raw GLES calls.
-void BM_RawGlesAnchor(benchmark::State& state) {
-  Screen::SetSize(kWidth, kHeight);
-  UIRenderer::Install();
-  BuildFrame();
+// The same triangles, textures and number of draws in raw GLES calls, into a target of the
+// screen's size.
+class RawReplay {
+ public:
+  explicit RawReplay(std::vector<Recorded> calls) : calls_(std::move(calls)) {
+    program_ = glCreateProgram();
+    vs_ = Compile(GL_VERTEX_SHADER, kVertex);
+    fs_ = Compile(GL_FRAGMENT_SHADER, kFragment);
+    glAttachShader(program_, vs_);
+    glAttachShader(program_, fs_);
+    glBindAttribLocation(program_, 0, "a_position");
+    glBindAttribLocation(program_, 1, "a_color");
+    glBindAttribLocation(program_, 2, "a_uv");
+    glLinkProgram(program_);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+    linked_ = linked == GL_TRUE;
+    mvp_ = glGetUniformLocation(program_, "u_mvp");
+    sampler_ = glGetUniformLocation(program_, "u_texture");
+    glGenFramebuffers(1, &fbo_);
+    glGenTextures(1, &color_);
+    glBindTexture(GL_TEXTURE_2D, color_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenRenderbuffers(1, &depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    for (GLuint a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
+    auto stride = static_cast<GLsizei>(sizeof(DrawVertex));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, position)));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(DrawVertex, color)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, uv)));
+  }
+  ~RawReplay() {
+    glDeleteProgram(program_);
+    glDeleteShader(vs_);
+    glDeleteShader(fs_);
+    glDeleteFramebuffers(1, &fbo_);
+    glDeleteTextures(1, &color_);
+    glDeleteRenderbuffers(1, &depth_);
+    glDeleteVertexArrays(1, &vao_);
+    glDeleteBuffers(1, &vbo_);
+    glDeleteBuffers(1, &ibo_);
+  }
+  RawReplay(const RawReplay&) = delete;
+  RawReplay& operator=(const RawReplay&) = delete;
+
+  bool Ready() const { return linked_ && !calls_.empty(); }
+  size_t DrawCalls() const { return calls_.size(); }
+
+  // One frame, finished. The state is set each frame: the engine may draw between two of them.
+  void Frame() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glViewport(0, 0, kWidth, kHeight);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glUseProgram(program_);
+    glUniform1i(sampler_, 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glClearColor(0.19f, 0.3f, 0.47f, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    for (const Recorded& c : calls_) {
+      glBindTexture(GL_TEXTURE_2D, c.texture);
+      glUniformMatrix4fv(mvp_, 1, GL_FALSE, c.mvp.m.data());
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.vertices.size() * sizeof(DrawVertex)),
+                   c.vertices.data(), GL_STREAM_DRAW);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.indices.size() * sizeof(uint32_t)),
+                   c.indices.data(), GL_STREAM_DRAW);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indices.size()), GL_UNSIGNED_INT, nullptr);
+    }
+    Finish();
+  }
+
+ private:
+  std::vector<Recorded> calls_;
+  GLuint program_ = 0, vs_ = 0, fs_ = 0, fbo_ = 0, color_ = 0, depth_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
+  GLint mvp_ = -1, sampler_ = -1;
+  bool linked_ = false;
+};
+
+// The engine's draws of one frame (after a first one has filled caches), as the replay streams them.
+std::vector<Recorded> RecordFrame() {
   World::Current().Step();
   std::vector<Recorded> calls;
   GlDraw::SetObserver([&](const DrawCall& call, unsigned texture) {
@@ -156,72 +247,76 @@ void BM_RawGlesAnchor(benchmark::State& state) {
   });
   World::Current().Step();
   GlDraw::SetObserver(nullptr);
+  return calls;
+}
 
-  GLuint program = glCreateProgram();
-  GLuint vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, kFragment);
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glBindAttribLocation(program, 0, "a_position");
-  glBindAttribLocation(program, 1, "a_color");
-  glBindAttribLocation(program, 2, "a_uv");
-  glLinkProgram(program);
-  GLint linked = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (!linked || calls.empty()) state.SkipWithError("no program or no draws to replay");
-  GLint mvp = glGetUniformLocation(program, "u_mvp"), sampler = glGetUniformLocation(program, "u_texture");
-  GLuint fbo, color, depth, vao, vbo, ibo;
-  glGenFramebuffers(1, &fbo);
-  glGenTextures(1, &color);
-  glBindTexture(GL_TEXTURE_2D, color);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glGenRenderbuffers(1, &depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-  glGenVertexArrays(1, &vao);
-  glGenBuffers(1, &vbo);
-  glGenBuffers(1, &ibo);
-  glBindVertexArray(vao);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-  for (GLuint a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
-  auto stride = static_cast<GLsizei>(sizeof(DrawVertex));
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, position)));
-  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, color)));
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, uv)));
-  glUseProgram(program);
-  glUniform1i(sampler, 0);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_DEPTH_TEST);
-  glViewport(0, 0, kWidth, kHeight);
-  for (auto _ : state) {
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glClearColor(0.19f, 0.3f, 0.47f, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    for (const Recorded& c : calls) {
-      glBindTexture(GL_TEXTURE_2D, c.texture);
-      glUniformMatrix4fv(mvp, 1, GL_FALSE, c.mvp.m.data());
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.vertices.size() * sizeof(DrawVertex)), c.vertices.data(),
-                   GL_STREAM_DRAW);
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.indices.size() * sizeof(uint32_t)),
-                   c.indices.data(), GL_STREAM_DRAW);
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indices.size()), GL_UNSIGNED_INT, nullptr);
-    }
-    Finish();
+void BM_RawGlesAnchor(benchmark::State& state) {
+  Screen::SetSize(kWidth, kHeight);
+  UIRenderer::Install();
+  BuildFrame();
+  {
+    RawReplay replay(RecordFrame());
+    if (!replay.Ready()) state.SkipWithError("no program or no draws to replay");
+    for (auto _ : state) replay.Frame();
+    state.counters["draw_calls"] = static_cast<double>(replay.DrawCalls());
   }
-  state.counters["draw_calls"] = static_cast<double>(calls.size());
-  glDeleteProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  glDeleteFramebuffers(1, &fbo);
-  glDeleteTextures(1, &color);
-  glDeleteRenderbuffers(1, &depth);
-  glDeleteVertexArrays(1, &vao);
-  glDeleteBuffers(1, &vbo);
-  glDeleteBuffers(1, &ibo);
+  World::Current().Shutdown();
+}
+
+// Wall time and the CPU time of this thread (as the CPU column: llvmpipe draws on threads of its
+// own), in milliseconds.
+struct Clocks {
+  double wall = 0, cpu = 0;
+  static Clocks Now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    auto wall = std::chrono::steady_clock::now().time_since_epoch();
+    return {std::chrono::duration<double, std::milli>(wall).count(), t.tv_sec * 1e3 + t.tv_nsec / 1e6};
+  }
+  Clocks operator-(const Clocks& o) const { return {wall - o.wall, cpu - o.cpu}; }
+  Clocks& operator+=(const Clocks& o) {
+    wall += o.wall, cpu += o.cpu;
+    return *this;
+  }
+};
+
+// The engine's frame against the replay taking turns inside each iteration (a few frames of
+// one, then as many of the other), so a change in the machine's load falls on both alike.
+// Counters: each side's time per frame and the engine's over the replay's, wall and CPU.
+void BM_FrameAgainstAnchor(benchmark::State& state) {
+  constexpr int kFramesPerTurn = 4;
+  Screen::SetSize(kWidth, kHeight);
+  UIRenderer::Install();
+  BuildFrame();
+  {
+    RawReplay replay(RecordFrame());
+    if (!replay.Ready()) state.SkipWithError("no program or no draws to replay");
+    Finish();
+    uint64_t framesBefore = FrameRenderer::FrameCount();
+    Clocks engine, anchor;
+    for (auto _ : state) {
+      Clocks start = Clocks::Now();
+      for (int i = 0; i < kFramesPerTurn; ++i) {
+        World::Current().Step();
+        Finish();
+      }
+      Clocks middle = Clocks::Now();
+      for (int i = 0; i < kFramesPerTurn; ++i) replay.Frame();
+      Clocks end = Clocks::Now();
+      engine += middle - start;
+      anchor += end - middle;
+    }
+    double frames = static_cast<double>(state.iterations()) * kFramesPerTurn;
+    state.counters["engine_wall_ms"] = engine.wall / frames;
+    state.counters["anchor_wall_ms"] = anchor.wall / frames;
+    state.counters["engine_cpu_ms"] = engine.cpu / frames;
+    state.counters["anchor_cpu_ms"] = anchor.cpu / frames;
+    state.counters["wall_ratio"] = anchor.wall > 0 ? engine.wall / anchor.wall : 0;
+    state.counters["cpu_ratio"] = anchor.cpu > 0 ? engine.cpu / anchor.cpu : 0;
+    if (FrameRenderer::FrameCount() - framesBefore != static_cast<uint64_t>(frames) ||
+        FrameRenderer::LastFrameDrawCalls() != replay.DrawCalls())
+      state.SkipWithError("the engine's frames were not drawn as recorded");
+  }
   World::Current().Shutdown();
 }
 
@@ -272,4 +367,5 @@ void BM_GlObjectsAfterSceneUnload(benchmark::State& state) {
 // Wall time: llvmpipe draws on its own threads.
 BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RawGlesAnchor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_FrameAgainstAnchor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_GlObjectsAfterSceneUnload)->Unit(benchmark::kMillisecond)->Iterations(3);
