@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchScene.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/FrameRenderer.h"
@@ -28,24 +29,8 @@ namespace {
 
 constexpr int kWidth = 540, kHeight = 960;
 
-std::shared_ptr<Texture2D> Checker(int size) {
-  auto t = std::make_shared<Texture2D>(size, size);
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x)
-      t->SetPixel(x, y, ((x / 8 + y / 8) % 2) ? Color(1, 0.8f, 0.2f, 1) : Color(0.2f, 0.4f, 1, 0.8f));
-  t->Apply();
-  return t;
-}
-
-UIRect* Place(const std::string& name, Transform* parent, Rect r) {
-  auto* rect = static_cast<UIRect*>(UIRect::CreateObject(name, parent)->GetTransform());
-  rect->SetAnchorMin({0, 0});
-  rect->SetAnchorMax({0, 0});
-  rect->SetPivot({0, 0});
-  rect->SetSizeDelta(r.size());
-  rect->SetAnchoredPosition(r.min());
-  return rect;
-}
+using BenchScene::Checker;
+using BenchScene::Place;
 
 // Builds the scene in the active world; returns the frame counter's label.
 Text* BuildScene() {
