@@ -19,6 +19,7 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/assets/TextureSettings.h"
 #include "fuzz/seeds/TrueTypeWriter.h"
+#include "fuzz/seeds/WavWriter.h"
 #include "shell/core/AssetDescribeList.h"
 #include "shell/core/DescriptionFileCodec.h"
 #include "shell/manifest/UpdateData.h"
@@ -63,35 +64,13 @@ std::string Jpeg(int width, int height, bool grey) {
   return bytes;
 }
 
-void Put(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
+void Put(std::string& out, uint32_t value, int bytes) { FuzzSeeds::PutLittleEndian(out, value, bytes); }
 
-// format 1 is PCM, 3 float; `extensible` writes the 40-byte format chunk with it as sub-format.
+// `frames` frames of a ramp; format 1 is PCM, 3 float.
 std::string Wav(int channels, int bits, int frames, int format = 1, bool extensible = false) {
   std::string data;
   for (int i = 0; i < frames * channels; ++i) Put(data, static_cast<uint32_t>(i * 977), bits / 8);
-  std::string fmt;
-  Put(fmt, extensible ? 0xFFFE : static_cast<uint32_t>(format), 2);
-  Put(fmt, static_cast<uint32_t>(channels), 2);
-  Put(fmt, 8000, 4);
-  Put(fmt, static_cast<uint32_t>(8000 * channels * bits / 8), 4);
-  Put(fmt, static_cast<uint32_t>(channels * bits / 8), 2);
-  Put(fmt, static_cast<uint32_t>(bits), 2);
-  if (extensible) {
-    Put(fmt, 22, 2);
-    Put(fmt, static_cast<uint32_t>(bits), 2);
-    Put(fmt, 3, 4);  // channel mask: front left and right
-    Put(fmt, static_cast<uint32_t>(format), 2);
-    fmt += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
-  }
-  std::string out = "RIFF";
-  Put(out, static_cast<uint32_t>(4 + 8 + fmt.size() + 8 + data.size()), 4);
-  out += "WAVEfmt ";
-  Put(out, static_cast<uint32_t>(fmt.size()), 4);
-  out += fmt + "data";
-  Put(out, static_cast<uint32_t>(data.size()), 4);
-  return out + data;
+  return FuzzSeeds::WriteWav(format, channels, bits, data, extensible);
 }
 
 std::string Ogg(int channels, int frequency, int frames) {

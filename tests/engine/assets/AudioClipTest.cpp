@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "fuzz/seeds/WavWriter.h"
 #include "tests/engine/assets/AssetFixtures.h"
 
 using namespace Engine;
@@ -13,9 +14,7 @@ using namespace Engine;
 namespace {
 std::span<const uint8_t> Bytes(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
-void Put(std::string& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
+void Put(std::string& out, uint32_t v, int bytes) { FuzzSeeds::PutLittleEndian(out, v, bytes); }
 
 std::string Floats(std::initializer_list<float> samples) {
   std::string data;
@@ -36,27 +35,7 @@ std::string Ints(std::initializer_list<int> samples, int bits) {
 // A mono 8 kHz WAV; `extensible` writes the 40-byte format chunk with `format` as its sub-format.
 // `claimed` is the data chunk's size field when it is not the data's own.
 std::string Wav(int format, int bits, const std::string& data, bool extensible = false, uint32_t claimed = 0) {
-  std::string fmt;
-  Put(fmt, extensible ? 0xFFFE : format, 2);
-  Put(fmt, 1, 2);
-  Put(fmt, 8000, 4);
-  Put(fmt, 8000 * bits / 8, 4);
-  Put(fmt, bits / 8, 2);
-  Put(fmt, bits, 2);
-  if (extensible) {
-    Put(fmt, 22, 2);    // extension size
-    Put(fmt, bits, 2);  // valid bits
-    Put(fmt, 4, 4);     // channel mask: front centre
-    Put(fmt, format, 2);
-    fmt += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
-  }
-  std::string out = "RIFF";
-  Put(out, static_cast<uint32_t>(4 + 8 + fmt.size() + 8 + data.size()), 4);
-  out += "WAVEfmt ";
-  Put(out, static_cast<uint32_t>(fmt.size()), 4);
-  out += fmt + "data";
-  Put(out, claimed ? claimed : static_cast<uint32_t>(data.size()), 4);
-  return out + data;
+  return FuzzSeeds::WriteWav(format, 1, bits, data, extensible, claimed);
 }
 
 uint32_t OggCrc(const std::string& page) {
