@@ -60,6 +60,8 @@ class Component : public Object {
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnTransformParentChanged() {}
+  // After a document or a copy wrote the declared fields straight into the members.
+  virtual void OnFieldsWritten() {}
 
  private:
   friend class World;

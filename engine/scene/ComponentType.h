@@ -126,6 +126,7 @@ void ReadFields(Component& c, const nlohmann::json& fields, const FieldReadConte
   if constexpr (kHasFields<T, ReadVisitor<T>>) {
     ReadVisitor<T> v{static_cast<T&>(c), fields, ctx};
     VisitFields<T>(v);
+    static_cast<T&>(c).OnFieldsWritten();
     if (v.matched == fields.size()) return;
     for (auto it = fields.begin(); it != fields.end(); ++it) {
       NameVisitor n{it.key()};
@@ -160,6 +161,7 @@ void CopyFields(const Component& from, Component& to, const FieldCopyContext& ct
   if constexpr (kHasFields<T, CopyVisitor<T>>) {
     CopyVisitor<T> v{static_cast<const T&>(from), static_cast<T&>(to), ctx};
     VisitFields<T>(v);
+    static_cast<T&>(to).OnFieldsWritten();
   }
 }
 

@@ -55,24 +55,37 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
   return false;
 }
 
+void Transform::MarkMoved() {
+  if (worldStale_) return;
+  worldStale_ = true;
+  for (auto& child : children_) child->GetTransform()->MarkMoved();
+}
+
 void Transform::SetLocalPosition(Vector3 p) {
   localPosition_ = p;
+  MarkMoved();
   OnPlacementChanged();
 }
 
 void Transform::SetLocalRotation(Quaternion r) {
   localRotation_ = r.Normalized();
+  MarkMoved();
   OnPlacementChanged();
 }
 
 void Transform::SetLocalScale(Vector3 s) {
   localScale_ = s;
+  MarkMoved();
   OnPlacementChanged();
 }
 
-Matrix4x4 Transform::GetLocalToWorldMatrix() const {
-  Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-  return parent_ ? parent_->GetLocalToWorldMatrix() * local : local;
+const Matrix4x4& Transform::GetLocalToWorldMatrix() const {
+  if (worldStale_) {
+    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+    localToWorld_ = parent_ ? parent_->GetLocalToWorldMatrix() * local : local;
+    worldStale_ = false;
+  }
+  return localToWorld_;
 }
 
 Vector3 Transform::GetPosition() const {

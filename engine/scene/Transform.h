@@ -59,13 +59,16 @@ class Transform : public Component {
   // World scale, as well as a scale can be read through rotations.
   Vector3 GetLossyScale() const;
 
-  Matrix4x4 GetLocalToWorldMatrix() const;
+  // Kept from one call to the next while nothing above or here moves.
+  const Matrix4x4& GetLocalToWorldMatrix() const;
   Matrix4x4 GetWorldToLocalMatrix() const { return GetLocalToWorldMatrix().Inverse(); }
   Vector3 TransformPoint(Vector3 p) const { return GetLocalToWorldMatrix().MultiplyPoint3x4(p); }
   Vector3 InverseTransformPoint(Vector3 p) const { return GetWorldToLocalMatrix().MultiplyPoint3x4(p); }
   Vector3 TransformDirection(Vector3 d) const { return GetRotation() * d; }
 
   const OwnedList<SceneObject>& Children() const { return children_; }
+
+  void OnFieldsWritten() override { MarkMoved(); }
 
  protected:
   // Called after the local placement changed (UI rectangles recompute their layout).
@@ -74,11 +77,20 @@ class Transform : public Component {
  private:
   friend class SceneObject;
   friend class World;
+  // The kept world matrix of this transform and of everything below it is out of date. A stale
+  // transform has only stale ones below it, so the walk stops at the first stale one.
+  void MarkMoved();
+  void SetParentLink(Transform* parent) {
+    parent_ = parent;
+    MarkMoved();
+  }
   Transform* parent_ = nullptr;
   OwnedList<SceneObject> children_;
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_{1, 1, 1};
+  mutable Matrix4x4 localToWorld_;
+  mutable bool worldStale_ = true;
 };
 
 }  // namespace Engine

@@ -381,11 +381,11 @@ void World::SetScene(SceneObject& o, Scene* scene) {
 SceneObject* World::PlaceNew(std::unique_ptr<SceneObject> o, Transform* parent) {
   SceneObject* raw = o.get();
   if (parent) {
-    raw->transform_->parent_ = parent;
+    raw->transform_->SetParentLink(parent);
     SetScene(*raw, parent->GetSceneObject()->scene_);
     parent->children_.push_back(std::move(o));
   } else {
-    raw->transform_->parent_ = nullptr;
+    raw->transform_->SetParentLink(nullptr);
     SetScene(*raw, active_);
     active_->roots_.push_back(std::move(o));
   }
@@ -414,7 +414,7 @@ void World::Reparent(SceneObject& o, Transform* parent, bool worldPositionStays)
   Vector3 scale = t.GetLossyScale();
   Scene* scene = o.scene_ ? o.scene_ : active_;
   auto owned = Detach(o);
-  t.parent_ = parent;
+  t.SetParentLink(parent);
   if (parent) {
     SetScene(o, parent->GetSceneObject()->scene_);
     parent->children_.push_back(std::move(owned));
@@ -426,9 +426,9 @@ void World::Reparent(SceneObject& o, Transform* parent, bool worldPositionStays)
     if (parent) {
       Vector3 ps = parent->GetLossyScale();
       auto safe = [](float v, float d) { return std::fabs(d) > Mathf::Epsilon ? v / d : v; };
-      t.localScale_ = {safe(scale.x, ps.x), safe(scale.y, ps.y), safe(scale.z, ps.z)};
+      t.SetLocalScale({safe(scale.x, ps.x), safe(scale.y, ps.y), safe(scale.z, ps.z)});
     } else {
-      t.localScale_ = scale;
+      t.SetLocalScale(scale);
     }
     t.SetRotation(rotation);
     t.SetPosition(position);
@@ -599,7 +599,7 @@ void World::ReplaceScenes(const std::string& name, std::vector<std::unique_ptr<S
   scenes_.push_back(std::move(scene));
   for (auto& r : roots) {
     SceneObject* raw = r.get();
-    raw->transform_->parent_ = nullptr;
+    raw->transform_->SetParentLink(nullptr);
     SetScene(*raw, active_);
     active_->roots_.push_back(std::move(r));
   }
@@ -687,7 +687,7 @@ std::unique_ptr<SceneObject> World::CloneTree(const SceneObject& src, FieldCopyC
   children.reserve(st->children_.size());
   for (auto& child : st->children_) {
     auto copy = CloneTree(*child, ctx, pairs);
-    copy->transform_->parent_ = o->transform_;
+    copy->transform_->SetParentLink(o->transform_);
     children.push_back(std::move(copy));
   }
   return o;
