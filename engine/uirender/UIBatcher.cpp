@@ -52,7 +52,33 @@ void UIBatcher::Build(Canvas& root) {
   pixelsPerUnit_ = root.GetRenderMode() == Canvas::RenderMode::WorldSpace ? 1 : root.GetScaleFactor();
   rootScale_ = root.GetTransform() ? std::fabs(root.GetTransform()->GetLossyScale().y) : 1;
   shaders_.clear();
-  if (Transform* t = root.GetTransform()) Visit(*t, Scope{}, t->GetLocalToWorldMatrix());
+  if (Transform* t = root.GetTransform()) Visit(*t, Scope{});
+}
+
+const UIBatcher::Roles& UIBatcher::RolesOf(const Component& c) {
+  const ComponentType* type = &c.GetType();
+  for (const Roles& r : roles_)
+    if (r.type == type) return r;
+  Roles r;
+  r.type = type;
+  r.behaviour = dynamic_cast<const Behaviour*>(&c) != nullptr;
+  r.rect = dynamic_cast<const UIRect*>(&c) != nullptr;
+  if (dynamic_cast<const Image*>(&c))
+    r.kind = Kind::Image;
+  else if (dynamic_cast<const RawImage*>(&c))
+    r.kind = Kind::RawImage;
+  else if (dynamic_cast<const Text*>(&c))
+    r.kind = Kind::Text;
+  else if (dynamic_cast<const MeshGraphic*>(&c))
+    r.kind = Kind::MeshGraphic;
+  else if (dynamic_cast<const Graphic*>(&c))
+    r.kind = Kind::OtherGraphic;
+  else if (dynamic_cast<const Mask*>(&c))
+    r.kind = Kind::Mask;
+  else if (dynamic_cast<const RectMask2D*>(&c))
+    r.kind = Kind::RectMask;
+  roles_.push_back(r);
+  return roles_.back();
 }
 
 const ShaderDefinition& UIBatcher::ShaderOf(const Graphic& g) {
@@ -95,7 +121,7 @@ void UIBatcher::Quad(UIBatch& b, const Matrix4x4& m, Rect p, Rect uv, Color colo
   b.indices.insert(b.indices.end(), std::begin(quad), std::end(quad));
 }
 
-void UIBatcher::Emit(Graphic* graphic, UIRect& rect, const Matrix4x4& m, const Scope& scope, StencilMode stencil,
+void UIBatcher::Emit(Graphic* graphic, Kind kind, UIRect& rect, const Matrix4x4& m, const Scope& scope, StencilMode stencil,
                      int ref, bool colorWrite) {
   UIBatch state;
   state.stencil = stencil;
@@ -115,7 +141,8 @@ void UIBatcher::Emit(Graphic* graphic, UIRect& rect, const Matrix4x4& m, const S
   state.material = graphic->GetMaterial().get();
   Color color = graphic->GetColor();
 
-  if (auto* image = dynamic_cast<Image*>(graphic)) {
+  if (kind == Kind::Image) {
+    auto* image = static_cast<Image*>(graphic);
     const auto& sprite = image->GetSprite();
     if (!sprite || !sprite->texture()) {
       state.texture = MaterialTexture(*graphic);
@@ -153,12 +180,14 @@ void UIBatcher::Emit(Graphic* graphic, UIRect& rect, const Matrix4x4& m, const S
       }
     return;
   }
-  if (auto* raw = dynamic_cast<RawImage*>(graphic)) {
+  if (kind == Kind::RawImage) {
+    auto* raw = static_cast<RawImage*>(graphic);
     state.texture = raw->GetTexture() ? TextureCache::Get(raw->GetTexture().get()) : MaterialTexture(*graphic);
     Quad(Open(state), m, r, raw->GetUVRect(), color);
     return;
   }
-  if (auto* text = dynamic_cast<Text*>(graphic)) {
+  if (kind == Kind::Text) {
+    auto* text = static_cast<Text*>(graphic);
     // Scaled inside the canvas too: sharp at the size it shows at.
     float inner = rootScale_ > 0 ? std::fabs(rect.GetLossyScale().y) / rootScale_ : 1;
     const TextMesh& mesh = TextDrawer::Layout(*text, r, pixelsPerUnit_ * inner);
@@ -170,7 +199,8 @@ void UIBatcher::Emit(Graphic* graphic, UIRect& rect, const Matrix4x4& m, const S
            Rect::MinMax(q.uvBottomLeft.x, q.uvBottomLeft.y, q.uvTopRight.x, q.uvTopRight.y), q.color);
     return;
   }
-  if (auto* meshGraphic = dynamic_cast<MeshGraphic*>(graphic)) {
+  if (kind == Kind::MeshGraphic) {
+    auto* meshGraphic = static_cast<MeshGraphic*>(graphic);
     const UIMesh& mesh = meshGraphic->GetMesh();
     if (mesh.indices.empty()) return;
     state.texture = MaterialTexture(*graphic);
@@ -188,26 +218,33 @@ void UIBatcher::Emit(Graphic* graphic, UIRect& rect, const Matrix4x4& m, const S
   }
 }
 
-void UIBatcher::Visit(Transform& t, Scope scope, const Matrix4x4& toWorld) {
+void UIBatcher::Visit(Transform& t, Scope scope) {
   SceneObject* o = t.GetSceneObject();
   if (!o || !o->IsActiveInHierarchy()) return;
-  auto* rect = dynamic_cast<UIRect*>(&t);
+  UIRect* rect = RolesOf(t).rect ? static_cast<UIRect*>(&t) : nullptr;
+  const Matrix4x4 toWorld = t.GetLocalToWorldMatrix();
   // One walk over the components (this runs for every UI object every frame).
   Graphic* graphic = nullptr;
+  Kind graphicKind = Kind::Other;
   Mask* mask = nullptr;
   bool clips = false;
   for (const auto& c : o->Components()) {
-    auto* b = dynamic_cast<Behaviour*>(c.get());
+    const Roles& roles = RolesOf(*c);
+    if (roles.kind == Kind::Other || !roles.behaviour) continue;
+    auto* b = static_cast<Behaviour*>(c.get());
     if (!Live(b)) continue;
-    if (auto* g = dynamic_cast<Graphic*>(b); g && !graphic) graphic = g;
-    if (auto* m = dynamic_cast<Mask*>(b)) mask = m;
-    if (dynamic_cast<RectMask2D*>(b)) clips = true;
+    if (roles.kind == Kind::Mask)
+      mask = static_cast<Mask*>(b);
+    else if (roles.kind == Kind::RectMask)
+      clips = true;
+    else if (!graphic)
+      graphic = static_cast<Graphic*>(b), graphicKind = roles.kind;
   }
   if (rect && mask) {
     // The mask's shape goes into the stencil buffer (shown or not) for what lies below it.
-    Emit(graphic, *rect, toWorld, scope, StencilMode::Increment, scope.stencil + 1, mask->GetShowMaskGraphic());
+    Emit(graphic, graphicKind, *rect, toWorld, scope, StencilMode::Increment, scope.stencil + 1, mask->GetShowMaskGraphic());
   } else if (rect && graphic) {
-    Emit(graphic, *rect, toWorld, scope, scope.stencil ? StencilMode::Test : StencilMode::Off, scope.stencil, true);
+    Emit(graphic, graphicKind, *rect, toWorld, scope, scope.stencil ? StencilMode::Test : StencilMode::Off, scope.stencil, true);
   }
   Scope inner = scope;
   if (rect && mask) inner.stencil = scope.stencil + 1;
@@ -219,14 +256,9 @@ void UIBatcher::Visit(Transform& t, Scope scope, const Matrix4x4& toWorld) {
     inner.clip = true;
     inner.clipRect = b;
   }
-  // Each child's place from its parent's, not from the root again.
-  for (int i = 0; i < t.GetChildCount(); ++i) {
-    Transform& child = *t.GetChild(i);
-    Visit(child, inner,
-          toWorld * Matrix4x4::TRS(child.GetLocalPosition(), child.GetLocalRotation(), child.GetLocalScale()));
-  }
+  for (int i = 0; i < t.GetChildCount(); ++i) Visit(*t.GetChild(i), inner);
   // Take the mask's shape away again so its later siblings are not clipped by it.
-  if (rect && mask) Emit(graphic, *rect, toWorld, scope, StencilMode::Decrement, scope.stencil + 1, false);
+  if (rect && mask) Emit(graphic, graphicKind, *rect, toWorld, scope, StencilMode::Decrement, scope.stencil + 1, false);
 }
 
 }  // namespace Engine

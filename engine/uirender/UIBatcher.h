@@ -11,6 +11,8 @@
 namespace Engine {
 
 class Canvas;
+class Component;
+struct ComponentType;
 class Graphic;
 class Transform;
 class UIRect;
@@ -30,10 +32,19 @@ class UIBatcher {
     bool clip = false;
     Vector4 clipRect;  // min x, min y, max x, max y, world space
   };
-  // toWorld: t's local-to-world matrix, made from its parent's on the way down.
-  void Visit(Transform& t, Scope scope, const Matrix4x4& toWorld);
+  // What the walk does with a component type, found once per type rather than by casts on
+  // every component of every frame.
+  enum class Kind : uint8_t { Other, Image, RawImage, Text, MeshGraphic, OtherGraphic, Mask, RectMask };
+  struct Roles {
+    const ComponentType* type = nullptr;
+    Kind kind = Kind::Other;
+    bool behaviour = false;
+    bool rect = false;  // a UIRect
+  };
+  const Roles& RolesOf(const Component& c);
+  void Visit(Transform& t, Scope scope);
   // Adds a graphic's geometry (or, for a graphic-less mask, its rectangle) in the given state.
-  void Emit(Graphic* graphic, UIRect& rect, const Matrix4x4& toWorld, const Scope& scope, StencilMode stencil, int ref,
+  void Emit(Graphic* graphic, Kind kind, UIRect& rect, const Matrix4x4& toWorld, const Scope& scope, StencilMode stencil, int ref,
             bool colorWrite);
   // The shader of a graphic's material (none: the default), looked up once per build.
   const ShaderDefinition& ShaderOf(const Graphic& g);
@@ -44,6 +55,7 @@ class UIBatcher {
   std::vector<UIBatch> batches_;
   size_t used_ = 0;
   std::unordered_map<const Material*, const ShaderDefinition*> shaders_;
+  std::vector<Roles> roles_;
   float pixelsPerUnit_ = 1;
   float rootScale_ = 1;
 };
