@@ -22,20 +22,29 @@ CameraRenderer::CanvasDrawer& Drawer() {
   return drawer;
 }
 
+// One renderer's part of the frame: where its triangles lie in the frame's geometry, and how
+// they draw.
 struct Prepared {
-  RenderItem item;
   const ShaderDefinition* shader = nullptr;
+  const Material* material = nullptr;
+  const Asset* texture = nullptr;
+  int sortingOrder = 0;
   float depth = 0;  // distance along the view
   int layer = 0;
+  uint32_t firstVertex = 0, vertexCount = 0;
+  uint32_t firstIndex = 0, indexCount = 0;  // indices count from the frame's first vertex
 };
 
 bool Sees(int mask, int layer) { return (static_cast<unsigned>(mask) >> layer) & 1u; }
 
-// Storage kept from frame to frame, so a steady frame allocates nothing for its geometry: the
-// items renderers fill (prepared[0, used)) and the batches they are joined into.
+// Storage kept from frame to frame, so a steady frame allocates nothing for its geometry: what
+// the renderers drew (all their triangles in one place, in the order they drew them), and the
+// batches that have to be gathered from it.
 struct FrameStorage {
   std::vector<Prepared> prepared;
   std::vector<Prepared*> opaque, transparent;
+  std::vector<DrawVertex> geometry;
+  std::vector<uint32_t> geometryIndices;
   std::vector<DrawVertex> vertices;
   std::vector<uint32_t> indices;
 };
@@ -47,40 +56,75 @@ FrameStorage& Storage() {
 // of its own.
 bool drawing = false;
 
+std::span<const DrawVertex> VerticesOf(const FrameStorage& storage, const Prepared& p) {
+  return {storage.geometry.data() + p.firstVertex, p.vertexCount};
+}
+
+// Indices of the items [from, to) counting from the batch's first vertex. Items that drew one
+// after another need no copy of their vertices, and none of their indices when the batch starts
+// the frame's geometry (the usual case: one batch of sprites).
+void Gather(FrameStorage& storage, const std::vector<Prepared*>& items, size_t from, size_t to, DrawCall& call) {
+  bool inRow = true;
+  for (size_t k = from + 1; k < to && inRow; ++k) {
+    const Prepared& a = *items[k - 1];
+    const Prepared& b = *items[k];
+    inRow = b.firstVertex == a.firstVertex + a.vertexCount && b.firstIndex == a.firstIndex + a.indexCount;
+  }
+  const Prepared& first = *items[from];
+  const Prepared& last = *items[to - 1];
+  std::vector<uint32_t>& indices = storage.indices;
+  indices.clear();
+  if (inRow) {
+    call.vertices = {storage.geometry.data() + first.firstVertex,
+                     last.firstVertex + last.vertexCount - first.firstVertex};
+    const uint32_t* all = storage.geometryIndices.data() + first.firstIndex;
+    size_t count = last.firstIndex + last.indexCount - first.firstIndex;
+    if (first.firstVertex == 0) {
+      call.indices = {all, count};
+      return;
+    }
+    indices.resize(count);
+    for (size_t k = 0; k < count; ++k) indices[k] = all[k] - first.firstVertex;
+    call.indices = indices;
+    return;
+  }
+  std::vector<DrawVertex>& vertices = storage.vertices;
+  vertices.clear();
+  for (size_t k = from; k < to; ++k) {
+    const Prepared& p = *items[k];
+    auto shift = static_cast<uint32_t>(vertices.size()) - p.firstVertex;
+    auto drawn = VerticesOf(storage, p);
+    vertices.insert(vertices.end(), drawn.begin(), drawn.end());
+    const uint32_t* own = storage.geometryIndices.data() + p.firstIndex;
+    for (uint32_t n = 0; n < p.indexCount; ++n) indices.push_back(own[n] + shift);
+  }
+  call.vertices = vertices;
+  call.indices = indices;
+}
+
 // Draws consecutive items of one shader, material and texture as one call.
 void DrawInBatches(FrameStorage& storage, const std::vector<Prepared*>& items, const Matrix4x4& viewProjection) {
-  std::vector<DrawVertex>& vertices = storage.vertices;
-  std::vector<uint32_t>& indices = storage.indices;
   size_t i = 0;
   while (i < items.size()) {
     const Prepared& first = *items[i];
-    vertices.clear();
-    indices.clear();
-    size_t j = i;
-    for (; j < items.size(); ++j) {
-      const Prepared& p = *items[j];
-      if (j > i &&
-          (p.shader != first.shader || p.item.material != first.item.material || p.item.texture != first.item.texture))
-        break;
-      auto base = static_cast<uint32_t>(vertices.size());
-      vertices.insert(vertices.end(), p.item.vertices.begin(), p.item.vertices.end());
-      size_t at = indices.size();
-      indices.resize(at + p.item.indices.size());
-      for (uint32_t index : p.item.indices) indices[at++] = base + index;
-    }
+    size_t j = i + 1;
+    while (j < items.size() && items[j]->shader == first.shader && items[j]->material == first.material &&
+           items[j]->texture == first.texture)
+      ++j;
     DrawCall call;
     call.shader = first.shader;
-    call.material = first.item.material.get();
-    call.mainTexture = first.item.texture;
+    call.material = first.material;
+    call.mainTexture = first.texture;
     call.mvp = viewProjection;
-    call.vertices = vertices;
-    call.indices = indices;
+    Gather(storage, items, i, j, call);
     GlDraw::Submit(call);
     i = j;
   }
 }
 
-void DrawProjectors(const std::vector<Prepared*>& opaque, const Matrix4x4& viewProjection) {
+void DrawProjectors(const FrameStorage& storage, const std::vector<Prepared*>& opaque,
+                    const Matrix4x4& viewProjection) {
+  std::vector<uint32_t> local;
   for (Projector* projector : Projector::AllProjectors()) {
     const auto& material = projector->GetMaterial();
     if (!material) continue;
@@ -88,12 +132,15 @@ void DrawProjectors(const std::vector<Prepared*>& opaque, const Matrix4x4& viewP
     const ShaderDefinition& shader = ShaderLibrary::Find(material->shaderName(), "Projector/Multiply");
     for (Prepared* p : opaque) {
       if (Sees(projector->GetIgnoreLayers(), p->layer)) continue;
+      const uint32_t* own = storage.geometryIndices.data() + p->firstIndex;
+      local.assign(own, own + p->indexCount);
+      for (uint32_t& n : local) n -= p->firstVertex;
       DrawCall call;
       call.shader = &shader;
       call.material = material.get();
       call.mvp = viewProjection;
-      call.vertices = p->item.vertices;
-      call.indices = p->item.indices;
+      call.vertices = VerticesOf(storage, *p);
+      call.indices = local;
       GlDraw::Submit(call);
     }
   }
@@ -143,33 +190,48 @@ void DrawScene(Camera& camera, RenderTarget& target, Rect pixels) {
     }
   } scope;
   std::vector<Prepared>& prepared = storage.prepared;
+  std::vector<DrawVertex>& geometry = storage.geometry;
+  std::vector<uint32_t>& geometryIndices = storage.geometryIndices;
+  geometry.clear();
+  geometryIndices.clear();
   size_t used = 0;
   // Most renderers in a row draw with the same shader: look a name up once per run of it.
   std::string_view lastName, lastFallback;
   const ShaderDefinition* lastShader = nullptr;
-  for (Renderer* r : Renderer::AllRenderers()) {
+  const int cullingMask = camera.GetCullingMask();
+  for (Renderer* r : Renderer::Live()) {
     SceneObject* o = r->GetSceneObject();
-    if (!Sees(camera.GetCullingMask(), o->GetLayer())) continue;
-    if (used == prepared.size()) prepared.emplace_back();
-    Prepared& p = prepared[used];
-    p.item.vertices.clear();
-    p.item.indices.clear();
-    p.item.material.reset();
-    p.item.texture = nullptr;
-    p.item.sortingOrder = 0;
-    if (!r->Build(p.item)) continue;
-    std::string_view shaderName = !replacement.empty() ? std::string_view(replacement)
-                                  : p.item.material    ? std::string_view(p.item.material->shaderName())
-                                                       : r->DefaultShader();
-    if (!lastShader || shaderName != lastName || r->DefaultShader() != lastFallback) {
-      lastShader = &ShaderLibrary::Find(shaderName, r->DefaultShader());
-      lastName = shaderName;
-      lastFallback = r->DefaultShader();
+    if (!Sees(cullingMask, o->GetLayer())) continue;
+    auto firstVertex = static_cast<uint32_t>(geometry.size());
+    auto firstIndex = static_cast<uint32_t>(geometryIndices.size());
+    RenderItem item{geometry, geometryIndices};
+    if (!r->Build(item)) {
+      geometry.resize(firstVertex);
+      geometryIndices.resize(firstIndex);
+      continue;
     }
+    for (size_t k = firstIndex; k < geometryIndices.size(); ++k) geometryIndices[k] += firstVertex;
+    std::string_view fallback = r->DefaultShader();
+    std::string_view shaderName = !replacement.empty() ? std::string_view(replacement)
+                                  : item.material      ? std::string_view(item.material->shaderName())
+                                                       : fallback;
+    if (!lastShader || shaderName != lastName || fallback != lastFallback) {
+      lastShader = &ShaderLibrary::Find(shaderName, fallback);
+      lastName = shaderName;
+      lastFallback = fallback;
+    }
+    if (used == prepared.size()) prepared.emplace_back();
+    Prepared& p = prepared[used++];
     p.shader = lastShader;
+    p.material = item.material;
+    p.texture = item.texture;
+    p.sortingOrder = item.sortingOrder;
     p.layer = o->GetLayer();
     p.depth = -view.MultiplyPoint3x4(r->GetTransform()->GetPosition()).z;
-    ++used;
+    p.firstVertex = firstVertex;
+    p.vertexCount = static_cast<uint32_t>(geometry.size()) - firstVertex;
+    p.firstIndex = firstIndex;
+    p.indexCount = static_cast<uint32_t>(geometryIndices.size()) - firstIndex;
   }
   std::vector<Prepared*>& opaque = storage.opaque;
   std::vector<Prepared*>& transparent = storage.transparent;
@@ -182,14 +244,12 @@ void DrawScene(Camera& camera, RenderTarget& target, Rect pixels) {
   };
   sorted(opaque, [](Prepared* a, Prepared* b) { return a->depth < b->depth; });
   sorted(transparent, [](Prepared* a, Prepared* b) {
-    if (a->item.sortingOrder != b->item.sortingOrder) return a->item.sortingOrder < b->item.sortingOrder;
+    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
     return a->depth > b->depth;
   });
   DrawInBatches(storage, opaque, viewProjection);
-  DrawProjectors(opaque, viewProjection);
+  DrawProjectors(storage, opaque, viewProjection);
   DrawInBatches(storage, transparent, viewProjection);
-  // The materials go with this frame; the geometry's storage stays for the next.
-  for (size_t k = 0; k < used; ++k) prepared[k].item.material.reset();
   if (Drawer()) {
     target.BindForDrawing();
     glViewport(static_cast<GLint>(pixels.x), static_cast<GLint>(pixels.y), static_cast<GLsizei>(pixels.width),

@@ -16,14 +16,13 @@ bool MeshRenderer::Build(RenderItem& item) {
     return false;
   }
   Matrix4x4 toWorld = GetTransform()->GetLocalToWorldMatrix();
-  item.vertices.reserve(mesh->vertices.size());
   for (size_t i = 0; i < mesh->vertices.size(); ++i) {
     Color c = i < mesh->colors.size() ? mesh->colors[i] : Color::white();
     Vector2 uv = i < mesh->uv.size() ? mesh->uv[i] : Vector2{};
     item.vertices.push_back(DrawVertex::Make(toWorld.MultiplyPoint3x4(mesh->vertices[i]), c, uv));
   }
-  item.indices = mesh->triangles;
-  item.material = GetMaterial();
+  item.indices.insert(item.indices.end(), mesh->triangles.begin(), mesh->triangles.end());
+  item.material = GetMaterial().get();
   item.sortingOrder = GetSortingOrder();
   return true;
 }

@@ -5,10 +5,10 @@
 namespace Engine {
 
 namespace {
-// Live renderers in enable order; a disabled one leaves a hole, closed in one pass when the list
-// is read (or when holes are most of it), so disabling many renderers is linear.
+// Live renderers in enable order. One that is disabled or destroyed leaves a hole, closed in one
+// pass when the list is next read (or when holes are most of it), so removing many is linear.
 struct RendererState {
-  std::vector<Ref<Renderer>> live;
+  std::vector<Renderer*> live;
   size_t holes = 0;
 };
 RendererState& State() {
@@ -21,34 +21,36 @@ RendererState& State() {
 
 void Renderer::Compact() {
   auto& state = State();
-  std::erase_if(state.live, [](const Ref<Renderer>& r) { return !r; });
+  if (state.holes == 0) return;
+  std::erase(state.live, nullptr);
   for (size_t i = 0; i < state.live.size(); ++i) state.live[i]->liveSlot_ = i;
   state.holes = 0;
 }
+
+Renderer::~Renderer() { LeaveLive(); }
 
 void Renderer::OnEnable() {
   auto& state = State();
   if (state.holes > 64 && state.holes > state.live.size() / 2) Compact();
   liveSlot_ = state.live.size();
-  state.live.emplace_back(this);
+  state.live.push_back(this);
 }
 
-void Renderer::OnDisable() {
+void Renderer::OnDisable() { LeaveLive(); }
+
+void Renderer::LeaveLive() {
   auto& live = State().live;
-  if (liveSlot_ < live.size() && live[liveSlot_].Get() == this) {
+  if (liveSlot_ < live.size() && live[liveSlot_] == this) {
     live[liveSlot_] = nullptr;
     ++State().holes;
   }
 }
 
-std::vector<Renderer*> Renderer::AllRenderers() {
-  // A destroyed renderer reads as none too, without having been disabled first.
+std::vector<Renderer*> Renderer::AllRenderers() { return Live(); }
+
+const std::vector<Renderer*>& Renderer::Live() {
   Compact();
-  auto& live = State().live;
-  std::vector<Renderer*> out;
-  out.reserve(live.size());
-  for (auto& r : live) out.push_back(r.Get());
-  return out;
+  return State().live;
 }
 
 }  // namespace Engine

@@ -10,12 +10,14 @@
 
 namespace Engine {
 
-// What a renderer hands the camera for one frame: world-space triangles, the material and
-// texture they draw with.
+// Where a renderer puts what it draws in one frame: world-space triangles appended to the frame's
+// geometry (indices count from the first vertex it appends), and the material and texture they
+// draw with.
 struct RenderItem {
-  std::vector<DrawVertex> vertices;
-  std::vector<uint32_t> indices;
-  std::shared_ptr<Material> material;
+  std::vector<DrawVertex>& vertices;
+  std::vector<uint32_t>& indices;
+  // The renderer's own, which it keeps through the frame's drawing: no script runs in between.
+  const Material* material = nullptr;
   const Asset* texture = nullptr;  // _MainTex instead of the material's; none keeps the material's
   int sortingOrder = 0;
 };
@@ -42,12 +44,16 @@ class Renderer : public Behaviour {
 
   // Live renderers in the order they were enabled.
   static std::vector<Renderer*> AllRenderers();
+  // The same without a copy, for a walk that enables, disables and destroys nothing.
+  static const std::vector<Renderer*>& Live();
 
+  ~Renderer() override;
   void OnEnable() override;
   void OnDisable() override;
 
  private:
   static void Compact();
+  void LeaveLive();
   std::shared_ptr<Material> material_;
   int sortingOrder_ = 0;
   size_t liveSlot_ = 0;  // its place among the live renderers while enabled

@@ -1,5 +1,7 @@
 #include "engine/render/SpriteRenderer.h"
 
+#include <iterator>
+
 #include "engine/scene/Transform.h"
 
 namespace Engine {
@@ -16,7 +18,7 @@ bool SpriteRenderer::Build(RenderItem& item) {
   float u0 = r.x / tw, v0 = r.y / th, u1 = r.xMax() / tw, v1 = r.yMax() / th;
   if (flipX_) std::swap(u0, u1);
   if (flipY_) std::swap(v0, v1);
-  Matrix4x4 toWorld = GetTransform()->GetLocalToWorldMatrix();
+  const Matrix4x4& toWorld = GetTransform()->GetLocalToWorldMatrix();
   const Vector2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   const DrawVertex colored = DrawVertex::Make({}, color_, {});
   for (Vector2 c : corners) {
@@ -24,8 +26,9 @@ bool SpriteRenderer::Build(RenderItem& item) {
     v.position = toWorld.MultiplyPoint3x4({origin.x + c.x * size.x, origin.y + c.y * size.y, 0});
     v.uv = {c.x ? u1 : u0, c.y ? v1 : v0};
   }
-  item.indices = {0, 1, 2, 2, 3, 0};
-  item.material = GetMaterial();
+  const uint32_t quad[6] = {0, 1, 2, 2, 3, 0};
+  item.indices.insert(item.indices.end(), std::begin(quad), std::end(quad));
+  item.material = GetMaterial().get();
   item.texture = &texture;
   item.sortingOrder = GetSortingOrder();
   return true;
