@@ -3,6 +3,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/FrameRenderer.h"
+#include "engine/render/GlDraw.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/ImageEffect.h"
 #include "engine/render/MeshFilter.h"
@@ -153,6 +154,47 @@ TEST_F(CameraRender, SpritesDrawBySortingOrderThenBackToFront) {
   nearer->SetColor(Color(0, 1, 0, 0.5f));
   camera->Render();
   EXPECT_TRUE(Near(At(4, 4), Color(0.5f, 0.5f, 0, 1), 0.03f));
+}
+
+// Tinted sprites of one picture join one draw, after a batch of another picture, whether they
+// were made in drawing order or not; one with nothing to draw in between leaves nothing behind.
+TEST_F(CameraRender, SpritesOfOnePictureDrawAsOneCallInTheirSortedOrder) {
+  Camera* camera = MakeCamera("Camera", target, Color::black());
+  std::shared_ptr<Sprite> white = SolidSprite(Color::white());
+  auto make = [&](float x, float z, Color c, std::shared_ptr<Sprite> sprite) {
+    SceneObject* o = SceneObject::Create("s");
+    o->GetTransform()->SetPosition({x, 0, z});
+    o->GetTransform()->SetLocalScale({0.5f, 2, 1});
+    auto* s = o->AddComponent<SpriteRenderer>();
+    s->SetSprite(std::move(sprite));
+    s->SetColor(c);
+    s->SetSortingOrder(1);
+    return s;
+  };
+  // Left quarter: another picture, drawn first (sorting order 0).
+  make(-0.75f, 0, Color::white(), SolidSprite(kBlue))->SetSortingOrder(0);
+  make(-0.25f, 2, kRed, white);
+  make(0, 0, Color::white(), nullptr);
+  make(0.25f, 1, kRed, white);
+  SpriteRenderer* halfGreen = make(0.25f, 0, Color(0, 1, 0, 0.5f), white);
+  make(0.75f, 0, kGreen, white);
+  struct Frame {
+    const char* what;
+    float halfGreenZ;
+    Color underIt;
+  };
+  for (const Frame& frame : {Frame{"made back to front", 0, Color(0.5f, 0.5f, 0, 1)},
+                             Frame{"moved behind the red one", 3, kRed}}) {
+    SCOPED_TRACE(frame.what);
+    halfGreen->GetTransform()->SetPosition({0.25f, 0, frame.halfGreenZ});
+    uint64_t before = GlDraw::Count();
+    camera->Render();
+    EXPECT_EQ(GlDraw::Count() - before, 2u);
+    EXPECT_TRUE(Near(At(1, 4), kBlue));
+    EXPECT_TRUE(Near(At(3, 4), kRed));
+    EXPECT_TRUE(Near(At(5, 4), frame.underIt, 0.03f));
+    EXPECT_TRUE(Near(At(7, 4), kGreen));
+  }
 }
 
 TEST_F(CameraRender, AReplacementShaderDrawsEveryObject) {

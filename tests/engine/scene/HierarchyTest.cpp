@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
+#include "engine/scene/FieldCodec.h"
 #include "engine/scene/World.h"
 #include "tests/engine/scene/Recorder.h"
 
@@ -35,6 +36,62 @@ TEST(Hierarchy, ReparentKeepsWorldPlacementOrLocalValues) {
   EXPECT_EQ(b->GetTransform()->GetSiblingIndex(), 1);
   b->GetTransform()->SetAsFirstSibling();
   EXPECT_EQ(parent->GetTransform()->GetChild(0), b->GetTransform());
+}
+
+// The world matrix from the local values up the chain, as nothing is kept.
+Matrix4x4 FreshWorld(const Transform& t) {
+  Matrix4x4 m = Matrix4x4::TRS(t.GetLocalPosition(), t.GetLocalRotation(), t.GetLocalScale());
+  return t.GetParent() ? FreshWorld(*t.GetParent()) * m : m;
+}
+
+void ExpectSameMatrix(const Matrix4x4& a, const Matrix4x4& b, const std::string& step) {
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.m[i], b.m[i], 1e-4) << step << ", element " << i;
+}
+
+TEST(Hierarchy, KeptWorldMatricesFollowEveryMove) {
+  auto* root = SceneObject::Create("root");
+  auto* other = SceneObject::Create("other");
+  other->GetTransform()->SetLocalPosition({0, 5, 0});
+  auto* mid = SceneObject::Create("mid", root->GetTransform());
+  auto* leaf = SceneObject::Create("leaf", mid->GetTransform());
+  leaf->GetTransform()->SetLocalPosition({1, 0, 0});
+  Transform& t = *leaf->GetTransform();
+  FieldReadContext ctx;
+  ctx.document = "test";
+  struct Move {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Move moves[] = {
+      {"root moved", [&] { root->GetTransform()->SetLocalPosition({3, 0, 0}); }},
+      {"mid turned", [&] { mid->GetTransform()->SetLocalEulerAngles({0, 0, 90}); }},
+      {"leaf scaled", [&] { t.SetLocalScale({2, 2, 2}); }},
+      // The leaf is read between the two, so the root's move finds a kept matrix under a stale one.
+      {"leaf then root moved",
+       [&] {
+         t.SetLocalPosition({0, 2, 0});
+         (void)t.GetLocalToWorldMatrix();
+         root->GetTransform()->SetLocalScale({1, 3, 1});
+       }},
+      {"mid put under another, keeping its local values",
+       [&] { mid->GetTransform()->SetParent(other->GetTransform(), false); }},
+      {"mid put back, keeping its world placement", [&] { mid->GetTransform()->SetParent(root->GetTransform()); }},
+      {"mid's fields written as a document writes them",
+       [&] {
+         mid->GetTransform()->GetType().readFields(*mid->GetTransform(),
+                                                   nlohmann::json{{"localPosition", {0, 0, 7}}}, ctx);
+       }},
+  };
+  for (const Move& move : moves) {
+    (void)t.GetLocalToWorldMatrix();
+    move.apply();
+    ExpectSameMatrix(t.GetLocalToWorldMatrix(), FreshWorld(t), move.what);
+    ExpectNear(t.GetPosition(), FreshWorld(t).MultiplyPoint3x4({}));
+  }
+  // A copy's kept matrices are its own, not its original's.
+  SceneObject* copy = World::Current().Instantiate(*mid, other->GetTransform());
+  Transform& copiedLeaf = *copy->GetTransform()->GetChild(0);
+  ExpectSameMatrix(copiedLeaf.GetLocalToWorldMatrix(), FreshWorld(copiedLeaf), "copied");
 }
 
 TEST(Hierarchy, CannotParentUnderOwnChild) {
