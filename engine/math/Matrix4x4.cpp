@@ -79,13 +79,6 @@ Vector3 Matrix4x4::MultiplyPoint(Vector3 p) const {
   return r.xyz();
 }
 
-Vector3 Matrix4x4::MultiplyPoint3x4(Vector3 p) const {
-  // Every vertex drawn goes through here: the three rows needed, without the fourth.
-  const Matrix4x4& a = *this;
-  return {a(0, 0) * p.x + a(0, 1) * p.y + a(0, 2) * p.z + a(0, 3), a(1, 0) * p.x + a(1, 1) * p.y + a(1, 2) * p.z + a(1, 3),
-          a(2, 0) * p.x + a(2, 1) * p.y + a(2, 2) * p.z + a(2, 3)};
-}
-
 Vector3 Matrix4x4::MultiplyVector(Vector3 v) const { return (*this * Vector4{v, 0}).xyz(); }
 
 Matrix4x4 Matrix4x4::Inverse() const {

@@ -23,7 +23,11 @@ struct Matrix4x4 {
   Matrix4x4 operator*(const Matrix4x4& o) const;
   Vector4 operator*(Vector4 v) const;
   Vector3 MultiplyPoint(Vector3 p) const;  // with perspective divide
-  Vector3 MultiplyPoint3x4(Vector3 p) const;
+  // Every vertex drawn goes through here: the three rows needed, without the fourth.
+  Vector3 MultiplyPoint3x4(Vector3 p) const {
+    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+  }
   Vector3 MultiplyVector(Vector3 v) const;
   Matrix4x4 Inverse() const;  // identity when singular
   bool operator==(const Matrix4x4&) const = default;

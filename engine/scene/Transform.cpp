@@ -89,7 +89,9 @@ const Matrix4x4& Transform::GetLocalToWorldMatrix() const {
 }
 
 Vector3 Transform::GetPosition() const {
-  return parent_ ? parent_->GetLocalToWorldMatrix().MultiplyPoint3x4(localPosition_) : localPosition_;
+  if (!parent_) return localPosition_;
+  const Matrix4x4& m = GetLocalToWorldMatrix();
+  return {m.m[12], m.m[13], m.m[14]};
 }
 
 void Transform::SetPosition(Vector3 p) {
