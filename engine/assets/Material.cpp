@@ -35,6 +35,7 @@ std::shared_ptr<Texture2D> Material::GetTexture(std::string_view name) const {
 }
 
 void Material::SetTexture(std::string_view name, std::shared_ptr<Texture2D> texture) {
+  DrawChanges::Note();
   if (texture)
     Put(textures_, name, std::move(texture));
   else if (textures_.erase(std::string(name)))
@@ -71,6 +72,7 @@ std::shared_ptr<RenderTextureDescription> Material::GetRenderTexture(std::string
 }
 
 void Material::SetRenderTexture(std::string_view name, std::shared_ptr<RenderTextureDescription> texture) {
+  DrawChanges::Note();
   if (texture)
     renderTextures_[std::string(name)] = std::move(texture);
   else

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/DrawChanges.h"
 #include "engine/assets/Asset.h"
 #include "engine/assets/RenderTextureDescription.h"
 #include "engine/assets/Texture2D.h"
@@ -32,6 +33,7 @@ class Material : public Asset {
   void SetShaderName(std::string name) {
     ChargeHeld(shaderName_.size(), name.size(), "a shader name");
     shaderName_ = std::move(name);
+    DrawChanges::Note();
   }
 
   bool HasFloat(std::string_view name) const { return floats_.count(std::string(name)) > 0; }

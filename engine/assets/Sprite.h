@@ -5,6 +5,7 @@
 
 #include "engine/assets/Asset.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/core/DrawChanges.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector4.h"
@@ -32,7 +33,10 @@ class Sprite : public Asset {
   float pixelsPerUnit() const { return pixelsPerUnit_; }
   // Nine-slicing borders in pixels: left, bottom, right, top.
   Vector4 border() const { return border_; }
-  void SetBorder(Vector4 border) { border_ = border; }
+  void SetBorder(Vector4 border) {
+    border_ = border;
+    DrawChanges::Note();
+  }
   // The tag of the atlas the sprite takes its picture from, or empty.
   const std::string& atlasTag() const { return atlasTag_; }
   void SetAtlasTag(std::string tag) { atlasTag_ = std::move(tag); }
@@ -42,7 +46,10 @@ class Sprite : public Asset {
   bool BindToAtlas(const SpriteAtlas& atlas);
 
  protected:
-  void ReleaseData() override { texture_.reset(); }
+  void ReleaseData() override {
+    texture_.reset();
+    DrawChanges::Note();
+  }
 
  private:
   std::shared_ptr<Texture2D> texture_;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/DrawChanges.h"
 #include "engine/assets/PictureDecoder.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
@@ -58,6 +59,7 @@ void Texture2D::Reset(int width, int height, TextureFormat format, std::vector<u
   width_ = width;
   height_ = height;
   format_ = format;
+  DrawChanges::Note();
   data_ = std::move(data);
 }
 
@@ -172,6 +174,7 @@ std::vector<uint8_t> Texture2D::EncodeToPNG() const {
 }
 
 void Texture2D::ReleaseData() {
+  DrawChanges::Note();
   data_.clear();
   data_.shrink_to_fit();
   charge_.Reset();

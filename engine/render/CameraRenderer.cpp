@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/DrawChanges.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Gl.h"
 #include "engine/render/GlDraw.h"
@@ -48,10 +49,6 @@ struct FrameStorage {
   std::vector<DrawVertex> vertices;
   std::vector<uint32_t> indices;
 };
-FrameStorage& Storage() {
-  static auto* storage = new FrameStorage;
-  return *storage;
-}
 // Whether a scene is being drawn: a camera rendered from inside another's drawing takes storage
 // of its own.
 bool drawing = false;
@@ -171,30 +168,18 @@ void Clear(Camera& camera, RenderTarget& target, Rect pixels) {
   glDisable(GL_SCISSOR_TEST);
 }
 
-void DrawScene(Camera& camera, RenderTarget& target, Rect pixels) {
-  target.BindForDrawing();
-  glViewport(static_cast<GLint>(pixels.x), static_cast<GLint>(pixels.y), static_cast<GLsizei>(pixels.width),
-             static_cast<GLsizei>(pixels.height));
-  Clear(camera, target, pixels);
-  Matrix4x4 view = camera.GetWorldToCameraMatrix();
-  Matrix4x4 viewProjection = camera.GetProjectionMatrix() * view;
+// Walks the live renderers the camera sees into storage: their triangles, then the opaque
+// items front to back and the transparent ones by sorting order, then back to front. True when
+// every renderer draws the same until something notes a change.
+bool Prepare(FrameStorage& storage, const Camera& camera, const Matrix4x4& view) {
   const std::string& replacement = camera.GetReplacementShader();
-
-  FrameStorage nested;
-  FrameStorage& storage = drawing ? nested : Storage();
-  struct Drawing {
-    bool outer = !drawing;
-    Drawing() { drawing = true; }
-    ~Drawing() {
-      if (outer) drawing = false;
-    }
-  } scope;
   std::vector<Prepared>& prepared = storage.prepared;
   std::vector<DrawVertex>& geometry = storage.geometry;
   std::vector<uint32_t>& geometryIndices = storage.geometryIndices;
   geometry.clear();
   geometryIndices.clear();
   size_t used = 0;
+  bool keepable = true;
   // Most renderers in a row draw with the same shader: look a name up once per run of it.
   std::string_view lastName, lastFallback;
   const ShaderDefinition* lastShader = nullptr;
@@ -205,6 +190,7 @@ void DrawScene(Camera& camera, RenderTarget& target, Rect pixels) {
     auto firstVertex = static_cast<uint32_t>(geometry.size());
     auto firstIndex = static_cast<uint32_t>(geometryIndices.size());
     RenderItem item{geometry, geometryIndices};
+    keepable = keepable && r->DrawsTheSameUntilChanged();
     if (!r->Build(item)) {
       geometry.resize(firstVertex);
       geometryIndices.resize(firstIndex);
@@ -247,9 +233,72 @@ void DrawScene(Camera& camera, RenderTarget& target, Rect pixels) {
     if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
     return a->depth > b->depth;
   });
-  DrawInBatches(storage, opaque, viewProjection);
-  DrawProjectors(storage, opaque, viewProjection);
-  DrawInBatches(storage, transparent, viewProjection);
+  return keepable;
+}
+
+// What a camera prepared last time, drawn again while nothing it was made from has changed.
+struct Kept {
+  int32_t camera = 0;  // instance id, never reused
+  bool valid = false;
+  uint64_t changes = 0;
+  Matrix4x4 view, projection;
+  int cullingMask = 0;
+  std::string replacement;
+  FrameStorage storage;
+};
+
+// The kept frames of the cameras drawn most recently.
+Kept& KeptFor(const Camera& camera) {
+  constexpr size_t kCameras = 8;
+  static auto* kept = new std::vector<std::unique_ptr<Kept>>;
+  for (size_t i = 0; i < kept->size(); ++i)
+    if ((*kept)[i]->camera == camera.GetInstanceID()) {
+      std::rotate(kept->begin(), kept->begin() + static_cast<std::ptrdiff_t>(i),
+                  kept->begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return *kept->front();
+    }
+  if (kept->size() == kCameras) kept->pop_back();
+  kept->insert(kept->begin(), std::make_unique<Kept>());
+  kept->front()->camera = camera.GetInstanceID();
+  return *kept->front();
+}
+
+void DrawScene(Camera& camera, RenderTarget& target, Rect pixels) {
+  target.BindForDrawing();
+  glViewport(static_cast<GLint>(pixels.x), static_cast<GLint>(pixels.y), static_cast<GLsizei>(pixels.width),
+             static_cast<GLsizei>(pixels.height));
+  Clear(camera, target, pixels);
+  Matrix4x4 view = camera.GetWorldToCameraMatrix();
+  Matrix4x4 projection = camera.GetProjectionMatrix();
+  Matrix4x4 viewProjection = projection * view;
+
+  // A camera rendered from inside another's drawing prepares storage of its own.
+  FrameStorage nested;
+  Kept* kept = drawing ? nullptr : &KeptFor(camera);
+  FrameStorage& storage = kept ? kept->storage : nested;
+  struct Drawing {
+    bool outer = !drawing;
+    Drawing() { drawing = true; }
+    ~Drawing() {
+      if (outer) drawing = false;
+    }
+  } scope;
+  if (!kept) {
+    Prepare(storage, camera, view);
+  } else if (!kept->valid || kept->changes != DrawChanges::Count() || kept->view != view ||
+             kept->projection != projection || kept->cullingMask != camera.GetCullingMask() ||
+             kept->replacement != camera.GetReplacementShader()) {
+    // Counted before the walk: a change noted while walking shows in the next frame too.
+    kept->changes = DrawChanges::Count();
+    kept->valid = Prepare(storage, camera, view);
+    kept->view = view;
+    kept->projection = projection;
+    kept->cullingMask = camera.GetCullingMask();
+    kept->replacement = camera.GetReplacementShader();
+  }
+  DrawInBatches(storage, storage.opaque, viewProjection);
+  DrawProjectors(storage, storage.opaque, viewProjection);
+  DrawInBatches(storage, storage.transparent, viewProjection);
   if (Drawer()) {
     target.BindForDrawing();
     glViewport(static_cast<GLint>(pixels.x), static_cast<GLint>(pixels.y), static_cast<GLsizei>(pixels.width),

@@ -1,5 +1,6 @@
 #include "engine/render/Renderer.h"
 
+#include "engine/core/DrawChanges.h"
 #include "engine/core/ResetRegistry.h"
 
 namespace Engine {
@@ -34,6 +35,7 @@ void Renderer::OnEnable() {
   if (state.holes > 64 && state.holes > state.live.size() / 2) Compact();
   liveSlot_ = state.live.size();
   state.live.push_back(this);
+  DrawChanges::Note();
 }
 
 void Renderer::OnDisable() { LeaveLive(); }
@@ -43,6 +45,7 @@ void Renderer::LeaveLive() {
   if (liveSlot_ < live.size() && live[liveSlot_] == this) {
     live[liveSlot_] = nullptr;
     ++State().holes;
+    DrawChanges::Note();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/assets/Material.h"
+#include "engine/core/DrawChanges.h"
 #include "engine/render/DrawVertex.h"
 #include "engine/scene/Behaviour.h"
 
@@ -33,12 +34,21 @@ class Renderer : public Behaviour {
   }
 
   const std::shared_ptr<Material>& GetMaterial() const { return material_; }
-  void SetMaterial(std::shared_ptr<Material> m) { material_ = std::move(m); }
+  void SetMaterial(std::shared_ptr<Material> m) {
+    material_ = std::move(m);
+    DrawChanges::Note();
+  }
   int GetSortingOrder() const { return sortingOrder_; }
-  void SetSortingOrder(int order) { sortingOrder_ = order; }
+  void SetSortingOrder(int order) {
+    sortingOrder_ = order;
+    DrawChanges::Note();
+  }
 
   // Fills the item; false when there is nothing to draw.
   virtual bool Build(RenderItem& item) = 0;
+  // Whether Build gives the same while nothing notes a change (DrawChanges), so a camera may
+  // draw what it built before: true only where every input's change is noted.
+  virtual bool DrawsTheSameUntilChanged() const { return false; }
   // The shader used when the material is none.
   virtual std::string_view DefaultShader() const { return "Unlit/Texture"; }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "engine/core/DrawChanges.h"
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
 #include "engine/render/GlContext.h"
@@ -131,6 +132,7 @@ LibraryState& State() {
 
 void ShaderLibrary::Register(ShaderDefinition definition) {
   if (definition.passes.empty()) throw Error(Log::Format("Shader '{0}' has no passes", definition.name));
+  DrawChanges::Note();
   auto& s = State();
   std::erase_if(s.programs, [&](const auto& kv) { return kv.first.first == definition.name; });
   std::string name = definition.name;

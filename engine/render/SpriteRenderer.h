@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/assets/Sprite.h"
+#include "engine/core/DrawChanges.h"
 #include "engine/math/Color.h"
 #include "engine/render/Renderer.h"
 
@@ -24,15 +25,28 @@ class SpriteRenderer : public Renderer {
   }
 
   const std::shared_ptr<Sprite>& GetSprite() const { return sprite_; }
-  void SetSprite(std::shared_ptr<Sprite> s) { sprite_ = std::move(s); }
+  void SetSprite(std::shared_ptr<Sprite> s) {
+    sprite_ = std::move(s);
+    DrawChanges::Note();
+  }
   Color GetColor() const { return color_; }
-  void SetColor(Color c) { color_ = c; }
+  void SetColor(Color c) {
+    color_ = c;
+    DrawChanges::Note();
+  }
   bool GetFlipX() const { return flipX_; }
-  void SetFlipX(bool f) { flipX_ = f; }
+  void SetFlipX(bool f) {
+    flipX_ = f;
+    DrawChanges::Note();
+  }
   bool GetFlipY() const { return flipY_; }
-  void SetFlipY(bool f) { flipY_ = f; }
+  void SetFlipY(bool f) {
+    flipY_ = f;
+    DrawChanges::Note();
+  }
 
   bool Build(RenderItem& item) override;
+  bool DrawsTheSameUntilChanged() const override { return true; }
   std::string_view DefaultShader() const override { return "Sprites/Default"; }
 
  private:

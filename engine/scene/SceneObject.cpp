@@ -1,5 +1,6 @@
 #include "engine/scene/SceneObject.h"
 
+#include "engine/core/DrawChanges.h"
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
 
@@ -42,6 +43,7 @@ void SceneObject::SetLayer(int layer) {
     return;
   }
   layer_ = layer;
+  DrawChanges::Note();
 }
 
 Component* SceneObject::AddComponent(const ComponentType& type) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/DrawChanges.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 
@@ -58,6 +59,7 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 void Transform::MarkMoved() {
   if (worldStale_) return;
   worldStale_ = true;
+  DrawChanges::Note();
   for (auto& child : children_) child->GetTransform()->MarkMoved();
 }
 

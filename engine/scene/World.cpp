@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/DrawChanges.h"
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
@@ -234,6 +235,7 @@ void World::Refresh(SceneObject& o) {
 
 void World::Activate(SceneObject& o) {
   o.activeInHierarchy_ = true;
+  DrawChanges::Note();
   for (size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
     if (c.destroyPending_ || c.state_ == ComponentState::Destroyed) continue;
@@ -255,6 +257,7 @@ void World::Activate(SceneObject& o) {
 
 void World::Deactivate(SceneObject& o) {
   o.activeInHierarchy_ = false;
+  DrawChanges::Note();
   for (size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
     if (c.IsActiveAndEnabled()) DisableComponent(c);
@@ -267,6 +270,7 @@ void World::Deactivate(SceneObject& o) {
 void World::EnableComponent(Component& c) {
   bool started = c.HasStarted();
   c.state_ = started ? ComponentState::Started : ComponentState::Enabled;
+  DrawChanges::Note();
   Guarded(c, "OnEnable", [&] { c.OnEnable(); });
   if (!c.IsActiveAndEnabled()) return;  // OnEnable disabled or destroyed it
   if (!started) {
@@ -315,6 +319,7 @@ void World::AddToLists(Component& c) {
 
 void World::DisableComponent(Component& c) {
   c.state_ = c.HasStarted() ? ComponentState::Disabled : ComponentState::Awoken;
+  DrawChanges::Note();
   RemoveFromLists(c);
   Guarded(c, "OnDisable", [&] { c.OnDisable(); });
   if (auto* b = dynamic_cast<Behaviour*>(&c)) {
@@ -368,6 +373,7 @@ OwnedList<SceneObject>& World::SiblingsOf(const SceneObject& o) const {
 }
 
 std::unique_ptr<SceneObject> World::Detach(SceneObject& o) {
+  DrawChanges::Note();
   auto owned = SiblingsOf(o).Take(o);
   if (!owned) throw Error("'" + o.GetName() + "' is not among its siblings");
   return owned;
@@ -379,6 +385,7 @@ void World::SetScene(SceneObject& o, Scene* scene) {
 }
 
 SceneObject* World::PlaceNew(std::unique_ptr<SceneObject> o, Transform* parent) {
+  DrawChanges::Note();
   SceneObject* raw = o.get();
   if (parent) {
     raw->transform_->SetParentLink(parent);
@@ -452,6 +459,7 @@ void World::SetSiblingIndex(SceneObject& o, int index) {
   int from = SiblingIndex(o);
   int to = std::clamp(index, 0, static_cast<int>(siblings.size()) - 1);
   if (from < 0 || from == to) return;
+  DrawChanges::Note();
   siblings.Insert(static_cast<size_t>(to), siblings.Take(o));
 }
 
@@ -530,6 +538,7 @@ void World::DestroyComponentNow(Component& c) {
   RemoveFromLists(c);
   if (c.startQueued_) DropStart(c);
   o->components_.Take(c).reset();
+  DrawChanges::Note();
 }
 
 void World::ProcessDestroyQueue() {

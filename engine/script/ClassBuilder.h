@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/DrawChanges.h"
 #include "engine/core/Event.h"
 #include "engine/core/HeldBytes.h"
 #include "engine/core/MemoryCharge.h"
@@ -109,11 +110,15 @@ class ClassBuilder {
           [member, what = "the field '" + name + "'"](T& self, const M& value) {
             self.ChargeHeld(HeldBytes<M>::Of(self.*member), HeldBytes<M>::Of(value), what.c_str());
             self.*member = value;
+            DrawChanges::Note();
           });
     } else {
       Property(
           name, [member](const T& self) -> const M& { return self.*member; },
-          [member](T& self, const M& value) { self.*member = value; });
+          [member](T& self, const M& value) {
+            self.*member = value;
+            DrawChanges::Note();
+          });
     }
     FindDoc(MemberDoc::Kind::Property, name).kind = MemberDoc::Kind::Field;
     return *this;

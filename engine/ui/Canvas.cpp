@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/DrawChanges.h"
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
@@ -30,16 +31,19 @@ Canvas* ParentCanvas(const Canvas& c) {
 }  // namespace
 
 void Canvas::SetRenderMode(RenderMode mode) {
+  DrawChanges::Note();
   renderMode_ = mode;
   FitToScreen();
 }
 
 void Canvas::SetWorldCamera(Camera* camera) {
+  DrawChanges::Note();
   worldCamera_ = camera;
   FitToScreen();
 }
 
 void Canvas::SetPlaneDistance(float distance) {
+  DrawChanges::Note();
   planeDistance_ = distance;
   FitToScreen();
 }
@@ -47,6 +51,7 @@ void Canvas::SetPlaneDistance(float distance) {
 void Canvas::SetScaleFactor(float factor) {
   if (!(factor > 0)) throw Error(Log::Format("Canvas: the scale factor must be positive, not {0}", factor));
   scaleFactor_ = factor;
+  DrawChanges::Note();
   FitToScreen();
 }
 

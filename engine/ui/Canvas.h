@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/DrawChanges.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Vector3.h"
 #include "engine/render/Camera.h"
@@ -46,7 +47,10 @@ class Canvas : public Behaviour {
   // Throws Engine::Error unless positive.
   void SetScaleFactor(float factor);
   int GetSortingOrder() const { return sortingOrder_; }
-  void SetSortingOrder(int order) { sortingOrder_ = order; }
+  void SetSortingOrder(int order) {
+    sortingOrder_ = order;
+    DrawChanges::Note();
+  }
 
   bool IsRootCanvas() const;
   // The outermost canvas this one belongs to (itself when it is a root).

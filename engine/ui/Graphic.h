@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/core/DrawChanges.h"
 #include "engine/assets/Material.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
@@ -26,10 +27,16 @@ class Graphic : public Behaviour {
   }
 
   Color GetColor() const { return color_; }
-  void SetColor(Color c) { color_ = c; }
+  void SetColor(Color c) {
+    color_ = c;
+    DrawChanges::Note();
+  }
   // None draws with the default UI material.
   const std::shared_ptr<Material>& GetMaterial() const { return material_; }
-  void SetMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
+  void SetMaterial(std::shared_ptr<Material> material) {
+    material_ = std::move(material);
+    DrawChanges::Note();
+  }
   bool IsRaycastTarget() const { return raycastTarget_; }
   void SetRaycastTarget(bool target) { raycastTarget_ = target; }
 

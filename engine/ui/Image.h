@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/core/DrawChanges.h"
 #include "engine/assets/Sprite.h"
 #include "engine/ui/Graphic.h"
 
@@ -23,12 +24,21 @@ class Image : public Graphic {
   }
 
   Type GetImageType() const { return imageType_; }
-  void SetImageType(Type type) { imageType_ = type; }
+  void SetImageType(Type type) {
+    imageType_ = type;
+    DrawChanges::Note();
+  }
   bool GetFillCenter() const { return fillCenter_; }
-  void SetFillCenter(bool fill) { fillCenter_ = fill; }
+  void SetFillCenter(bool fill) {
+    fillCenter_ = fill;
+    DrawChanges::Note();
+  }
 
   const std::shared_ptr<Sprite>& GetSprite() const { return sprite_; }
-  void SetSprite(std::shared_ptr<Sprite> sprite) { sprite_ = std::move(sprite); }
+  void SetSprite(std::shared_ptr<Sprite> sprite) {
+    sprite_ = std::move(sprite);
+    DrawChanges::Note();
+  }
 
  private:
   std::shared_ptr<Sprite> sprite_;

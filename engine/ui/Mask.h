@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "engine/core/DrawChanges.h"
 #include "engine/math/Vector2.h"
 #include "engine/scene/Behaviour.h"
 
@@ -20,7 +21,10 @@ class Mask : public Behaviour {
   }
   // Whether the mask's own graphic is drawn too, or only clips.
   bool GetShowMaskGraphic() const { return showMaskGraphic_; }
-  void SetShowMaskGraphic(bool show) { showMaskGraphic_ = show; }
+  void SetShowMaskGraphic(bool show) {
+    showMaskGraphic_ = show;
+    DrawChanges::Note();
+  }
   // True when the point is inside the rectangle (or the object has no UIRect).
   bool ContainsScreenPoint(Vector2 screenPoint) const;
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "engine/core/DrawChanges.h"
 #include "engine/math/Color.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectSizeHandler.h"
@@ -20,7 +21,10 @@ class MeshGraphic : public Graphic, public RectSizeHandler {
  public:
   static constexpr std::string_view TypeName = "MeshGraphic";
 
-  void SetVerticesDirty() { verticesDirty_ = true; }
+  void SetVerticesDirty() {
+    verticesDirty_ = true;
+    DrawChanges::Note();
+  }
   // True when the next draw needs a new mesh.
   bool NeedsRebuild() const { return verticesDirty_ || !(GetColor() == builtColor_); }
   // The mesh as it is to be drawn, rebuilt first when it needs it.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/core/DrawChanges.h"
 #include "engine/assets/Asset.h"
 #include "engine/math/Rect.h"
 #include "engine/ui/Graphic.h"
@@ -22,9 +23,15 @@ class RawImage : public Graphic {
   }
 
   const std::shared_ptr<Asset>& GetTexture() const { return texture_; }
-  void SetTexture(std::shared_ptr<Asset> texture) { texture_ = std::move(texture); }
+  void SetTexture(std::shared_ptr<Asset> texture) {
+    texture_ = std::move(texture);
+    DrawChanges::Note();
+  }
   Rect GetUVRect() const { return uvRect_; }
-  void SetUVRect(Rect r) { uvRect_ = r; }
+  void SetUVRect(Rect r) {
+    uvRect_ = r;
+    DrawChanges::Note();
+  }
 
  private:
   std::shared_ptr<Asset> texture_;

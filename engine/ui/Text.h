@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/DrawChanges.h"
 #include "engine/assets/Font.h"
 #include "engine/text/TextAnchor.h"
 #include "engine/text/TextSettings.h"
@@ -35,26 +36,54 @@ class Text : public Graphic {
   void SetText(std::string text) {
     ChargeHeld(text_.size(), text.size(), "a text");
     text_ = std::move(text);
+    DrawChanges::Note();
   }
   const std::shared_ptr<Font>& GetFont() const { return font_; }
-  void SetFont(std::shared_ptr<Font> font) { font_ = std::move(font); }
+  void SetFont(std::shared_ptr<Font> font) {
+    font_ = std::move(font);
+    DrawChanges::Note();
+  }
   int GetFontSize() const { return fontSize_; }
-  void SetFontSize(int size) { fontSize_ = size; }
+  void SetFontSize(int size) {
+    fontSize_ = size;
+    DrawChanges::Note();
+  }
   TextAnchor GetAlignment() const { return alignment_; }
-  void SetAlignment(TextAnchor a) { alignment_ = a; }
+  void SetAlignment(TextAnchor a) {
+    alignment_ = a;
+    DrawChanges::Note();
+  }
   float GetLineSpacing() const { return lineSpacing_; }
-  void SetLineSpacing(float spacing) { lineSpacing_ = spacing; }
+  void SetLineSpacing(float spacing) {
+    lineSpacing_ = spacing;
+    DrawChanges::Note();
+  }
   HorizontalWrapMode GetHorizontalOverflow() const { return horizontalOverflow_; }
-  void SetHorizontalOverflow(HorizontalWrapMode mode) { horizontalOverflow_ = mode; }
+  void SetHorizontalOverflow(HorizontalWrapMode mode) {
+    horizontalOverflow_ = mode;
+    DrawChanges::Note();
+  }
   VerticalWrapMode GetVerticalOverflow() const { return verticalOverflow_; }
-  void SetVerticalOverflow(VerticalWrapMode mode) { verticalOverflow_ = mode; }
+  void SetVerticalOverflow(VerticalWrapMode mode) {
+    verticalOverflow_ = mode;
+    DrawChanges::Note();
+  }
   // Best fit: the largest size from min to max at which the text fits its rectangle.
   bool GetResizeTextForBestFit() const { return resizeTextForBestFit_; }
-  void SetResizeTextForBestFit(bool on) { resizeTextForBestFit_ = on; }
+  void SetResizeTextForBestFit(bool on) {
+    resizeTextForBestFit_ = on;
+    DrawChanges::Note();
+  }
   int GetResizeTextMinSize() const { return resizeTextMinSize_; }
-  void SetResizeTextMinSize(int size) { resizeTextMinSize_ = size; }
+  void SetResizeTextMinSize(int size) {
+    resizeTextMinSize_ = size;
+    DrawChanges::Note();
+  }
   int GetResizeTextMaxSize() const { return resizeTextMaxSize_; }
-  void SetResizeTextMaxSize(int size) { resizeTextMaxSize_ = size; }
+  void SetResizeTextMaxSize(int size) {
+    resizeTextMaxSize_ = size;
+    DrawChanges::Note();
+  }
 
   // What the layout needs to draw the text in rect (its UI rectangle, local coordinates) at
   // pixelsPerUnit screen pixels per unit. The settings view the text, so they live no longer

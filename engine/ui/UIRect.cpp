@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "engine/core/DrawChanges.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
@@ -135,6 +136,7 @@ void UIRect::ApplyLayout() {
   }
   Rect rect = GetRect();
   if (laidOut_ && rect == lastRect_) return;
+  DrawChanges::Note();
   bool sizeChanged = !laidOut_ || !(rect.size() == lastRect_.size());
   laidOut_ = true;
   lastRect_ = rect;

@@ -9,6 +9,7 @@
 
 namespace Engine {
 
+class Asset;
 class Material;
 struct ShaderDefinition;
 
@@ -18,6 +19,10 @@ struct UIBatch {
   const ShaderDefinition* shader = nullptr;
   const Material* material = nullptr;
   unsigned texture = 0;  // GL texture name
+  // Where the name comes from, to find it again when the batch is drawn in a later frame: the
+  // glyph atlas, or a picture or render texture (none: white).
+  bool glyphs = false;
+  const Asset* textureAsset = nullptr;
   StencilMode stencil = StencilMode::Off;
   int stencilRef = 0;
   bool colorWrite = true;

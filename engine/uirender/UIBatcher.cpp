@@ -23,12 +23,16 @@ namespace {
 constexpr float kReferencePixelsPerUnit = 100;
 
 
-unsigned MaterialTexture(const Graphic& g) {
+const Asset* MaterialTexture(const Graphic& g) {
   const auto& m = g.GetMaterial();
-  if (m && m->mainTexture()) return TextureCache::Get(*m->mainTexture());
-  if (m && m->GetRenderTexture(Material::kMainTexture))
-    return TextureCache::Get(m->GetRenderTexture(Material::kMainTexture).get());
-  return TextureCache::White();
+  if (m && m->mainTexture()) return m->mainTexture().get();
+  if (m && m->GetRenderTexture(Material::kMainTexture)) return m->GetRenderTexture(Material::kMainTexture).get();
+  return nullptr;
+}
+
+void DrawFrom(UIBatch& state, const Asset* asset) {
+  state.textureAsset = asset;
+  state.texture = TextureCache::Get(asset);
 }
 
 // The corners of a world-space rectangle (axis-aligned in x and y).
@@ -48,11 +52,16 @@ bool Live(const Behaviour* b) { return b && b->IsActiveAndEnabled(); }
 
 void UIBatcher::Build(Canvas& root) {
   used_ = 0;
+  keepable_ = true;
   // Screen pixels per unit of the canvas's own space; a world-space canvas has no fixed one.
   pixelsPerUnit_ = root.GetRenderMode() == Canvas::RenderMode::WorldSpace ? 1 : root.GetScaleFactor();
   rootScale_ = root.GetTransform() ? std::fabs(root.GetTransform()->GetLossyScale().y) : 1;
   shaders_.clear();
   if (Transform* t = root.GetTransform()) Visit(*t, Scope{});
+}
+
+unsigned UIBatcher::TextureOf(const UIBatch& batch) {
+  return batch.glyphs ? TextDrawer::AtlasTexture() : TextureCache::Get(batch.textureAsset);
 }
 
 const UIBatcher::Roles& UIBatcher::RolesOf(const Component& c) {
@@ -133,7 +142,7 @@ void UIBatcher::Emit(Graphic* graphic, Kind kind, UIRect& rect, const Matrix4x4&
   if (!graphic) {
     // A mask without a graphic clips to its rectangle.
     state.shader = &ShaderLibrary::Find(ShaderLibrary::kUIDefault, ShaderLibrary::kUIDefault);
-    state.texture = TextureCache::White();
+    DrawFrom(state, nullptr);
     Quad(Open(state), m, r, Rect(0, 0, 1, 1), Color::white());
     return;
   }
@@ -145,12 +154,12 @@ void UIBatcher::Emit(Graphic* graphic, Kind kind, UIRect& rect, const Matrix4x4&
     auto* image = static_cast<Image*>(graphic);
     const auto& sprite = image->GetSprite();
     if (!sprite || !sprite->texture()) {
-      state.texture = MaterialTexture(*graphic);
+      DrawFrom(state, MaterialTexture(*graphic));
       Quad(Open(state), m, r, Rect(0, 0, 1, 1), color);
       return;
     }
     const Texture2D& tex = *sprite->texture();
-    state.texture = TextureCache::Get(tex);
+    DrawFrom(state, &tex);
     float tw = std::max(1, tex.width()), th = std::max(1, tex.height());
     Rect sr = sprite->rect();
     Rect uv(sr.x / tw, sr.y / th, sr.width / tw, sr.height / th);
@@ -182,7 +191,7 @@ void UIBatcher::Emit(Graphic* graphic, Kind kind, UIRect& rect, const Matrix4x4&
   }
   if (kind == Kind::RawImage) {
     auto* raw = static_cast<RawImage*>(graphic);
-    state.texture = raw->GetTexture() ? TextureCache::Get(raw->GetTexture().get()) : MaterialTexture(*graphic);
+    DrawFrom(state, raw->GetTexture() ? raw->GetTexture().get() : MaterialTexture(*graphic));
     Quad(Open(state), m, r, raw->GetUVRect(), color);
     return;
   }
@@ -192,6 +201,7 @@ void UIBatcher::Emit(Graphic* graphic, Kind kind, UIRect& rect, const Matrix4x4&
     float inner = rootScale_ > 0 ? std::fabs(rect.GetLossyScale().y) / rootScale_ : 1;
     const TextMesh& mesh = TextDrawer::Layout(*text, r, pixelsPerUnit_ * inner);
     if (mesh.quads.empty()) return;
+    state.glyphs = true;
     state.texture = TextDrawer::AtlasTexture();
     UIBatch& b = Open(state);
     for (const TextQuad& q : mesh.quads)
@@ -203,7 +213,7 @@ void UIBatcher::Emit(Graphic* graphic, Kind kind, UIRect& rect, const Matrix4x4&
     auto* meshGraphic = static_cast<MeshGraphic*>(graphic);
     const UIMesh& mesh = meshGraphic->GetMesh();
     if (mesh.indices.empty()) return;
-    state.texture = MaterialTexture(*graphic);
+    DrawFrom(state, MaterialTexture(*graphic));
     UIBatch& b = Open(state);
     auto base = static_cast<uint32_t>(b.vertices.size());
     for (const UIVertex& v : mesh.vertices) {
@@ -240,6 +250,7 @@ void UIBatcher::Visit(Transform& t, Scope scope) {
     else if (!graphic)
       graphic = static_cast<Graphic*>(b), graphicKind = roles.kind;
   }
+  if (graphicKind == Kind::MeshGraphic || graphicKind == Kind::OtherGraphic) keepable_ = false;
   if (rect && mask) {
     // The mask's shape goes into the stencil buffer (shown or not) for what lies below it.
     Emit(graphic, graphicKind, *rect, toWorld, scope, StencilMode::Increment, scope.stencil + 1, mask->GetShowMaskGraphic());

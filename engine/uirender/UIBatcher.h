@@ -25,6 +25,11 @@ class UIBatcher {
  public:
   void Build(Canvas& root);
   std::span<const UIBatch> batches() const { return {batches_.data(), used_}; }
+  // Whether every graphic of the last build draws the same until something notes a change
+  // (DrawChanges): mesh-built graphics may change their meshes without one.
+  bool KeepsUntilChanged() const { return keepable_; }
+  // A batch's GL texture now: a picture applied again since is uploaded on the way.
+  static unsigned TextureOf(const UIBatch& batch);
 
  private:
   struct Scope {
@@ -58,6 +63,7 @@ class UIBatcher {
   std::vector<Roles> roles_;
   float pixelsPerUnit_ = 1;
   float rootScale_ = 1;
+  bool keepable_ = true;
 };
 
 }  // namespace Engine

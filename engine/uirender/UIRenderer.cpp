@@ -1,5 +1,10 @@
 #include "engine/uirender/UIRenderer.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "engine/core/DrawChanges.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraRenderer.h"
@@ -57,19 +62,58 @@ Matrix4x4 UIRenderer::ScreenMatrix(Canvas& canvas) {
   return ScreenOrtho() * local * canvas.GetTransform()->GetWorldToLocalMatrix();
 }
 
+namespace {
+// A canvas's batches, drawn again while nothing they were made from has changed.
+struct KeptCanvas {
+  int32_t canvas = 0;  // instance id, never reused
+  bool valid = false;
+  uint64_t changes = 0;
+  uint64_t atlasGeneration = 0;
+  int screenWidth = 0, screenHeight = 0;
+  UIBatcher batcher;
+};
+
+// The kept batches of the canvases drawn most recently.
+KeptCanvas& KeptFor(const Canvas& canvas) {
+  constexpr size_t kCanvases = 16;
+  static auto* kept = new std::vector<std::unique_ptr<KeptCanvas>>;
+  for (size_t i = 0; i < kept->size(); ++i)
+    if ((*kept)[i]->canvas == canvas.GetInstanceID()) {
+      std::rotate(kept->begin(), kept->begin() + static_cast<std::ptrdiff_t>(i),
+                  kept->begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return *kept->front();
+    }
+  if (kept->size() == kCanvases) kept->pop_back();
+  kept->insert(kept->begin(), std::make_unique<KeptCanvas>());
+  kept->front()->canvas = canvas.GetInstanceID();
+  return *kept->front();
+}
+}  // namespace
+
 void UIRenderer::DrawCanvas(Canvas& canvas, const Matrix4x4& worldToClip) {
-  static UIBatcher batcher;
-  // A text laid out late in the walk may grow the atlas under earlier texts' UVs: walk again.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    uint64_t generation = TextDrawer::Atlas().generation();
-    batcher.Build(canvas);
-    if (TextDrawer::Atlas().generation() == generation) break;
+  KeptCanvas& kept = KeptFor(canvas);
+  UIBatcher& batcher = kept.batcher;
+  if (!kept.valid || kept.changes != DrawChanges::Count() ||
+      kept.atlasGeneration != TextDrawer::Atlas().generation() || kept.screenWidth != Screen::width() ||
+      kept.screenHeight != Screen::height()) {
+    // Counted before the walk: a change noted while walking shows in the next frame too.
+    kept.changes = DrawChanges::Count();
+    // A text laid out late in the walk may grow the atlas under earlier texts' UVs: walk again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      uint64_t generation = TextDrawer::Atlas().generation();
+      batcher.Build(canvas);
+      if (TextDrawer::Atlas().generation() == generation) break;
+    }
+    kept.valid = batcher.KeepsUntilChanged();
+    kept.atlasGeneration = TextDrawer::Atlas().generation();
+    kept.screenWidth = Screen::width();
+    kept.screenHeight = Screen::height();
   }
   for (const UIBatch& b : batcher.batches()) {
     DrawCall call;
     call.shader = b.shader;
     call.material = b.material;
-    call.mainTextureName = b.texture;
+    call.mainTextureName = UIBatcher::TextureOf(b);
     call.mvp = worldToClip;
     call.vertices = b.vertices;
     call.indices = b.indices;
