@@ -9,6 +9,7 @@
 #include "engine/render/GlDraw.h"
 #include "engine/render/ImageEffect.h"
 #include "engine/render/Projector.h"
+#include "engine/render/RecentlyDrawn.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
@@ -238,7 +239,6 @@ bool Prepare(FrameStorage& storage, const Camera& camera, const Matrix4x4& view)
 
 // What a camera prepared last time, drawn again while nothing it was made from has changed.
 struct Kept {
-  int32_t camera = 0;  // instance id, never reused
   bool valid = false;
   uint64_t changes = 0;
   Matrix4x4 view, projection;
@@ -247,20 +247,9 @@ struct Kept {
   FrameStorage storage;
 };
 
-// The kept frames of the cameras drawn most recently.
 Kept& KeptFor(const Camera& camera) {
-  constexpr size_t kCameras = 8;
-  static auto* kept = new std::vector<std::unique_ptr<Kept>>;
-  for (size_t i = 0; i < kept->size(); ++i)
-    if ((*kept)[i]->camera == camera.GetInstanceID()) {
-      std::rotate(kept->begin(), kept->begin() + static_cast<std::ptrdiff_t>(i),
-                  kept->begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      return *kept->front();
-    }
-  if (kept->size() == kCameras) kept->pop_back();
-  kept->insert(kept->begin(), std::make_unique<Kept>());
-  kept->front()->camera = camera.GetInstanceID();
-  return *kept->front();
+  static auto* kept = new RecentlyDrawn<Kept, 8>;
+  return kept->For(camera.GetInstanceID());
 }
 
 void DrawScene(Camera& camera, RenderTarget& target, Rect pixels) {

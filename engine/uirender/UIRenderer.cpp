@@ -1,15 +1,12 @@
 #include "engine/uirender/UIRenderer.h"
 
-#include <algorithm>
-#include <memory>
-#include <vector>
-
 #include "engine/core/DrawChanges.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraRenderer.h"
 #include "engine/render/FrameRenderer.h"
 #include "engine/render/GlDraw.h"
+#include "engine/render/RecentlyDrawn.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/MeshGraphic.h"
@@ -65,7 +62,6 @@ Matrix4x4 UIRenderer::ScreenMatrix(Canvas& canvas) {
 namespace {
 // A canvas's batches, drawn again while nothing they were made from has changed.
 struct KeptCanvas {
-  int32_t canvas = 0;  // instance id, never reused
   bool valid = false;
   uint64_t changes = 0;
   uint64_t atlasGeneration = 0;
@@ -73,20 +69,9 @@ struct KeptCanvas {
   UIBatcher batcher;
 };
 
-// The kept batches of the canvases drawn most recently.
 KeptCanvas& KeptFor(const Canvas& canvas) {
-  constexpr size_t kCanvases = 16;
-  static auto* kept = new std::vector<std::unique_ptr<KeptCanvas>>;
-  for (size_t i = 0; i < kept->size(); ++i)
-    if ((*kept)[i]->canvas == canvas.GetInstanceID()) {
-      std::rotate(kept->begin(), kept->begin() + static_cast<std::ptrdiff_t>(i),
-                  kept->begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      return *kept->front();
-    }
-  if (kept->size() == kCanvases) kept->pop_back();
-  kept->insert(kept->begin(), std::make_unique<KeptCanvas>());
-  kept->front()->canvas = canvas.GetInstanceID();
-  return *kept->front();
+  static auto* kept = new RecentlyDrawn<KeptCanvas, 16>;
+  return kept->For(canvas.GetInstanceID());
 }
 }  // namespace
 
