@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "engine/render/GlContext.h"
 #include "engine/render/GlDraw.h"
 #include "engine/render/GlObjects.h"
+#include "engine/render/RenderTarget.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/SceneObject.h"
@@ -265,42 +267,106 @@ struct Clocks {
   }
 };
 
+// The recorded draws submitted again through the engine's own drawing path (its shaders and
+// states) without walking the scene: what the engine's frame costs besides the walk.
+class SubmitReplay {
+ public:
+  SubmitReplay() {
+    GlDraw::SetObserver([this](const DrawCall& call, unsigned) {
+      calls_.push_back({call, {call.vertices.begin(), call.vertices.end()}, {call.indices.begin(), call.indices.end()}});
+    });
+    World::Current().Step();
+    GlDraw::SetObserver(nullptr);
+    for (Call& c : calls_) c.call.vertices = c.vertices, c.call.indices = c.indices;
+  }
+
+  void Frame() const {
+    RenderTarget& screen = RenderTarget::Screen();
+    screen.BindForDrawing();
+    glViewport(0, 0, kWidth, kHeight);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xff);
+    glClearColor(0.19f, 0.3f, 0.47f, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    for (const Call& c : calls_) GlDraw::Submit(c.call);
+    GlContext::Present(screen.ReadFrameBuffer(), screen.width(), screen.height());
+    Finish();
+  }
+
+ private:
+  struct Call {
+    DrawCall call;
+    std::vector<DrawVertex> vertices;
+    std::vector<uint32_t> indices;
+  };
+  std::vector<Call> calls_;
+};
+
 // The engine's frame against the replay taking turns inside each iteration (a few frames of
-// one, then as many of the other), so a change in the machine's load falls on both alike.
-// Counters: each side's time per frame and the engine's over the replay's, wall and CPU.
+// one, then as many of the other), so a change in the machine's load falls on both alike. With
+// a change, every engine frame moves a sprite and recolours an image, so the camera and the
+// canvas build everything again; without one they draw what they built before. A third turn
+// submits the recorded draws through the engine's drawing path alone. Counters: each side's
+// time per frame, wall and CPU, and the engine's over the replay's.
 void BM_FrameAgainstAnchor(benchmark::State& state) {
   constexpr int kFramesPerTurn = 4;
+  const bool changing = state.range(0) != 0;
   Screen::SetSize(kWidth, kHeight);
   UIRenderer::Install();
   BuildFrame();
   {
     RawReplay replay(RecordFrame());
+    SubmitReplay submits;
     if (!replay.Ready()) state.SkipWithError("no program or no draws to replay");
+    Transform* moving = SceneObject::Find("Sprite")->GetTransform();
+    Image* recoloured = SceneObject::Find("Image")->GetComponent<Image>();
     Finish();
     uint64_t framesBefore = FrameRenderer::FrameCount();
-    Clocks engine, anchor;
+    Clocks engine, anchor, submit;
+    int frame = 0;
     for (auto _ : state) {
       Clocks start = Clocks::Now();
       for (int i = 0; i < kFramesPerTurn; ++i) {
+        if (changing) {
+          ++frame;
+          moving->SetLocalPosition({-3.4f, -6 + 0.01f * static_cast<float>(frame % 2), 0});
+          recoloured->SetColor(frame % 2 ? Color(1, 1, 1, 1) : Color(1, 1, 1, 0.99f));
+        }
         World::Current().Step();
         Finish();
       }
       Clocks middle = Clocks::Now();
       for (int i = 0; i < kFramesPerTurn; ++i) replay.Frame();
       Clocks end = Clocks::Now();
+      for (int i = 0; i < kFramesPerTurn; ++i) submits.Frame();
+      Clocks last = Clocks::Now();
       engine += middle - start;
       anchor += end - middle;
+      submit += last - end;
     }
     double frames = static_cast<double>(state.iterations()) * kFramesPerTurn;
     state.counters["engine_wall_ms"] = engine.wall / frames;
     state.counters["anchor_wall_ms"] = anchor.wall / frames;
     state.counters["engine_cpu_ms"] = engine.cpu / frames;
     state.counters["anchor_cpu_ms"] = anchor.cpu / frames;
+    state.counters["submit_cpu_ms"] = submit.cpu / frames;
     state.counters["wall_ratio"] = anchor.wall > 0 ? engine.wall / anchor.wall : 0;
     state.counters["cpu_ratio"] = anchor.cpu > 0 ? engine.cpu / anchor.cpu : 0;
     if (FrameRenderer::FrameCount() - framesBefore != static_cast<uint64_t>(frames) ||
         FrameRenderer::LastFrameDrawCalls() != replay.DrawCalls())
       state.SkipWithError("the engine's frames were not drawn as recorded");
+    if (changing) {
+      // The moved sprite's corner in the next frame's first draw: built again, not kept.
+      moving->SetLocalPosition({-3.4f, -5, 0});
+      float drawnY = 0;
+      GlDraw::SetObserver([&](const DrawCall& call, unsigned) {
+        if (drawnY == 0 && !call.vertices.empty()) drawnY = call.vertices.front().position.y;
+      });
+      World::Current().Step();
+      GlDraw::SetObserver(nullptr);
+      if (std::abs(drawnY - (-5 - 0.08f)) > 1e-3f) state.SkipWithError("the changed frames were not built again");
+    }
   }
   World::Current().Shutdown();
 }
@@ -352,5 +418,5 @@ void BM_GlObjectsAfterSceneUnload(benchmark::State& state) {
 // Wall time: llvmpipe draws on its own threads.
 BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RawGlesAnchor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_FrameAgainstAnchor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_FrameAgainstAnchor)->ArgName("changing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_GlObjectsAfterSceneUnload)->Unit(benchmark::kMillisecond)->Iterations(3);
