@@ -274,11 +274,11 @@ void DrawScene(Camera& camera, RenderTarget& target, Rect pixels) {
   } scope;
   if (!kept) {
     Prepare(storage, camera, view);
-  } else if (!kept->valid || kept->changes != DrawChanges::Count() || kept->view != view ||
+  } else if (!kept->valid || kept->changes != DrawChanges::SceneCount() || kept->view != view ||
              kept->projection != projection || kept->cullingMask != camera.GetCullingMask() ||
              kept->replacement != camera.GetReplacementShader()) {
     // Counted before the walk: a change noted while walking shows in the next frame too.
-    kept->changes = DrawChanges::Count();
+    kept->changes = DrawChanges::SceneCount();
     kept->valid = Prepare(storage, camera, view);
     kept->view = view;
     kept->projection = projection;

@@ -35,7 +35,7 @@ void Renderer::OnEnable() {
   if (state.holes > 64 && state.holes > state.live.size() / 2) Compact();
   liveSlot_ = state.live.size();
   state.live.push_back(this);
-  DrawChanges::Note();
+  DrawChanges::NoteScene();
 }
 
 void Renderer::OnDisable() { LeaveLive(); }
@@ -45,7 +45,7 @@ void Renderer::LeaveLive() {
   if (liveSlot_ < live.size() && live[liveSlot_] == this) {
     live[liveSlot_] = nullptr;
     ++State().holes;
-    DrawChanges::Note();
+    DrawChanges::NoteScene();
   }
 }
 

@@ -36,12 +36,12 @@ class Renderer : public Behaviour {
   const std::shared_ptr<Material>& GetMaterial() const { return material_; }
   void SetMaterial(std::shared_ptr<Material> m) {
     material_ = std::move(m);
-    DrawChanges::Note();
+    DrawChanges::NoteScene();
   }
   int GetSortingOrder() const { return sortingOrder_; }
   void SetSortingOrder(int order) {
     sortingOrder_ = order;
-    DrawChanges::Note();
+    DrawChanges::NoteScene();
   }
 
   // Fills the item; false when there is nothing to draw.

@@ -27,22 +27,22 @@ class SpriteRenderer : public Renderer {
   const std::shared_ptr<Sprite>& GetSprite() const { return sprite_; }
   void SetSprite(std::shared_ptr<Sprite> s) {
     sprite_ = std::move(s);
-    DrawChanges::Note();
+    DrawChanges::NoteScene();
   }
   Color GetColor() const { return color_; }
   void SetColor(Color c) {
     color_ = c;
-    DrawChanges::Note();
+    DrawChanges::NoteScene();
   }
   bool GetFlipX() const { return flipX_; }
   void SetFlipX(bool f) {
     flipX_ = f;
-    DrawChanges::Note();
+    DrawChanges::NoteScene();
   }
   bool GetFlipY() const { return flipY_; }
   void SetFlipY(bool f) {
     flipY_ = f;
-    DrawChanges::Note();
+    DrawChanges::NoteScene();
   }
 
   bool Build(RenderItem& item) override;

@@ -43,7 +43,7 @@ void SceneObject::SetLayer(int layer) {
     return;
   }
   layer_ = layer;
-  DrawChanges::Note();
+  DrawChanges::NoteScene();
 }
 
 Component* SceneObject::AddComponent(const ComponentType& type) {

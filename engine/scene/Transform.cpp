@@ -59,7 +59,12 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 void Transform::MarkMoved() {
   if (worldStale_) return;
   worldStale_ = true;
-  DrawChanges::Note();
+  // A plain transform places scene renderers; a canvas's rectangles (and what they hold, a
+  // renderer too) may be drawn by either.
+  if (PlacesInterface())
+    DrawChanges::Note();
+  else
+    DrawChanges::NoteScene();
   for (auto& child : children_) child->GetTransform()->MarkMoved();
 }
 

@@ -49,7 +49,7 @@ class Canvas : public Behaviour {
   int GetSortingOrder() const { return sortingOrder_; }
   void SetSortingOrder(int order) {
     sortingOrder_ = order;
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
 
   bool IsRootCanvas() const;

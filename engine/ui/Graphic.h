@@ -29,13 +29,13 @@ class Graphic : public Behaviour {
   Color GetColor() const { return color_; }
   void SetColor(Color c) {
     color_ = c;
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
   // None draws with the default UI material.
   const std::shared_ptr<Material>& GetMaterial() const { return material_; }
   void SetMaterial(std::shared_ptr<Material> material) {
     material_ = std::move(material);
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
   bool IsRaycastTarget() const { return raycastTarget_; }
   void SetRaycastTarget(bool target) { raycastTarget_ = target; }

@@ -26,18 +26,18 @@ class Image : public Graphic {
   Type GetImageType() const { return imageType_; }
   void SetImageType(Type type) {
     imageType_ = type;
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
   bool GetFillCenter() const { return fillCenter_; }
   void SetFillCenter(bool fill) {
     fillCenter_ = fill;
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
 
   const std::shared_ptr<Sprite>& GetSprite() const { return sprite_; }
   void SetSprite(std::shared_ptr<Sprite> sprite) {
     sprite_ = std::move(sprite);
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
 
  private:

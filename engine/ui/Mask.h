@@ -23,7 +23,7 @@ class Mask : public Behaviour {
   bool GetShowMaskGraphic() const { return showMaskGraphic_; }
   void SetShowMaskGraphic(bool show) {
     showMaskGraphic_ = show;
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
   // True when the point is inside the rectangle (or the object has no UIRect).
   bool ContainsScreenPoint(Vector2 screenPoint) const;

@@ -23,7 +23,7 @@ class MeshGraphic : public Graphic, public RectSizeHandler {
 
   void SetVerticesDirty() {
     verticesDirty_ = true;
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
   // True when the next draw needs a new mesh.
   bool NeedsRebuild() const { return verticesDirty_ || !(GetColor() == builtColor_); }

@@ -25,12 +25,12 @@ class RawImage : public Graphic {
   const std::shared_ptr<Asset>& GetTexture() const { return texture_; }
   void SetTexture(std::shared_ptr<Asset> texture) {
     texture_ = std::move(texture);
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
   Rect GetUVRect() const { return uvRect_; }
   void SetUVRect(Rect r) {
     uvRect_ = r;
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
 
  private:

@@ -36,53 +36,53 @@ class Text : public Graphic {
   void SetText(std::string text) {
     ChargeHeld(text_.size(), text.size(), "a text");
     text_ = std::move(text);
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
   const std::shared_ptr<Font>& GetFont() const { return font_; }
   void SetFont(std::shared_ptr<Font> font) {
     font_ = std::move(font);
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
   int GetFontSize() const { return fontSize_; }
   void SetFontSize(int size) {
     fontSize_ = size;
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
   TextAnchor GetAlignment() const { return alignment_; }
   void SetAlignment(TextAnchor a) {
     alignment_ = a;
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
   float GetLineSpacing() const { return lineSpacing_; }
   void SetLineSpacing(float spacing) {
     lineSpacing_ = spacing;
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
   HorizontalWrapMode GetHorizontalOverflow() const { return horizontalOverflow_; }
   void SetHorizontalOverflow(HorizontalWrapMode mode) {
     horizontalOverflow_ = mode;
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
   VerticalWrapMode GetVerticalOverflow() const { return verticalOverflow_; }
   void SetVerticalOverflow(VerticalWrapMode mode) {
     verticalOverflow_ = mode;
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
   // Best fit: the largest size from min to max at which the text fits its rectangle.
   bool GetResizeTextForBestFit() const { return resizeTextForBestFit_; }
   void SetResizeTextForBestFit(bool on) {
     resizeTextForBestFit_ = on;
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
   int GetResizeTextMinSize() const { return resizeTextMinSize_; }
   void SetResizeTextMinSize(int size) {
     resizeTextMinSize_ = size;
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
   int GetResizeTextMaxSize() const { return resizeTextMaxSize_; }
   void SetResizeTextMaxSize(int size) {
     resizeTextMaxSize_ = size;
-    DrawChanges::Note();
+    DrawChanges::NoteInterface();
   }
 
   // What the layout needs to draw the text in rect (its UI rectangle, local coordinates) at

@@ -136,7 +136,7 @@ void UIRect::ApplyLayout() {
   }
   Rect rect = GetRect();
   if (laidOut_ && rect == lastRect_) return;
-  DrawChanges::Note();
+  DrawChanges::NoteInterface();
   bool sizeChanged = !laidOut_ || !(rect.size() == lastRect_.size());
   laidOut_ = true;
   lastRect_ = rect;

@@ -79,6 +79,7 @@ class UIRect : public Transform {
 
  protected:
   void OnPlacementChanged() override;
+  bool PlacesInterface() const override { return true; }
 
  private:
   Rect ParentRect() const;

@@ -78,11 +78,11 @@ KeptCanvas& KeptFor(const Canvas& canvas) {
 void UIRenderer::DrawCanvas(Canvas& canvas, const Matrix4x4& worldToClip) {
   KeptCanvas& kept = KeptFor(canvas);
   UIBatcher& batcher = kept.batcher;
-  if (!kept.valid || kept.changes != DrawChanges::Count() ||
+  if (!kept.valid || kept.changes != DrawChanges::InterfaceCount() ||
       kept.atlasGeneration != TextDrawer::Atlas().generation() || kept.screenWidth != Screen::width() ||
       kept.screenHeight != Screen::height()) {
     // Counted before the walk: a change noted while walking shows in the next frame too.
-    kept.changes = DrawChanges::Count();
+    kept.changes = DrawChanges::InterfaceCount();
     // A text laid out late in the walk may grow the atlas under earlier texts' UVs: walk again.
     for (int attempt = 0; attempt < 3; ++attempt) {
       uint64_t generation = TextDrawer::Atlas().generation();
