@@ -170,6 +170,12 @@ void UIRect::OnPlacementChanged() {
 
 void UIRect::OnEnable() { ApplyLayout(); }
 
+void UIRect::OnFieldsWritten() {
+  Transform::OnFieldsWritten();
+  // A live rectangle is placed from its new values at once; a new one is when it is enabled.
+  if (IsActiveAndEnabled()) ApplyLayout();
+}
+
 void UIRect::OnTransformParentChanged() { ApplyLayout(); }
 
 }  // namespace Engine

@@ -75,6 +75,7 @@ class UIRect : public Transform {
   void ApplyLayout();
 
   void OnEnable() override;
+  void OnFieldsWritten() override;
   void OnTransformParentChanged() override;
 
  protected:

@@ -144,8 +144,6 @@ struct Case {
   std::optional<Rect> unchanged = std::nullopt;
   // What else must hold after the change.
   std::function<void(UI&)> check = nullptr;
-  // Why the case is not drawn even by a frame that rebuilds everything (a known fault).
-  const char* knownFault = nullptr;
 };
 
 struct Screenshot {
@@ -409,10 +407,7 @@ const Case kCases[] = {
      [](UI& ui) { ReadAsDocument(*ui.image->GetTransform(), {{"sizeDelta", {24, 24}}}); },
      {Pixel(20, 20, kGreen), Pixel(4, 4, kGreen)}},
     {"AnchoredPositionReadAsADocument", GreenCorner(),
-     [](UI& ui) { ReadAsDocument(*ui.image->GetTransform(), {{"anchoredPosition", {16, 16}}}); }, kCornerMovedUp,
-     std::nullopt, nullptr,
-     "a UIRect whose fields a document writes is not laid out again: its local position keeps the old anchored "
-     "position"},
+     [](UI& ui) { ReadAsDocument(*ui.image->GetTransform(), {{"anchoredPosition", {16, 16}}}); }, kCornerMovedUp},
 };
 
 enum class Path { Overlay, Camera };
@@ -436,7 +431,6 @@ class UIChange : public testing::TestWithParam<std::tuple<const Case*, Path>> {
 TEST_P(UIChange, TheNextFrameShowsIt) {
   const Case& c = *std::get<0>(GetParam());
   SCOPED_TRACE(c.name);
-  if (c.knownFault) GTEST_SKIP() << c.knownFault;
   c.build(ui);
   World::Current().Step();
   World::Current().Step();
