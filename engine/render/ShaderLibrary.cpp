@@ -7,6 +7,7 @@
 #include "engine/core/DrawChanges.h"
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/ShaderProgram.h"
 
@@ -124,6 +125,8 @@ LibraryState& State() {
   static auto* state = [] {
     auto* s = new LibraryState;
     for (auto& d : BuiltIns()) s->shaders[d.name] = d;
+    // A fresh start reports a missing shader again; the programs stay with the context.
+    ResetRegistry::Add("ShaderLibrary", [s] { s->reported.clear(); });
     return s;
   }();
   return *state;
