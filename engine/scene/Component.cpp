@@ -6,6 +6,4 @@ namespace Engine {
 
 Component::~Component() = default;
 
-Transform* Component::GetTransform() const { return object_ ? object_->GetTransform() : nullptr; }
-
 }  // namespace Engine

@@ -37,7 +37,8 @@ class Component : public Object {
   ~Component() override;
 
   SceneObject* GetSceneObject() const { return object_; }
-  Transform* GetTransform() const;
+  // Its object's, kept here: every drawing reads it, and an object's transform never changes.
+  Transform* GetTransform() const { return transform_; }
   const ComponentType& GetType() const { return *type_; }
   template <class T>
   T* GetComponent() const;
@@ -70,6 +71,7 @@ class Component : public Object {
   template <class>
   friend class OwnedList;
   SceneObject* object_ = nullptr;
+  Transform* transform_ = nullptr;
   const ComponentType* type_ = nullptr;
   ComponentState state_ = ComponentState::Created;
   bool startQueued_ = false;

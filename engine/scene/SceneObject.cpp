@@ -11,6 +11,7 @@ SceneObject::SceneObject(std::string name, std::unique_ptr<Transform> transform)
   transform_ = transform.get();
   const ComponentType& type = transform->type_ ? *transform->type_ : ComponentType::Of<Transform>();
   transform->object_ = this;
+  transform->transform_ = transform_;
   transform->type_ = &type;
   components_.push_back(std::move(transform));
 }
@@ -63,6 +64,7 @@ Component* SceneObject::AddComponent(const ComponentType& type) {
 
 void SceneObject::Attach(std::unique_ptr<Component> c, const ComponentType& type) {
   c->object_ = this;
+  c->transform_ = transform_;
   c->type_ = &type;
   Component& ref = *c;
   components_.push_back(std::move(c));

@@ -686,6 +686,7 @@ std::unique_ptr<SceneObject> World::CloneTree(const SceneObject& src, FieldCopyC
     std::unique_ptr<Component> made = type.create();
     Component* copy = made.get();
     copy->object_ = o.get();
+    copy->transform_ = o->transform_;
     copy->type_ = &type;
     if (type.isBehaviour) static_cast<Behaviour*>(copy)->enabled_ = static_cast<const Behaviour&>(*c).enabled_;
     o->components_.push_back(std::move(made));
