@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/assets/RenderTextureDescription.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/math/Color.h"
 #include "engine/render/RenderTarget.h"
 
@@ -29,6 +32,17 @@ inline testing::AssertionResult Near(Engine::Color actual, Engine::Color expecte
             std::abs(actual.b - expected.b) <= tolerance && std::abs(actual.a - expected.a) <= tolerance;
   if (ok) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "colour " << Describe(actual) << " is not near " << Describe(expected);
+}
+
+// A w x h picture with each pixel's colour from at(x, y), sampled exactly (point, clamped).
+inline std::shared_ptr<Engine::Texture2D> Picture(int w, int h, const std::function<Engine::Color(int, int)>& at) {
+  auto t = std::make_shared<Engine::Texture2D>(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) t->SetPixel(x, y, at(x, y));
+  t->filterMode = Engine::FilterMode::Point;
+  t->wrapMode = Engine::TextureWrapMode::Clamp;
+  t->Apply();
+  return t;
 }
 
 }  // namespace Testing

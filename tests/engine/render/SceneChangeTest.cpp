@@ -20,6 +20,7 @@
 
 using namespace Engine;
 using Testing::Near;
+using Testing::Picture;
 using Testing::PixelAt;
 
 // Every kind of change between two frames shows in the next one. Each case draws its scene
@@ -33,16 +34,6 @@ const Color kRed(1, 0, 0, 1), kGreen(0, 1, 0, 1), kBlue(0, 0, 1, 1), kBlack(0, 0
 // The target is 16 x 16 pixels seeing 2 x 2 world units around the origin: 8 pixels a unit, so
 // a sprite of one unit at the origin covers pixels 4 to 12.
 constexpr int kSize = 16;
-
-std::shared_ptr<Texture2D> Picture(int w, int h, const std::function<Color(int, int)>& at) {
-  auto t = std::make_shared<Texture2D>(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) t->SetPixel(x, y, at(x, y));
-  t->filterMode = FilterMode::Point;
-  t->wrapMode = TextureWrapMode::Clamp;
-  t->Apply();
-  return t;
-}
 
 // One world unit square.
 std::shared_ptr<Sprite> SpriteOf(std::shared_ptr<Texture2D> t) {

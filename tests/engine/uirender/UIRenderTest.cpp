@@ -31,6 +31,7 @@
 
 using namespace Engine;
 using Testing::Near;
+using Testing::Picture;
 using Testing::PixelAt;
 
 namespace {
@@ -78,16 +79,6 @@ class UIRender : public testing::Test {
   SceneObject* canvasObject = nullptr;
   Canvas* canvas = nullptr;
 };
-
-std::shared_ptr<Texture2D> Picture(int w, int h, const std::function<Color(int, int)>& at) {
-  auto t = std::make_shared<Texture2D>(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) t->SetPixel(x, y, at(x, y));
-  t->filterMode = FilterMode::Point;
-  t->wrapMode = TextureWrapMode::Clamp;
-  t->Apply();
-  return t;
-}
 
 // A picture as a bundle gives it: PNG bytes decoded with the default sampling (bilinear),
 // behind the given settings header when there is one.

@@ -29,6 +29,7 @@
 
 using namespace Engine;
 using Testing::Near;
+using Testing::Picture;
 
 // Every kind of change to a canvas's UI shows in the next frame. Each case draws twice (so
 // whatever a frame keeps for the next is in place), makes one change, draws again and reads the
@@ -39,15 +40,6 @@ const Color kRed(1, 0, 0, 1), kGreen(0, 1, 0, 1), kBlue(0, 0, 1, 1), kBlack(0, 0
 const Color kGrey(0.2f, 0.2f, 0.2f, 1);
 constexpr int kSize = 32;
 
-std::shared_ptr<Texture2D> Picture(int w, int h, const std::function<Color(int, int)>& at) {
-  auto t = std::make_shared<Texture2D>(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) t->SetPixel(x, y, at(x, y));
-  t->filterMode = FilterMode::Point;
-  t->wrapMode = TextureWrapMode::Clamp;
-  t->Apply();
-  return t;
-}
 std::shared_ptr<Texture2D> Solid(Color c) {
   return Picture(4, 4, [c](int, int) { return c; });
 }
