@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace Engine {
@@ -8,19 +9,20 @@ namespace Engine {
 // components are live, their fields, and the pictures and materials they draw with. Drawing
 // may keep what it built while its count stays the same; whatever changes what a frame shows
 // notes it here. The scene's renderers and the canvases' graphics are counted apart, so a
-// moving sprite leaves a still interface as it was built, and the other way round.
+// moving sprite leaves a still interface as it was built.
 class DrawChanges {
  public:
-  static uint64_t SceneCount() { return scene_; }
-  static uint64_t InterfaceCount() { return interface_; }
+  static uint64_t SceneCount() { return scene_.load(std::memory_order_relaxed); }
+  static uint64_t InterfaceCount() { return interface_.load(std::memory_order_relaxed); }
   // A change that may alter either.
-  static void Note() { ++scene_, ++interface_; }
-  static void NoteScene() { ++scene_; }
-  static void NoteInterface() { ++interface_; }
+  static void Note() { NoteScene(), NoteInterface(); }
+  static void NoteScene() { scene_.fetch_add(1, std::memory_order_relaxed); }
+  static void NoteInterface() { interface_.fetch_add(1, std::memory_order_relaxed); }
 
  private:
-  static inline uint64_t scene_ = 1;
-  static inline uint64_t interface_ = 1;
+  // Atomic, so a picture made off the main thread may note its change too.
+  static inline std::atomic<uint64_t> scene_{1};
+  static inline std::atomic<uint64_t> interface_{1};
 };
 
 }  // namespace Engine

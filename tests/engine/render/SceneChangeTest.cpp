@@ -243,6 +243,10 @@ const Case kCases[] = {
 
 enum class Path { Frame, Camera };
 
+// Cases show by name in test listings, not as addresses.
+void PrintTo(const Case* c, std::ostream* os) { *os << c->name; }
+void PrintTo(Path p, std::ostream* os) { *os << (p == Path::Frame ? "on screen" : "by camera"); }
+
 class SceneChange : public testing::TestWithParam<std::tuple<const Case*, Path>> {
  protected:
   void SetUp() override {

@@ -404,6 +404,10 @@ const Case kCases[] = {
 
 enum class Path { Overlay, Camera };
 
+// Cases show by name in test listings, not as addresses.
+void PrintTo(const Case* c, std::ostream* os) { *os << c->name; }
+void PrintTo(Path p, std::ostream* os) { *os << (p == Path::Overlay ? "overlay" : "in camera"); }
+
 class UIChange : public testing::TestWithParam<std::tuple<const Case*, Path>> {
  protected:
   void SetUp() override {
