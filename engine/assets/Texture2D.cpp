@@ -40,7 +40,10 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain,
   width = std::max(width, 0);
   height = std::max(height, 0);
   ChargeFor(width, height, format);
-  Reset(width, height, format, std::vector<uint8_t>(static_cast<size_t>(width) * height * BytesPerPixel(format), 0));
+  // New: nothing draws from it yet, so its size is no change to note.
+  width_ = width;
+  height_ = height;
+  data_.assign(static_cast<size_t>(width) * height * BytesPerPixel(format), 0);
 }
 
 void Texture2D::ChargeFor(int width, int height, TextureFormat format) {
@@ -56,10 +59,12 @@ void Texture2D::ChargeTo(std::shared_ptr<MemoryAccount> account) {
 }
 
 void Texture2D::Reset(int width, int height, TextureFormat format, std::vector<uint8_t> data) {
+  // What is drawn from a picture of another size takes other texture coordinates; a new
+  // picture was drawn from by nothing yet.
+  if (width != width_ || height != height_) DrawChanges::Note();
   width_ = width;
   height_ = height;
   format_ = format;
-  DrawChanges::Note();
   data_ = std::move(data);
 }
 

@@ -18,11 +18,16 @@ class DrawChanges {
   static void Note() { NoteScene(), NoteInterface(); }
   static void NoteScene() { scene_.fetch_add(1, std::memory_order_relaxed); }
   static void NoteInterface() { interface_.fetch_add(1, std::memory_order_relaxed); }
+  // A change to one renderer alone (it moved, or a value it draws with changed), which a camera
+  // can build again in place. The count it returns marks the renderer.
+  static uint64_t RendererCount() { return renderers_.load(std::memory_order_relaxed); }
+  static uint64_t NoteRenderer() { return renderers_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
  private:
   // Atomic, so a picture made off the main thread may note its change too.
   static inline std::atomic<uint64_t> scene_{1};
   static inline std::atomic<uint64_t> interface_{1};
+  static inline std::atomic<uint64_t> renderers_{1};
 };
 
 }  // namespace Engine

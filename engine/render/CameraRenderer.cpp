@@ -27,6 +27,7 @@ CameraRenderer::CanvasDrawer& Drawer() {
 // One renderer's part of the frame: where its triangles lie in the frame's geometry, and how
 // they draw.
 struct Prepared {
+  Renderer* renderer = nullptr;
   const ShaderDefinition* shader = nullptr;
   const Material* material = nullptr;
   const Asset* texture = nullptr;
@@ -43,7 +44,9 @@ bool Sees(int mask, int layer) { return (static_cast<unsigned>(mask) >> layer) &
 // the renderers drew (all their triangles in one place, in the order they drew them), and the
 // batches that have to be gathered from it.
 struct FrameStorage {
-  std::vector<Prepared> prepared;
+  std::vector<Prepared> prepared;  // the first `used` are this frame's
+  size_t used = 0;
+  std::vector<Renderer*> unbuilt;  // seen, with nothing to draw
   std::vector<Prepared*> opaque, transparent;
   std::vector<DrawVertex> geometry;
   std::vector<uint32_t> geometryIndices;
@@ -169,62 +172,48 @@ void Clear(Camera& camera, RenderTarget& target, Rect pixels) {
   glDisable(GL_SCISSOR_TEST);
 }
 
-// Walks the live renderers the camera sees into storage: their triangles, then the opaque
-// items front to back and the transparent ones by sorting order, then back to front. True when
-// every renderer draws the same until something notes a change.
-bool Prepare(FrameStorage& storage, const Camera& camera, const Matrix4x4& view) {
-  const std::string& replacement = camera.GetReplacementShader();
-  std::vector<Prepared>& prepared = storage.prepared;
-  std::vector<DrawVertex>& geometry = storage.geometry;
-  std::vector<uint32_t>& geometryIndices = storage.geometryIndices;
-  geometry.clear();
-  geometryIndices.clear();
-  size_t used = 0;
-  bool keepable = true;
-  // Most renderers in a row draw with the same shader: look a name up once per run of it.
-  std::string_view lastName, lastFallback;
-  const ShaderDefinition* lastShader = nullptr;
-  const int cullingMask = camera.GetCullingMask();
-  for (Renderer* r : Renderer::Live()) {
-    SceneObject* o = r->GetSceneObject();
-    if (!Sees(cullingMask, o->GetLayer())) continue;
-    auto firstVertex = static_cast<uint32_t>(geometry.size());
-    auto firstIndex = static_cast<uint32_t>(geometryIndices.size());
-    RenderItem item{geometry, geometryIndices};
-    keepable = keepable && r->DrawsTheSameUntilChanged();
-    if (!r->Build(item)) {
-      geometry.resize(firstVertex);
-      geometryIndices.resize(firstIndex);
-      continue;
+// Looks shader names up once per run of the same name: most renderers in a row share one.
+class ShaderLookup {
+ public:
+  explicit ShaderLookup(const std::string& replacement) : replacement_(replacement) {}
+  const ShaderDefinition& Of(const Renderer& r, const Material* material) {
+    std::string_view fallback = r.DefaultShader();
+    std::string_view name = !replacement_.empty() ? std::string_view(replacement_)
+                            : material            ? std::string_view(material->shaderName())
+                                                  : fallback;
+    if (!last_ || name != lastName_ || fallback != lastFallback_) {
+      last_ = &ShaderLibrary::Find(name, fallback);
+      lastName_ = name;
+      lastFallback_ = fallback;
     }
-    for (size_t k = firstIndex; k < geometryIndices.size(); ++k) geometryIndices[k] += firstVertex;
-    std::string_view fallback = r->DefaultShader();
-    std::string_view shaderName = !replacement.empty() ? std::string_view(replacement)
-                                  : item.material      ? std::string_view(item.material->shaderName())
-                                                       : fallback;
-    if (!lastShader || shaderName != lastName || fallback != lastFallback) {
-      lastShader = &ShaderLibrary::Find(shaderName, fallback);
-      lastName = shaderName;
-      lastFallback = fallback;
-    }
-    if (used == prepared.size()) prepared.emplace_back();
-    Prepared& p = prepared[used++];
-    p.shader = lastShader;
-    p.material = item.material;
-    p.texture = item.texture;
-    p.sortingOrder = item.sortingOrder;
-    p.layer = o->GetLayer();
-    p.depth = -view.MultiplyPoint3x4(r->GetTransform()->GetPosition()).z;
-    p.firstVertex = firstVertex;
-    p.vertexCount = static_cast<uint32_t>(geometry.size()) - firstVertex;
-    p.firstIndex = firstIndex;
-    p.indexCount = static_cast<uint32_t>(geometryIndices.size()) - firstIndex;
+    return *last_;
   }
+
+ private:
+  const std::string& replacement_;
+  std::string_view lastName_, lastFallback_;
+  const ShaderDefinition* last_ = nullptr;
+};
+
+// What an item draws with and where it lies, from what its renderer built.
+void Describe(Prepared& p, Renderer& r, const RenderItem& item, ShaderLookup& shaders, const Matrix4x4& view) {
+  p.renderer = &r;
+  p.shader = &shaders.Of(r, item.material);
+  p.material = item.material;
+  p.texture = item.texture;
+  p.sortingOrder = item.sortingOrder;
+  p.layer = r.GetSceneObject()->GetLayer();
+  p.depth = -view.MultiplyPoint3x4(r.GetTransform()->GetPosition()).z;
+}
+
+// The opaque items front to back, the transparent ones by sorting order, then back to front.
+void Order(FrameStorage& storage) {
   std::vector<Prepared*>& opaque = storage.opaque;
   std::vector<Prepared*>& transparent = storage.transparent;
   opaque.clear();
   transparent.clear();
-  for (size_t k = 0; k < used; ++k) (prepared[k].shader->transparent ? transparent : opaque).push_back(&prepared[k]);
+  for (size_t k = 0; k < storage.used; ++k)
+    (storage.prepared[k].shader->transparent ? transparent : opaque).push_back(&storage.prepared[k]);
   // Often in order already (sprites on one plane): a look costs less than a sort.
   auto sorted = [](std::vector<Prepared*>& items, auto before) {
     if (!std::is_sorted(items.begin(), items.end(), before)) std::stable_sort(items.begin(), items.end(), before);
@@ -234,13 +223,76 @@ bool Prepare(FrameStorage& storage, const Camera& camera, const Matrix4x4& view)
     if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
     return a->depth > b->depth;
   });
+}
+
+// Walks the live renderers the camera sees into storage, their triangles in one store, and
+// orders them. True when every renderer draws the same until something notes a change.
+bool Prepare(FrameStorage& storage, const Camera& camera, const Matrix4x4& view) {
+  std::vector<Prepared>& prepared = storage.prepared;
+  std::vector<DrawVertex>& geometry = storage.geometry;
+  std::vector<uint32_t>& geometryIndices = storage.geometryIndices;
+  geometry.clear();
+  geometryIndices.clear();
+  storage.unbuilt.clear();
+  storage.used = 0;
+  bool keepable = true;
+  ShaderLookup shaders(camera.GetReplacementShader());
+  const int cullingMask = camera.GetCullingMask();
+  for (Renderer* r : Renderer::Live()) {
+    if (!Sees(cullingMask, r->GetSceneObject()->GetLayer())) continue;
+    auto firstVertex = static_cast<uint32_t>(geometry.size());
+    auto firstIndex = static_cast<uint32_t>(geometryIndices.size());
+    RenderItem item{geometry, geometryIndices};
+    keepable = keepable && r->DrawsTheSameUntilChanged();
+    if (!r->Build(item)) {
+      geometry.resize(firstVertex);
+      geometryIndices.resize(firstIndex);
+      storage.unbuilt.push_back(r);
+      continue;
+    }
+    for (size_t k = firstIndex; k < geometryIndices.size(); ++k) geometryIndices[k] += firstVertex;
+    if (storage.used == prepared.size()) prepared.emplace_back();
+    Prepared& p = prepared[storage.used++];
+    Describe(p, *r, item, shaders, view);
+    p.firstVertex = firstVertex;
+    p.vertexCount = static_cast<uint32_t>(geometry.size()) - firstVertex;
+    p.firstIndex = firstIndex;
+    p.indexCount = static_cast<uint32_t>(geometryIndices.size()) - firstIndex;
+  }
+  Order(storage);
   return keepable;
+}
+
+// Builds again, in place, the items whose renderers changed on their own since `since` (a
+// move, a colour); false when that cannot be done in place and the whole walk is needed.
+bool Update(FrameStorage& storage, const Camera& camera, const Matrix4x4& view, uint64_t since) {
+  for (Renderer* r : storage.unbuilt)
+    if (r->ChangedSince(since)) return false;
+  ShaderLookup shaders(camera.GetReplacementShader());
+  std::vector<DrawVertex>& vertices = storage.vertices;
+  std::vector<uint32_t>& indices = storage.indices;
+  bool updated = false;
+  for (size_t k = 0; k < storage.used; ++k) {
+    Prepared& p = storage.prepared[k];
+    if (!p.renderer->ChangedSince(since)) continue;
+    vertices.clear();
+    indices.clear();
+    RenderItem item{vertices, indices};
+    if (!p.renderer->Build(item) || vertices.size() != p.vertexCount || indices.size() != p.indexCount) return false;
+    std::copy(vertices.begin(), vertices.end(), storage.geometry.begin() + p.firstVertex);
+    for (size_t n = 0; n < indices.size(); ++n) storage.geometryIndices[p.firstIndex + n] = indices[n] + p.firstVertex;
+    Describe(p, *p.renderer, item, shaders, view);
+    updated = true;
+  }
+  if (updated) Order(storage);
+  return true;
 }
 
 // What a camera prepared last time, drawn again while nothing it was made from has changed.
 struct Kept {
   bool valid = false;
   uint64_t changes = 0;
+  uint64_t rendererChanges = 0;
   Matrix4x4 view, projection;
   int cullingMask = 0;
   std::string replacement;
@@ -272,18 +324,23 @@ void DrawScene(Camera& camera, RenderTarget& target, Rect pixels) {
       if (outer) drawing = false;
     }
   } scope;
+  const uint64_t rendererChanges = DrawChanges::RendererCount();
   if (!kept) {
     Prepare(storage, camera, view);
   } else if (!kept->valid || kept->changes != DrawChanges::SceneCount() || kept->view != view ||
              kept->projection != projection || kept->cullingMask != camera.GetCullingMask() ||
-             kept->replacement != camera.GetReplacementShader()) {
+             kept->replacement != camera.GetReplacementShader() ||
+             (kept->rendererChanges != rendererChanges && !Update(storage, camera, view, kept->rendererChanges))) {
     // Counted before the walk: a change noted while walking shows in the next frame too.
     kept->changes = DrawChanges::SceneCount();
+    kept->rendererChanges = rendererChanges;
     kept->valid = Prepare(storage, camera, view);
     kept->view = view;
     kept->projection = projection;
     kept->cullingMask = camera.GetCullingMask();
     kept->replacement = camera.GetReplacementShader();
+  } else {
+    kept->rendererChanges = rendererChanges;
   }
   DrawInBatches(storage, storage.opaque, viewProjection);
   DrawProjectors(storage, storage.opaque, viewProjection);

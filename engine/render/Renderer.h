@@ -41,7 +41,7 @@ class Renderer : public Behaviour {
   int GetSortingOrder() const { return sortingOrder_; }
   void SetSortingOrder(int order) {
     sortingOrder_ = order;
-    DrawChanges::NoteScene();
+    NoteChanged();
   }
 
   // Fills the item; false when there is nothing to draw.
@@ -57,9 +57,17 @@ class Renderer : public Behaviour {
   // The same without a copy, for a walk that enables, disables and destroys nothing.
   static const std::vector<Renderer*>& Live();
 
+  // Whether it moved or changed on its own after the renderer count was `count`.
+  bool ChangedSince(uint64_t count) const { return changed_ > count; }
+
   ~Renderer() override;
   void OnEnable() override;
   void OnDisable() override;
+  void OnPlacementMoved() override { NoteChanged(); }
+
+ protected:
+  // A value it draws with changed; the cameras build it again where it lies.
+  void NoteChanged() { changed_ = DrawChanges::NoteRenderer(); }
 
  private:
   static void Compact();
@@ -67,6 +75,7 @@ class Renderer : public Behaviour {
   std::shared_ptr<Material> material_;
   int sortingOrder_ = 0;
   size_t liveSlot_ = 0;  // its place among the live renderers while enabled
+  uint64_t changed_ = 0;
 };
 
 }  // namespace Engine

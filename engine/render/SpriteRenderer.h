@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "engine/assets/Sprite.h"
-#include "engine/core/DrawChanges.h"
 #include "engine/math/Color.h"
 #include "engine/render/Renderer.h"
 
@@ -27,22 +26,22 @@ class SpriteRenderer : public Renderer {
   const std::shared_ptr<Sprite>& GetSprite() const { return sprite_; }
   void SetSprite(std::shared_ptr<Sprite> s) {
     sprite_ = std::move(s);
-    DrawChanges::NoteScene();
+    NoteChanged();
   }
   Color GetColor() const { return color_; }
   void SetColor(Color c) {
     color_ = c;
-    DrawChanges::NoteScene();
+    NoteChanged();
   }
   bool GetFlipX() const { return flipX_; }
   void SetFlipX(bool f) {
     flipX_ = f;
-    DrawChanges::NoteScene();
+    NoteChanged();
   }
   bool GetFlipY() const { return flipY_; }
   void SetFlipY(bool f) {
     flipY_ = f;
-    DrawChanges::NoteScene();
+    NoteChanged();
   }
 
   bool Build(RenderItem& item) override;

@@ -61,6 +61,8 @@ class Component : public Object {
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnTransformParentChanged() {}
+  // Its transform, or one above it, moved (called for types that override it).
+  virtual void OnPlacementMoved() {}
   // After a document or a copy wrote the declared fields straight into the members.
   virtual void OnFieldsWritten() {}
 
@@ -102,6 +104,7 @@ const ComponentType& ComponentType::Of() {
     t.describeFields = &ComponentTypeDetail::DescribeFields<T>;
     if (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) t.hooks |= HookUpdate;
     if (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) t.hooks |= HookLateUpdate;
+    if (!std::is_same_v<decltype(&T::OnPlacementMoved), void (Component::*)()>) t.hooks |= HookPlacementMoved;
     t.update = [](Component& c) { static_cast<T&>(c).T::Update(); };
     t.lateUpdate = [](Component& c) { static_cast<T&>(c).T::LateUpdate(); };
     return t;

@@ -18,7 +18,7 @@ namespace Engine {
 class Component;
 
 // Which frame hooks a component type overrides, so the frame loop calls only those.
-enum ComponentHooks : uint8_t { HookUpdate = 1, HookLateUpdate = 2 };
+enum ComponentHooks : uint8_t { HookUpdate = 1, HookLateUpdate = 2, HookPlacementMoved = 4 };
 
 // A component type declares its fields once:
 //   static constexpr std::string_view TypeName = "Mover";

@@ -59,12 +59,12 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 void Transform::MarkMoved() {
   if (worldStale_) return;
   worldStale_ = true;
-  // A plain transform places scene renderers; a canvas's rectangles (and what they hold, a
-  // renderer too) may be drawn by either.
-  if (PlacesInterface())
-    DrawChanges::Note();
-  else
-    DrawChanges::NoteScene();
+  // What it places hears of it (renderers are built again where they lie); a canvas's
+  // rectangles move its graphics.
+  if (PlacesInterface()) DrawChanges::NoteInterface();
+  if (SceneObject* o = GetSceneObject())
+    for (const auto& c : o->Components())
+      if (c->GetType().hooks & HookPlacementMoved) c->OnPlacementMoved();
   for (auto& child : children_) child->GetTransform()->MarkMoved();
 }
 

@@ -149,6 +149,19 @@ const Case kCases[] = {
      {{8, 1, kRed}, {8, 14, kRed}, {1, 8, kBlack}, {14, 8, kBlack}}},
     {"ColourSet", TintedRed, [](Scene& s) { s.a->SetColor(kGreen); }, {{8, 8, kGreen}}},
     {"SpriteSwapped", RedAt({}), [](Scene& s) { s.a->SetSprite(Solid(kBlue)); }, {{8, 8, kBlue}}},
+    // One that drew nothing (no sprite) among others that draw.
+    {"SpriteGivenToOneThatDrewNothing",
+     [](Scene& s) {
+       s.other = MakeSprite("B", Solid(kRed), kLeft)->GetSceneObject();
+       s.a = MakeSprite("A", nullptr, kRight);
+     },
+     [](Scene& s) { s.a->SetSprite(Solid(kBlue)); }, {{12, 8, kBlue}, {4, 8, kRed}}},
+    {"SpriteTakenFromOneAmongOthers",
+     [](Scene& s) {
+       s.other = MakeSprite("B", Solid(kRed), kLeft)->GetSceneObject();
+       s.a = MakeSprite("A", Solid(kBlue), kRight);
+     },
+     [](Scene& s) { s.a->SetSprite(nullptr); }, {{12, 8, kBlack}, {4, 8, kRed}}},
     {"FlippedX", [](Scene& s) { s.a = MakeSprite("A", RedBlue(), {}); }, [](Scene& s) { s.a->SetFlipX(true); },
      {{3, 8, kBlue}, {12, 8, kRed}}},
     {"SortingOrdersSwapped",
