@@ -303,15 +303,20 @@ class SubmitReplay {
   std::vector<Call> calls_;
 };
 
+// What changes between the engine's frames: nothing (the camera and the canvas draw what they
+// built before); a sprite moves and an image changes colour (both are built again where they
+// lie); or those and a change that is not one object's own (a material set), so the camera and
+// the canvas walk everything again.
+enum class Changing { Nothing = 0, OneSpriteAndOneImage = 1, Everything = 2 };
+
 // The engine's frame against the replay taking turns inside each iteration (a few frames of
-// one, then as many of the other), so a change in the machine's load falls on both alike. With
-// a change, every engine frame moves a sprite and recolours an image, so the camera and the
-// canvas build everything again; without one they draw what they built before. A third turn
-// submits the recorded draws through the engine's drawing path alone. Counters: each side's
-// time per frame, wall and CPU, and the engine's over the replay's.
+// one, then as many of the other), so a change in the machine's load falls on both alike. A
+// third turn submits the recorded draws through the engine's drawing path alone. Counters: each
+// side's time per frame, wall and CPU, and the engine's over the replay's.
 void BM_FrameAgainstAnchor(benchmark::State& state) {
   constexpr int kFramesPerTurn = 4;
-  const bool changing = state.range(0) != 0;
+  const auto changes = static_cast<Changing>(state.range(0));
+  const bool changing = changes != Changing::Nothing;
   Screen::SetSize(kWidth, kHeight);
   UIRenderer::Install();
   BuildFrame();
@@ -320,6 +325,7 @@ void BM_FrameAgainstAnchor(benchmark::State& state) {
     SubmitReplay submits;
     if (!replay.Ready()) state.SkipWithError("no program or no draws to replay");
     Transform* moving = SceneObject::Find("Sprite")->GetTransform();
+    auto* movingRenderer = moving->GetSceneObject()->GetComponent<SpriteRenderer>();
     Image* recoloured = SceneObject::Find("Image")->GetComponent<Image>();
     Finish();
     uint64_t framesBefore = FrameRenderer::FrameCount();
@@ -332,6 +338,10 @@ void BM_FrameAgainstAnchor(benchmark::State& state) {
           ++frame;
           moving->SetLocalPosition({-3.4f, -6 + 0.01f * static_cast<float>(frame % 2), 0});
           recoloured->SetColor(frame % 2 ? Color(1, 1, 1, 1) : Color(1, 1, 1, 0.99f));
+        }
+        if (changes == Changing::Everything) {
+          movingRenderer->SetMaterial(nullptr);
+          recoloured->SetMaterial(nullptr);
         }
         World::Current().Step();
         Finish();
@@ -418,5 +428,12 @@ void BM_GlObjectsAfterSceneUnload(benchmark::State& state) {
 // Wall time: llvmpipe draws on its own threads.
 BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RawGlesAnchor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_FrameAgainstAnchor)->ArgName("changing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_FrameAgainstAnchor)
+    ->ArgName("changing")
+    ->Arg(static_cast<int>(Changing::Nothing))
+    ->Arg(static_cast<int>(Changing::OneSpriteAndOneImage))
+    ->Arg(static_cast<int>(Changing::Everything))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
 BENCHMARK(BM_GlObjectsAfterSceneUnload)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -22,12 +22,16 @@ class DrawChanges {
   // can build again in place. The count it returns marks the renderer.
   static uint64_t RendererCount() { return renderers_.load(std::memory_order_relaxed); }
   static uint64_t NoteRenderer() { return renderers_.fetch_add(1, std::memory_order_relaxed) + 1; }
+  // The same for one canvas graphic, which a canvas can build again in place.
+  static uint64_t GraphicCount() { return graphics_.load(std::memory_order_relaxed); }
+  static uint64_t NoteGraphic() { return graphics_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
  private:
   // Atomic, so a picture made off the main thread may note its change too.
   static inline std::atomic<uint64_t> scene_{1};
   static inline std::atomic<uint64_t> interface_{1};
   static inline std::atomic<uint64_t> renderers_{1};
+  static inline std::atomic<uint64_t> graphics_{1};
 };
 
 }  // namespace Engine

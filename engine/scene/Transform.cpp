@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/core/DrawChanges.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 
@@ -59,9 +58,7 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 void Transform::MarkMoved() {
   if (worldStale_) return;
   worldStale_ = true;
-  // What it places hears of it (renderers are built again where they lie); a canvas's
-  // rectangles move its graphics.
-  if (PlacesInterface()) DrawChanges::NoteInterface();
+  // What it places hears of it: renderers and graphics are built again where they lie.
   if (SceneObject* o = GetSceneObject())
     for (const auto& c : o->Components())
       if (c->GetType().hooks & HookPlacementMoved) c->OnPlacementMoved();

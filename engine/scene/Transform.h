@@ -73,8 +73,6 @@ class Transform : public Component {
  protected:
   // Called after the local placement changed (UI rectangles recompute their layout).
   virtual void OnPlacementChanged() {}
-  // Whether moving it may move canvas graphics.
-  virtual bool PlacesInterface() const { return false; }
 
  private:
   friend class SceneObject;

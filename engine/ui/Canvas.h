@@ -47,6 +47,8 @@ class Canvas : public Behaviour {
   // Throws Engine::Error unless positive.
   void SetScaleFactor(float factor);
   int GetSortingOrder() const { return sortingOrder_; }
+  // Its texts are laid out for the scale it shows at.
+  void OnPlacementMoved() override { DrawChanges::NoteInterface(); }
   void SetSortingOrder(int order) {
     sortingOrder_ = order;
     DrawChanges::NoteInterface();

@@ -29,7 +29,7 @@ class Graphic : public Behaviour {
   Color GetColor() const { return color_; }
   void SetColor(Color c) {
     color_ = c;
-    DrawChanges::NoteInterface();
+    NoteChanged();
   }
   // None draws with the default UI material.
   const std::shared_ptr<Material>& GetMaterial() const { return material_; }
@@ -48,12 +48,21 @@ class Graphic : public Behaviour {
   // the root canvas. Does not look at raycastTarget or whether the graphic is live.
   bool HitsScreenPoint(Vector2 screenPoint) const;
 
+  // Whether it moved or its colour changed after the graphic count was `count`.
+  bool ChangedSince(uint64_t count) const { return changed_ > count; }
+
   void OnEnable() override;
+  void OnPlacementMoved() override { NoteChanged(); }
+
+ protected:
+  // A value it draws with changed; its canvas builds it again where it lies.
+  void NoteChanged() { changed_ = DrawChanges::NoteGraphic(); }
 
  private:
   Color color_ = Color::white();
   std::shared_ptr<Material> material_;
   bool raycastTarget_ = true;
+  uint64_t changed_ = 0;
 };
 
 }  // namespace Engine

@@ -27,6 +27,8 @@ class Mask : public Behaviour {
   }
   // True when the point is inside the rectangle (or the object has no UIRect).
   bool ContainsScreenPoint(Vector2 screenPoint) const;
+  // A graphic-less mask's shape is its rectangle.
+  void OnPlacementMoved() override { DrawChanges::NoteInterface(); }
 
  private:
   bool showMaskGraphic_ = true;

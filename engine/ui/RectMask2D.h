@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "engine/core/DrawChanges.h"
 #include "engine/scene/Behaviour.h"
 
 namespace Engine {
@@ -11,6 +12,8 @@ namespace Engine {
 class RectMask2D : public Behaviour {
  public:
   static constexpr std::string_view TypeName = "RectMask2D";
+  // What it clips to moves with it.
+  void OnPlacementMoved() override { DrawChanges::NoteInterface(); }
 };
 
 }  // namespace Engine

@@ -80,7 +80,6 @@ class UIRect : public Transform {
 
  protected:
   void OnPlacementChanged() override;
-  bool PlacesInterface() const override { return true; }
 
  private:
   Rect ParentRect() const;

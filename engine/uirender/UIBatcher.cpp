@@ -53,6 +53,7 @@ bool Live(const Behaviour* b) { return b && b->IsActiveAndEnabled(); }
 void UIBatcher::Build(Canvas& root) {
   used_ = 0;
   keepable_ = true;
+  emitted_.clear();
   // Screen pixels per unit of the canvas's own space; a world-space canvas has no fixed one.
   pixelsPerUnit_ = root.GetRenderMode() == Canvas::RenderMode::WorldSpace ? 1 : root.GetScaleFactor();
   rootScale_ = root.GetTransform() ? std::fabs(root.GetTransform()->GetLossyScale().y) : 1;
@@ -100,8 +101,25 @@ const ShaderDefinition& UIBatcher::ShaderOf(const Graphic& g) {
 }
 
 UIBatch& UIBatcher::Open(const UIBatch& state) {
-  if (used_ > 0 && batches_[used_ - 1].SameState(state)) return batches_[used_ - 1];
+  opened_ = true;
+  if (intoScratch_) {
+    std::vector<DrawVertex> vertices = std::move(scratch_.vertices);
+    std::vector<uint32_t> indices = std::move(scratch_.indices);
+    scratch_ = state;
+    scratch_.vertices = std::move(vertices);
+    scratch_.indices = std::move(indices);
+    scratch_.vertices.clear();
+    scratch_.indices.clear();
+    return scratch_;
+  }
+  if (used_ > 0 && batches_[used_ - 1].SameState(state)) {
+    openedBatch_ = used_ - 1;
+    openedFirst_ = batches_[used_ - 1].vertices.size();
+    return batches_[used_ - 1];
+  }
   if (used_ == batches_.size()) batches_.emplace_back();
+  openedBatch_ = used_;
+  openedFirst_ = 0;
   UIBatch& b = batches_[used_++];
   // The geometry's storage is kept from the frame before, only emptied.
   std::vector<DrawVertex> vertices = std::move(b.vertices);
@@ -253,9 +271,13 @@ void UIBatcher::Visit(Transform& t, Scope scope) {
   if (graphicKind == Kind::MeshGraphic || graphicKind == Kind::OtherGraphic) keepable_ = false;
   if (rect && mask) {
     // The mask's shape goes into the stencil buffer (shown or not) for what lies below it.
-    Emit(graphic, graphicKind, *rect, toWorld, scope, StencilMode::Increment, scope.stencil + 1, mask->GetShowMaskGraphic());
+    EmitAndRecord({graphic, graphicKind, rect, scope, StencilMode::Increment, scope.stencil + 1,
+                   mask->GetShowMaskGraphic()},
+                  toWorld);
   } else if (rect && graphic) {
-    Emit(graphic, graphicKind, *rect, toWorld, scope, scope.stencil ? StencilMode::Test : StencilMode::Off, scope.stencil, true);
+    EmitAndRecord(
+        {graphic, graphicKind, rect, scope, scope.stencil ? StencilMode::Test : StencilMode::Off, scope.stencil, true},
+        toWorld);
   }
   Scope inner = scope;
   if (rect && mask) inner.stencil = scope.stencil + 1;
@@ -269,7 +291,36 @@ void UIBatcher::Visit(Transform& t, Scope scope) {
   }
   for (int i = 0; i < t.GetChildCount(); ++i) Visit(*t.GetChild(i), inner);
   // Take the mask's shape away again so its later siblings are not clipped by it.
-  if (rect && mask) Emit(graphic, graphicKind, *rect, toWorld, scope, StencilMode::Decrement, scope.stencil + 1, false);
+  if (rect && mask)
+    EmitAndRecord({graphic, graphicKind, rect, scope, StencilMode::Decrement, scope.stencil + 1, false}, toWorld);
+}
+
+void UIBatcher::EmitAndRecord(const Emitted& what, const Matrix4x4& toWorld) {
+  opened_ = false;
+  Emit(what.graphic, what.kind, *what.rect, toWorld, what.scope, what.stencil, what.ref, what.colorWrite);
+  if (!what.graphic) return;
+  Emitted& e = emitted_.emplace_back(what);
+  e.drawn = opened_;
+  if (!opened_) return;
+  e.batch = openedBatch_;
+  e.firstVertex = openedFirst_;
+  e.vertexCount = batches_[openedBatch_].vertices.size() - openedFirst_;
+}
+
+bool UIBatcher::Update(uint64_t since) {
+  for (const Emitted& e : emitted_) {
+    if (!e.graphic->ChangedSince(since)) continue;
+    if (!e.drawn) return false;
+    intoScratch_ = true;
+    opened_ = false;
+    Emit(e.graphic, e.kind, *e.rect, e.rect->GetLocalToWorldMatrix(), e.scope, e.stencil, e.ref, e.colorWrite);
+    intoScratch_ = false;
+    UIBatch& into = batches_[e.batch];
+    if (!opened_ || !scratch_.SameState(into) || scratch_.vertices.size() != e.vertexCount) return false;
+    std::copy(scratch_.vertices.begin(), scratch_.vertices.end(),
+              into.vertices.begin() + static_cast<std::ptrdiff_t>(e.firstVertex));
+  }
+  return true;
 }
 
 }  // namespace Engine

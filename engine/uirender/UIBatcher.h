@@ -30,6 +30,9 @@ class UIBatcher {
   bool KeepsUntilChanged() const { return keepable_; }
   // A batch's GL texture now: a picture applied again since is uploaded on the way.
   static unsigned TextureOf(const UIBatch& batch);
+  // Builds again, in place, the graphics that moved or changed colour on their own since the
+  // graphic count was `since`; false when one cannot be, and the canvas must be built again.
+  bool Update(uint64_t since);
 
  private:
   struct Scope {
@@ -48,6 +51,20 @@ class UIBatcher {
   };
   const Roles& RolesOf(const Component& c);
   void Visit(Transform& t, Scope scope);
+  // One graphic's geometry in a batch, and what it was made with.
+  struct Emitted {
+    Graphic* graphic = nullptr;
+    Kind kind = Kind::Other;
+    UIRect* rect = nullptr;
+    Scope scope;
+    StencilMode stencil = StencilMode::Off;
+    int ref = 0;
+    bool colorWrite = true;
+    bool drawn = false;  // it opened a batch
+    size_t batch = 0;
+    size_t firstVertex = 0, vertexCount = 0;
+  };
+  void EmitAndRecord(const Emitted& what, const Matrix4x4& toWorld);
   // Adds a graphic's geometry (or, for a graphic-less mask, its rectangle) in the given state.
   void Emit(Graphic* graphic, Kind kind, UIRect& rect, const Matrix4x4& toWorld, const Scope& scope, StencilMode stencil, int ref,
             bool colorWrite);
@@ -61,6 +78,12 @@ class UIBatcher {
   size_t used_ = 0;
   std::unordered_map<const Material*, const ShaderDefinition*> shaders_;
   std::vector<Roles> roles_;
+  std::vector<Emitted> emitted_;
+  // While a graphic is built again, Open hands out this instead of a frame's batch.
+  bool intoScratch_ = false;
+  UIBatch scratch_;
+  bool opened_ = false;
+  size_t openedBatch_ = 0, openedFirst_ = 0;
   float pixelsPerUnit_ = 1;
   float rootScale_ = 1;
   bool keepable_ = true;

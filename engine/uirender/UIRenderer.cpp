@@ -64,6 +64,7 @@ namespace {
 struct KeptCanvas {
   bool valid = false;
   uint64_t changes = 0;
+  uint64_t graphicChanges = 0;
   uint64_t atlasGeneration = 0;
   int screenWidth = 0, screenHeight = 0;
   UIBatcher batcher;
@@ -78,9 +79,16 @@ KeptCanvas& KeptFor(const Canvas& canvas) {
 void UIRenderer::DrawCanvas(Canvas& canvas, const Matrix4x4& worldToClip) {
   KeptCanvas& kept = KeptFor(canvas);
   UIBatcher& batcher = kept.batcher;
-  if (!kept.valid || kept.changes != DrawChanges::InterfaceCount() ||
-      kept.atlasGeneration != TextDrawer::Atlas().generation() || kept.screenWidth != Screen::width() ||
-      kept.screenHeight != Screen::height()) {
+  const uint64_t graphicChanges = DrawChanges::GraphicCount();
+  bool build = !kept.valid || kept.changes != DrawChanges::InterfaceCount() ||
+               kept.atlasGeneration != TextDrawer::Atlas().generation() || kept.screenWidth != Screen::width() ||
+               kept.screenHeight != Screen::height();
+  // Graphics that only moved or changed colour are built again where they lie, unless one of
+  // them cannot be (or its text grew the atlas).
+  if (!build && kept.graphicChanges != graphicChanges)
+    build = !batcher.Update(kept.graphicChanges) || kept.atlasGeneration != TextDrawer::Atlas().generation();
+  kept.graphicChanges = graphicChanges;
+  if (build) {
     // Counted before the walk: a change noted while walking shows in the next frame too.
     kept.changes = DrawChanges::InterfaceCount();
     // A text laid out late in the walk may grow the atlas under earlier texts' UVs: walk again.

@@ -212,6 +212,13 @@ void FreshAtlas(UI& ui) {
 const Case kCases[] = {
     {"ImageColourSet", [](UI& ui) { ui.image = Box(ui, "Box", kQuarter, kRed); },
      [](UI& ui) { ui.image->SetColor(kGreen); }, {Pixel(8, 8, kGreen)}},
+    // Both draw in one batch: the second's vertices are rewritten where they lie.
+    {"SecondImageOfABatchRecoloured",
+     [](UI& ui) {
+       Box(ui, "Left", Rect(0, 0, 16, 32), kRed);
+       ui.image = Box(ui, "Right", Rect(16, 0, 16, 32), kBlue);
+     },
+     [](UI& ui) { ui.image->SetColor(kGreen); }, {Pixel(24, 16, kGreen), Pixel(8, 16, kRed)}},
     {"ImageSpriteSwapped",
      [](UI& ui) {
        ui.image = Box(ui, "Box", kQuarter, kWhite);
@@ -251,6 +258,8 @@ const Case kCases[] = {
     {"TextColourSet", [](UI& ui) { ui.text = Label(ui, "Label", Rect(0, 0, 32, 32), "I", TextAnchor::MiddleCenter); },
      [](UI& ui) { ui.text->SetColor(kGreen); },
      {Ink(Rect(0, 0, 32, 32), kGreen), NoInk(Rect(0, 0, 32, 32), kRed)}},
+    {"TextMoved", [](UI& ui) { ui.text = Label(ui, "Label", Rect(0, 0, 12, 32), "I", TextAnchor::MiddleCenter); },
+     [](UI& ui) { RectOf(ui.text)->SetAnchoredPosition({20, 0}); }, {Ink(kRightThird), NoInk(kLeftThird)}},
     {"TextAlignmentSet",
      [](UI& ui) { ui.text = Label(ui, "Label", Rect(0, 0, 32, 32), "I", TextAnchor::MiddleLeft); },
      [](UI& ui) { ui.text->SetAlignment(TextAnchor::MiddleRight); }, {Ink(kRightThird), NoInk(kLeftThird)}},
@@ -337,6 +346,29 @@ const Case kCases[] = {
        Box(ui, "Wide", Rect(0, 0, 32, 32), kGreen, ui.parent->GetTransform());
      },
      [](UI& ui) { ui.parent->AddComponent<RectMask2D>(); }, {Pixel(24, 16, kBlack), Pixel(8, 16, kGreen)}},
+    // The clip moves right; what it holds is moved back, so only the clip changed.
+    {"RectMaskMoved",
+     [](UI& ui) {
+       ui.parent = Place(ui, "Clip", Rect(0, 0, 16, 32));
+       ui.parent->AddComponent<RectMask2D>();
+       ui.image = Box(ui, "Wide", Rect(0, 0, 32, 32), kGreen, ui.parent->GetTransform());
+     },
+     [](UI& ui) {
+       static_cast<UIRect*>(ui.parent->GetTransform())->SetAnchoredPosition({8, 0});
+       RectOf(ui.image)->SetAnchoredPosition({-8, 0});
+     },
+     {Pixel(4, 16, kBlack), Pixel(20, 16, kGreen)}},
+    {"MaskMovedWithWhatItHolds",
+     [](UI& ui) {
+       ui.image = Box(ui, "Mask", Rect(16, 16, 16, 16), kGrey);
+       ui.image->GetSceneObject()->AddComponent<Mask>()->SetShowMaskGraphic(false);
+       ui.other = Box(ui, "Content", Rect(-16, -16, 32, 32), kRed, ui.image->GetTransform());
+     },
+     [](UI& ui) {
+       RectOf(ui.image)->SetAnchoredPosition({0, 0});
+       RectOf(ui.other)->SetAnchoredPosition({0, 0});
+     },
+     {Pixel(4, 4, kRed), Pixel(24, 24, kBlack)}},
     {"RectMaskResized",
      [](UI& ui) {
        ui.parent = Place(ui, "Clip", Rect(0, 0, 16, 32));
