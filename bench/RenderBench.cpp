@@ -305,8 +305,8 @@ class SubmitReplay {
 
 // What changes between the engine's frames: nothing (the camera and the canvas draw what they
 // built before); a sprite moves and an image changes colour (both are built again where they
-// lie); or those and a change that is not one object's own (a material set), so the camera and
-// the canvas walk everything again.
+// lie); or those and a change that is not one object's own (a layer set, an image disabled and
+// enabled again), so the camera and the canvas walk everything again.
 enum class Changing { Nothing = 0, OneSpriteAndOneImage = 1, Everything = 2 };
 
 // The engine's frame against the replay taking turns inside each iteration (a few frames of
@@ -325,7 +325,6 @@ void BM_FrameAgainstAnchor(benchmark::State& state) {
     SubmitReplay submits;
     if (!replay.Ready()) state.SkipWithError("no program or no draws to replay");
     Transform* moving = SceneObject::Find("Sprite")->GetTransform();
-    auto* movingRenderer = moving->GetSceneObject()->GetComponent<SpriteRenderer>();
     Image* recoloured = SceneObject::Find("Image")->GetComponent<Image>();
     Finish();
     uint64_t framesBefore = FrameRenderer::FrameCount();
@@ -340,8 +339,9 @@ void BM_FrameAgainstAnchor(benchmark::State& state) {
           recoloured->SetColor(frame % 2 ? Color(1, 1, 1, 1) : Color(1, 1, 1, 0.99f));
         }
         if (changes == Changing::Everything) {
-          movingRenderer->SetMaterial(nullptr);
-          recoloured->SetMaterial(nullptr);
+          moving->GetSceneObject()->SetLayer(0);
+          recoloured->SetEnabled(false);
+          recoloured->SetEnabled(true);
         }
         World::Current().Step();
         Finish();

@@ -36,7 +36,7 @@ class Renderer : public Behaviour {
   const std::shared_ptr<Material>& GetMaterial() const { return material_; }
   void SetMaterial(std::shared_ptr<Material> m) {
     material_ = std::move(m);
-    DrawChanges::NoteScene();
+    NoteChanged();
   }
   int GetSortingOrder() const { return sortingOrder_; }
   void SetSortingOrder(int order) {
@@ -64,6 +64,7 @@ class Renderer : public Behaviour {
   void OnEnable() override;
   void OnDisable() override;
   void OnPlacementMoved() override { NoteChanged(); }
+  void OnFieldsWritten() override { NoteChanged(); }
 
  protected:
   // A value it draws with changed; the cameras build it again where it lies.

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "engine/core/DrawChanges.h"
 #include "engine/core/Object.h"
 #include "engine/scene/ComponentType.h"
 
@@ -63,8 +64,9 @@ class Component : public Object {
   virtual void OnTransformParentChanged() {}
   // Its transform, or one above it, moved (called for types that override it).
   virtual void OnPlacementMoved() {}
-  // After a document or a copy wrote the declared fields straight into the members.
-  virtual void OnFieldsWritten() {}
+  // After a document, a copy or the script wrote declared fields straight into the members.
+  // What they alter is not known here: anything drawn may change.
+  virtual void OnFieldsWritten() { DrawChanges::Note(); }
 
  private:
   friend class World;

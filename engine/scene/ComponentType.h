@@ -10,7 +10,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "engine/core/DrawChanges.h"
 #include "engine/scene/FieldCodec.h"
 
 namespace Engine {
@@ -128,7 +127,6 @@ void ReadFields(Component& c, const nlohmann::json& fields, const FieldReadConte
     ReadVisitor<T> v{static_cast<T&>(c), fields, ctx};
     VisitFields<T>(v);
     static_cast<T&>(c).OnFieldsWritten();
-    DrawChanges::Note();
     if (v.matched == fields.size()) return;
     for (auto it = fields.begin(); it != fields.end(); ++it) {
       NameVisitor n{it.key()};
@@ -164,7 +162,6 @@ void CopyFields(const Component& from, Component& to, const FieldCopyContext& ct
     CopyVisitor<T> v{static_cast<const T&>(from), static_cast<T&>(to), ctx};
     VisitFields<T>(v);
     static_cast<T&>(to).OnFieldsWritten();
-    DrawChanges::Note();
   }
 }
 

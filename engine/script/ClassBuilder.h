@@ -16,6 +16,7 @@
 #include "engine/core/HeldBytes.h"
 #include "engine/core/MemoryCharge.h"
 #include "engine/core/Object.h"
+#include "engine/scene/Component.h"
 #include "engine/script/BindingRegistry.h"
 #include "engine/script/DelegateRegistry.h"
 #include "engine/script/LuaFunction.h"
@@ -110,14 +111,14 @@ class ClassBuilder {
           [member, what = "the field '" + name + "'"](T& self, const M& value) {
             self.ChargeHeld(HeldBytes<M>::Of(self.*member), HeldBytes<M>::Of(value), what.c_str());
             self.*member = value;
-            DrawChanges::Note();
+            Written(self);
           });
     } else {
       Property(
           name, [member](const T& self) -> const M& { return self.*member; },
           [member](T& self, const M& value) {
             self.*member = value;
-            DrawChanges::Note();
+            Written(self);
           });
     }
     FindDoc(MemberDoc::Kind::Property, name).kind = MemberDoc::Kind::Field;
@@ -304,6 +305,15 @@ class ClassBuilder {
       return;
     }
     binding_->docs.push_back({kind, name, {}, std::move(type), false});
+  }
+
+  // A field written straight into the members: a component hears of it, as from a document;
+  // for anything else, whatever is drawn may have changed.
+  static void Written(T& self) {
+    if constexpr (std::is_base_of_v<Component, T>)
+      self.OnFieldsWritten();
+    else
+      DrawChanges::Note();
   }
 
   struct FieldVisitor {

@@ -16,6 +16,8 @@ class UIRect;
 
 // Something a canvas draws in its UI rectangle: the base of text and images. A graphic that
 // is a raycast target takes pointer hits inside its rectangle (and inside every mask above it).
+// A change to what it draws marks it (NoteChanged): its canvas builds it again, where it lies
+// when it takes as many vertices in the same state, and the whole canvas otherwise.
 class Graphic : public Behaviour {
  public:
   static constexpr std::string_view TypeName = "Graphic";
@@ -35,7 +37,7 @@ class Graphic : public Behaviour {
   const std::shared_ptr<Material>& GetMaterial() const { return material_; }
   void SetMaterial(std::shared_ptr<Material> material) {
     material_ = std::move(material);
-    DrawChanges::NoteInterface();
+    NoteChanged();
   }
   bool IsRaycastTarget() const { return raycastTarget_; }
   void SetRaycastTarget(bool target) { raycastTarget_ = target; }
@@ -53,6 +55,7 @@ class Graphic : public Behaviour {
 
   void OnEnable() override;
   void OnPlacementMoved() override { NoteChanged(); }
+  void OnFieldsWritten() override { NoteChanged(); }
 
  protected:
   // A value it draws with changed; its canvas builds it again where it lies.

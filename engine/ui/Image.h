@@ -3,7 +3,6 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/core/DrawChanges.h"
 #include "engine/assets/Sprite.h"
 #include "engine/ui/Graphic.h"
 
@@ -26,18 +25,18 @@ class Image : public Graphic {
   Type GetImageType() const { return imageType_; }
   void SetImageType(Type type) {
     imageType_ = type;
-    DrawChanges::NoteInterface();
+    NoteChanged();
   }
   bool GetFillCenter() const { return fillCenter_; }
   void SetFillCenter(bool fill) {
     fillCenter_ = fill;
-    DrawChanges::NoteInterface();
+    NoteChanged();
   }
 
   const std::shared_ptr<Sprite>& GetSprite() const { return sprite_; }
   void SetSprite(std::shared_ptr<Sprite> sprite) {
     sprite_ = std::move(sprite);
-    DrawChanges::NoteInterface();
+    NoteChanged();
   }
 
  private:

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/core/DrawChanges.h"
 #include "engine/assets/Asset.h"
 #include "engine/math/Rect.h"
 #include "engine/ui/Graphic.h"
@@ -25,12 +24,12 @@ class RawImage : public Graphic {
   const std::shared_ptr<Asset>& GetTexture() const { return texture_; }
   void SetTexture(std::shared_ptr<Asset> texture) {
     texture_ = std::move(texture);
-    DrawChanges::NoteInterface();
+    NoteChanged();
   }
   Rect GetUVRect() const { return uvRect_; }
   void SetUVRect(Rect r) {
     uvRect_ = r;
-    DrawChanges::NoteInterface();
+    NoteChanged();
   }
 
  private:

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/DrawChanges.h"
 #include "engine/assets/Font.h"
 #include "engine/text/TextAnchor.h"
 #include "engine/text/TextSettings.h"
@@ -36,53 +35,53 @@ class Text : public Graphic {
   void SetText(std::string text) {
     ChargeHeld(text_.size(), text.size(), "a text");
     text_ = std::move(text);
-    DrawChanges::NoteInterface();
+    NoteChanged();
   }
   const std::shared_ptr<Font>& GetFont() const { return font_; }
   void SetFont(std::shared_ptr<Font> font) {
     font_ = std::move(font);
-    DrawChanges::NoteInterface();
+    NoteChanged();
   }
   int GetFontSize() const { return fontSize_; }
   void SetFontSize(int size) {
     fontSize_ = size;
-    DrawChanges::NoteInterface();
+    NoteChanged();
   }
   TextAnchor GetAlignment() const { return alignment_; }
   void SetAlignment(TextAnchor a) {
     alignment_ = a;
-    DrawChanges::NoteInterface();
+    NoteChanged();
   }
   float GetLineSpacing() const { return lineSpacing_; }
   void SetLineSpacing(float spacing) {
     lineSpacing_ = spacing;
-    DrawChanges::NoteInterface();
+    NoteChanged();
   }
   HorizontalWrapMode GetHorizontalOverflow() const { return horizontalOverflow_; }
   void SetHorizontalOverflow(HorizontalWrapMode mode) {
     horizontalOverflow_ = mode;
-    DrawChanges::NoteInterface();
+    NoteChanged();
   }
   VerticalWrapMode GetVerticalOverflow() const { return verticalOverflow_; }
   void SetVerticalOverflow(VerticalWrapMode mode) {
     verticalOverflow_ = mode;
-    DrawChanges::NoteInterface();
+    NoteChanged();
   }
   // Best fit: the largest size from min to max at which the text fits its rectangle.
   bool GetResizeTextForBestFit() const { return resizeTextForBestFit_; }
   void SetResizeTextForBestFit(bool on) {
     resizeTextForBestFit_ = on;
-    DrawChanges::NoteInterface();
+    NoteChanged();
   }
   int GetResizeTextMinSize() const { return resizeTextMinSize_; }
   void SetResizeTextMinSize(int size) {
     resizeTextMinSize_ = size;
-    DrawChanges::NoteInterface();
+    NoteChanged();
   }
   int GetResizeTextMaxSize() const { return resizeTextMaxSize_; }
   void SetResizeTextMaxSize(int size) {
     resizeTextMaxSize_ = size;
-    DrawChanges::NoteInterface();
+    NoteChanged();
   }
 
   // What the layout needs to draw the text in rect (its UI rectangle, local coordinates) at
