@@ -48,6 +48,19 @@ Vector4 WorldBounds(UIRect& rect) {
 }
 
 bool Live(const Behaviour* b) { return b && b->IsActiveAndEnabled(); }
+
+// A batch takes the state, empty, keeping its geometry's storage from the frame before.
+UIBatch& Restart(UIBatch& b, const UIBatch& state) {
+  std::vector<DrawVertex> vertices = std::move(b.vertices);
+  std::vector<uint32_t> indices = std::move(b.indices);
+  b = state;
+  b.vertices = std::move(vertices);
+  b.indices = std::move(indices);
+  b.vertices.clear();
+  b.indices.clear();
+  return b;
+}
+
 }  // namespace
 
 void UIBatcher::Build(Canvas& root) {
@@ -102,16 +115,7 @@ const ShaderDefinition& UIBatcher::ShaderOf(const Graphic& g) {
 
 UIBatch& UIBatcher::Open(const UIBatch& state) {
   opened_ = true;
-  if (intoScratch_) {
-    std::vector<DrawVertex> vertices = std::move(scratch_.vertices);
-    std::vector<uint32_t> indices = std::move(scratch_.indices);
-    scratch_ = state;
-    scratch_.vertices = std::move(vertices);
-    scratch_.indices = std::move(indices);
-    scratch_.vertices.clear();
-    scratch_.indices.clear();
-    return scratch_;
-  }
+  if (intoScratch_) return Restart(scratch_, state);
   if (used_ > 0 && batches_[used_ - 1].SameState(state)) {
     openedBatch_ = used_ - 1;
     openedFirst_ = batches_[used_ - 1].vertices.size();
@@ -120,16 +124,7 @@ UIBatch& UIBatcher::Open(const UIBatch& state) {
   if (used_ == batches_.size()) batches_.emplace_back();
   openedBatch_ = used_;
   openedFirst_ = 0;
-  UIBatch& b = batches_[used_++];
-  // The geometry's storage is kept from the frame before, only emptied.
-  std::vector<DrawVertex> vertices = std::move(b.vertices);
-  std::vector<uint32_t> indices = std::move(b.indices);
-  b = state;
-  b.vertices = std::move(vertices);
-  b.indices = std::move(indices);
-  b.vertices.clear();
-  b.indices.clear();
-  return b;
+  return Restart(batches_[used_++], state);
 }
 
 void UIBatcher::Quad(UIBatch& b, const Matrix4x4& m, Rect p, Rect uv, Color color) {
