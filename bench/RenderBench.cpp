@@ -273,7 +273,8 @@ class SubmitReplay {
  public:
   SubmitReplay() {
     GlDraw::SetObserver([this](const DrawCall& call, unsigned) {
-      calls_.push_back({call, {call.vertices.begin(), call.vertices.end()}, {call.indices.begin(), call.indices.end()}});
+      calls_.push_back(
+          {call, {call.vertices.begin(), call.vertices.end()}, {call.indices.begin(), call.indices.end()}});
     });
     World::Current().Step();
     GlDraw::SetObserver(nullptr);

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/DrawChanges.h"
 #include "engine/assets/Asset.h"
 #include "engine/assets/RenderTextureDescription.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/core/DrawChanges.h"
 #include "engine/math/Color.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/math/Vector4.h"

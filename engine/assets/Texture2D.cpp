@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/DrawChanges.h"
 #include "engine/assets/PictureDecoder.h"
+#include "engine/core/DrawChanges.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
 

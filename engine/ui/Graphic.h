@@ -3,8 +3,8 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/core/DrawChanges.h"
 #include "engine/assets/Material.h"
+#include "engine/core/DrawChanges.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
 #include "engine/scene/Behaviour.h"

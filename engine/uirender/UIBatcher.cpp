@@ -22,7 +22,6 @@ namespace {
 // The canvas's reference pixels per unit: a sprite of 100 pixels per unit is drawn at its pixel size.
 constexpr float kReferencePixelsPerUnit = 100;
 
-
 const Asset* MaterialTexture(const Graphic& g) {
   const auto& m = g.GetMaterial();
   if (m && m->mainTexture()) return m->mainTexture().get();
@@ -143,8 +142,8 @@ void UIBatcher::Quad(UIBatch& b, const Matrix4x4& m, Rect p, Rect uv, Color colo
   b.indices.insert(b.indices.end(), std::begin(quad), std::end(quad));
 }
 
-void UIBatcher::Emit(Graphic* graphic, Kind kind, UIRect& rect, const Matrix4x4& m, const Scope& scope, StencilMode stencil,
-                     int ref, bool colorWrite) {
+void UIBatcher::Emit(Graphic* graphic, Kind kind, UIRect& rect, const Matrix4x4& m, const Scope& scope,
+                     StencilMode stencil, int ref, bool colorWrite) {
   UIBatch state;
   state.stencil = stencil;
   state.stencilRef = ref;
@@ -266,9 +265,9 @@ void UIBatcher::Visit(Transform& t, Scope scope) {
   if (graphicKind == Kind::MeshGraphic || graphicKind == Kind::OtherGraphic) keepable_ = false;
   if (rect && mask) {
     // The mask's shape goes into the stencil buffer (shown or not) for what lies below it.
-    EmitAndRecord({graphic, graphicKind, rect, scope, StencilMode::Increment, scope.stencil + 1,
-                   mask->GetShowMaskGraphic()},
-                  toWorld);
+    EmitAndRecord(
+        {graphic, graphicKind, rect, scope, StencilMode::Increment, scope.stencil + 1, mask->GetShowMaskGraphic()},
+        toWorld);
   } else if (rect && graphic) {
     EmitAndRecord(
         {graphic, graphicKind, rect, scope, scope.stencil ? StencilMode::Test : StencilMode::Off, scope.stencil, true},

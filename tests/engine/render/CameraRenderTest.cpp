@@ -183,8 +183,8 @@ TEST_F(CameraRender, SpritesOfOnePictureDrawAsOneCallInTheirSortedOrder) {
     float halfGreenZ;
     Color underIt;
   };
-  for (const Frame& frame : {Frame{"made back to front", 0, Color(0.5f, 0.5f, 0, 1)},
-                             Frame{"moved behind the red one", 3, kRed}}) {
+  for (const Frame& frame :
+       {Frame{"made back to front", 0, Color(0.5f, 0.5f, 0, 1)}, Frame{"moved behind the red one", 3, kRed}}) {
     SCOPED_TRACE(frame.what);
     halfGreen->GetTransform()->SetPosition({0.25f, 0, frame.halfGreenZ});
     uint64_t before = GlDraw::Count();

@@ -37,16 +37,15 @@ constexpr int kSize = 16;
 
 // One world unit square.
 std::shared_ptr<Sprite> SpriteOf(std::shared_ptr<Texture2D> t) {
-  return Sprite::Create(t, Rect(0, 0, static_cast<float>(t->width()), static_cast<float>(t->height())),
-                        {0.5f, 0.5f}, static_cast<float>(t->width()));
+  return Sprite::Create(t, Rect(0, 0, static_cast<float>(t->width()), static_cast<float>(t->height())), {0.5f, 0.5f},
+                        static_cast<float>(t->width()));
 }
 std::shared_ptr<Sprite> Solid(Color c) {
   return SpriteOf(Picture(4, 4, [c](int, int) { return c; }));
 }
 // Two units wide, one high: red on the left, blue on the right.
 std::shared_ptr<Sprite> RedBlue() {
-  return Sprite::Create(Picture(2, 1, [](int x, int) { return x ? kBlue : kRed; }), Rect(0, 0, 2, 1), {0.5f, 0.5f},
-                        1);
+  return Sprite::Create(Picture(2, 1, [](int x, int) { return x ? kBlue : kRed; }), Rect(0, 0, 2, 1), {0.5f, 0.5f}, 1);
 }
 
 // What a case builds and changes.
@@ -139,13 +138,18 @@ const Case kCases[] = {
        RedAt({})(s);
        s.a->GetTransform()->SetLocalScale({0.5f, 0.5f, 1});
      },
-     [](Scene& s) { s.a->GetTransform()->SetLocalScale({2, 2, 1}); }, {{1, 1, kRed}, {14, 14, kRed}, {8, 8, kRed}}},
+     [](Scene& s) {
+       s.a->GetTransform()->SetLocalScale({2, 2, 1});
+     },
+     {{1, 1, kRed}, {14, 14, kRed}, {8, 8, kRed}}},
     {"Rotated",
      [](Scene& s) {
        RedAt({})(s);
        s.a->GetTransform()->SetLocalScale({2, 0.5f, 1});  // a bar across
      },
-     [](Scene& s) { s.a->GetTransform()->SetLocalEulerAngles({0, 0, 90}); },
+     [](Scene& s) {
+       s.a->GetTransform()->SetLocalEulerAngles({0, 0, 90});
+     },
      {{8, 1, kRed}, {8, 14, kRed}, {1, 8, kBlack}, {14, 8, kBlack}}},
     {"ColourSet", TintedRed, [](Scene& s) { s.a->SetColor(kGreen); }, {{8, 8, kGreen}}},
     {"SpriteSwapped", RedAt({}), [](Scene& s) { s.a->SetSprite(Solid(kBlue)); }, {{8, 8, kBlue}}},
@@ -155,14 +159,18 @@ const Case kCases[] = {
        s.other = MakeSprite("B", Solid(kRed), kLeft)->GetSceneObject();
        s.a = MakeSprite("A", nullptr, kRight);
      },
-     [](Scene& s) { s.a->SetSprite(Solid(kBlue)); }, {{12, 8, kBlue}, {4, 8, kRed}}},
+     [](Scene& s) { s.a->SetSprite(Solid(kBlue)); },
+     {{12, 8, kBlue}, {4, 8, kRed}}},
     {"SpriteTakenFromOneAmongOthers",
      [](Scene& s) {
        s.other = MakeSprite("B", Solid(kRed), kLeft)->GetSceneObject();
        s.a = MakeSprite("A", Solid(kBlue), kRight);
      },
-     [](Scene& s) { s.a->SetSprite(nullptr); }, {{12, 8, kBlack}, {4, 8, kRed}}},
-    {"FlippedX", [](Scene& s) { s.a = MakeSprite("A", RedBlue(), {}); }, [](Scene& s) { s.a->SetFlipX(true); },
+     [](Scene& s) { s.a->SetSprite(nullptr); },
+     {{12, 8, kBlack}, {4, 8, kRed}}},
+    {"FlippedX",
+     [](Scene& s) { s.a = MakeSprite("A", RedBlue(), {}); },
+     [](Scene& s) { s.a->SetFlipX(true); },
      {{3, 8, kBlue}, {12, 8, kRed}}},
     {"SortingOrdersSwapped",
      [](Scene& s) {
@@ -175,7 +183,8 @@ const Case kCases[] = {
        s.b->SetSortingOrder(1);
      },
      {{8, 8, kGreen}}},
-    {"TintingMaterialSet", [](Scene& s) { s.a = MakeSprite("A", Solid(kWhite), {}); },
+    {"TintingMaterialSet",
+     [](Scene& s) { s.a = MakeSprite("A", Solid(kWhite), {}); },
      [](Scene& s) {
        auto tint = std::make_shared<Material>("tint", "Sprites/Default");
        tint->SetColor(kBlue);
@@ -188,24 +197,32 @@ const Case kCases[] = {
        RedAt({})(s);
        s.a->SetEnabled(false);
      },
-     [](Scene& s) { s.a->SetEnabled(true); }, {{8, 8, kRed}}},
+     [](Scene& s) { s.a->SetEnabled(true); },
+     {{8, 8, kRed}}},
     {"ParentDeactivated",
      [](Scene& s) {
        s.other = SceneObject::Create("Parent");
        s.a = MakeSprite("A", Solid(kRed), {}, s.other->GetTransform());
      },
-     [](Scene& s) { s.other->SetActive(false); }, {{8, 8, kBlack}}},
-    {"ObjectDestroyed", RedAt({}), [](Scene& s) { World::Current().Destroy(s.a->GetSceneObject()); },
+     [](Scene& s) { s.other->SetActive(false); },
      {{8, 8, kBlack}}},
-    {"SpriteCreated", RedAt(kLeft), [](Scene& s) { s.b = MakeSprite("B", Solid(kGreen), kRight); },
+    {"ObjectDestroyed", RedAt({}), [](Scene& s) { World::Current().Destroy(s.a->GetSceneObject()); }, {{8, 8, kBlack}}},
+    {"SpriteCreated",
+     RedAt(kLeft),
+     [](Scene& s) { s.b = MakeSprite("B", Solid(kGreen), kRight); },
      {{12, 8, kGreen}, {4, 8, kRed}}},
     {"LayerLeftTheCullingMask",
      [](Scene& s) {
        RedAt({})(s);
        s.camera->SetCullingMask(1 << 0);
      },
-     [](Scene& s) { s.a->GetSceneObject()->SetLayer(8); }, {{8, 8, kBlack}}},
-    {"CameraMoved", RedAt({}), [](Scene& s) { s.camera->GetTransform()->SetPosition({0.5f, 0, -10}); },
+     [](Scene& s) { s.a->GetSceneObject()->SetLayer(8); },
+     {{8, 8, kBlack}}},
+    {"CameraMoved",
+     RedAt({}),
+     [](Scene& s) {
+       s.camera->GetTransform()->SetPosition({0.5f, 0, -10});
+     },
      {{2, 8, kRed}, {13, 8, kBlack}}},
     {"CullingMaskChanged",
      [](Scene& s) {
@@ -213,7 +230,8 @@ const Case kCases[] = {
        s.b = MakeSprite("B", Solid(kGreen), kRight);
        s.b->GetSceneObject()->SetLayer(8);
      },
-     [](Scene& s) { s.camera->SetCullingMask(1 << 8); }, {{4, 8, kBlack}, {12, 8, kGreen}}},
+     [](Scene& s) { s.camera->SetCullingMask(1 << 8); },
+     {{4, 8, kBlack}, {12, 8, kGreen}}},
     {"TexturePixelsApplied",
      [](Scene& s) {
        s.texture = Picture(4, 4, [](int, int) { return kRed; });
@@ -234,19 +252,35 @@ const Case kCases[] = {
        s.b = MakeSprite("B", white, {0, 0, 1});
        s.b->SetColor(kGreen);
      },
-     [](Scene& s) { s.a->GetTransform()->SetPosition({0, 0, 2}); }, {{8, 8, kGreen}}},
-    {"ColourReadAsADocument", TintedRed, [](Scene& s) { ReadAsDocument(*s.a, {{"color", {0, 1, 0, 1}}}); },
+     [](Scene& s) {
+       s.a->GetTransform()->SetPosition({0, 0, 2});
+     },
      {{8, 8, kGreen}}},
-    {"FlipReadAsADocument", [](Scene& s) { s.a = MakeSprite("A", RedBlue(), {}); },
-     [](Scene& s) { ReadAsDocument(*s.a, {{"flipX", true}}); }, {{3, 8, kBlue}, {12, 8, kRed}}},
+    {"ColourReadAsADocument",
+     TintedRed,
+     [](Scene& s) {
+       ReadAsDocument(*s.a, {{"color", {0, 1, 0, 1}}});
+     },
+     {{8, 8, kGreen}}},
+    {"FlipReadAsADocument",
+     [](Scene& s) { s.a = MakeSprite("A", RedBlue(), {}); },
+     [](Scene& s) {
+       ReadAsDocument(*s.a, {{"flipX", true}});
+     },
+     {{3, 8, kBlue}, {12, 8, kRed}}},
     {"PositionReadAsADocument", RedAt(kLeft),
-     [](Scene& s) { ReadAsDocument(*s.a->GetTransform(), {{"localPosition", {0.5, 0, 0}}}); }, kMovedRight},
-    {"ColourSetByTheScript", TintedRed,
+     [](Scene& s) {
+       ReadAsDocument(*s.a->GetTransform(), {{"localPosition", {0.5, 0, 0}}});
+     },
+     kMovedRight},
+    {"ColourSetByTheScript",
+     TintedRed,
      [](Scene&) {
        RunScript("Engine.SceneObject.Find('A'):GetComponent('SpriteRenderer').color = Engine.Color(0, 1, 0, 1)");
      },
      {{8, 8, kGreen}}},
-    {"FlipSetByTheScript", [](Scene& s) { s.a = MakeSprite("A", RedBlue(), {}); },
+    {"FlipSetByTheScript",
+     [](Scene& s) { s.a = MakeSprite("A", RedBlue(), {}); },
      [](Scene&) { RunScript("Engine.SceneObject.Find('A'):GetComponent('SpriteRenderer').flipX = true"); },
      {{3, 8, kBlue}, {12, 8, kRed}}},
     {"MeshMoved", RedQuad, [](Scene& s) { s.mesh->GetTransform()->SetPosition(kRight); }, kMovedRight},
@@ -312,7 +346,8 @@ TEST_P(SceneChange, TheNextFrameShowsIt) {
 }
 
 std::string CaseName(const testing::TestParamInfo<SceneChange::ParamType>& info) {
-  return std::string(std::get<0>(info.param)->name) + (std::get<1>(info.param) == Path::Frame ? "OnScreen" : "ByCamera");
+  return std::string(std::get<0>(info.param)->name) +
+         (std::get<1>(info.param) == Path::Frame ? "OnScreen" : "ByCamera");
 }
 
 std::vector<const Case*> AllCases() {

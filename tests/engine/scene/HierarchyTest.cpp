@@ -63,9 +63,18 @@ TEST(Hierarchy, KeptWorldMatricesFollowEveryMove) {
     std::function<void()> apply;
   };
   const Move moves[] = {
-      {"root moved", [&] { root->GetTransform()->SetLocalPosition({3, 0, 0}); }},
-      {"mid turned", [&] { mid->GetTransform()->SetLocalEulerAngles({0, 0, 90}); }},
-      {"leaf scaled", [&] { t.SetLocalScale({2, 2, 2}); }},
+      {"root moved",
+       [&] {
+         root->GetTransform()->SetLocalPosition({3, 0, 0});
+       }},
+      {"mid turned",
+       [&] {
+         mid->GetTransform()->SetLocalEulerAngles({0, 0, 90});
+       }},
+      {"leaf scaled",
+       [&] {
+         t.SetLocalScale({2, 2, 2});
+       }},
       // The leaf is read between the two, so the root's move finds a kept matrix under a stale one.
       {"leaf then root moved",
        [&] {
@@ -78,8 +87,8 @@ TEST(Hierarchy, KeptWorldMatricesFollowEveryMove) {
       {"mid put back, keeping its world placement", [&] { mid->GetTransform()->SetParent(root->GetTransform()); }},
       {"mid's fields written as a document writes them",
        [&] {
-         mid->GetTransform()->GetType().readFields(*mid->GetTransform(),
-                                                   nlohmann::json{{"localPosition", {0, 0, 7}}}, ctx);
+         mid->GetTransform()->GetType().readFields(*mid->GetTransform(), nlohmann::json{{"localPosition", {0, 0, 7}}},
+                                                   ctx);
        }},
   };
   for (const Move& move : moves) {

@@ -91,7 +91,8 @@ Image* Box(UI& ui, const char* name, Rect r, Color c, Transform* parent = nullpt
   image->SetColor(c);
   return image;
 }
-Text* Label(UI& ui, const char* name, Rect r, const std::string& text, TextAnchor alignment, Transform* parent = nullptr) {
+Text* Label(UI& ui, const char* name, Rect r, const std::string& text, TextAnchor alignment,
+            Transform* parent = nullptr) {
   auto* label = Place(ui, name, r, parent)->AddComponent<Text>();
   label->SetText(text);
   label->SetFontSize(16);
@@ -210,21 +211,25 @@ void FreshAtlas(UI& ui) {
 }
 
 const Case kCases[] = {
-    {"ImageColourSet", [](UI& ui) { ui.image = Box(ui, "Box", kQuarter, kRed); },
-     [](UI& ui) { ui.image->SetColor(kGreen); }, {Pixel(8, 8, kGreen)}},
+    {"ImageColourSet",
+     [](UI& ui) { ui.image = Box(ui, "Box", kQuarter, kRed); },
+     [](UI& ui) { ui.image->SetColor(kGreen); },
+     {Pixel(8, 8, kGreen)}},
     // Both draw in one batch: the second's vertices are rewritten where they lie.
     {"SecondImageOfABatchRecoloured",
      [](UI& ui) {
        Box(ui, "Left", Rect(0, 0, 16, 32), kRed);
        ui.image = Box(ui, "Right", Rect(16, 0, 16, 32), kBlue);
      },
-     [](UI& ui) { ui.image->SetColor(kGreen); }, {Pixel(24, 16, kGreen), Pixel(8, 16, kRed)}},
+     [](UI& ui) { ui.image->SetColor(kGreen); },
+     {Pixel(24, 16, kGreen), Pixel(8, 16, kRed)}},
     {"ImageSpriteSwapped",
      [](UI& ui) {
        ui.image = Box(ui, "Box", kQuarter, kWhite);
        ui.image->SetSprite(SpriteOf(Solid(kRed)));
      },
-     [](UI& ui) { ui.image->SetSprite(SpriteOf(Solid(kBlue))); }, {Pixel(8, 8, kBlue)}},
+     [](UI& ui) { ui.image->SetSprite(SpriteOf(Solid(kBlue))); },
+     {Pixel(8, 8, kBlue)}},
     {"ImageSliced",
      [](UI& ui) {
        // A 2-pixel red frame around green: stretched whole, its left border is 6 pixels wide.
@@ -234,35 +239,47 @@ const Case kCases[] = {
        ui.image = Box(ui, "Box", Rect(0, 0, 24, 16), kWhite);
        ui.image->SetSprite(sprite);
      },
-     [](UI& ui) { ui.image->SetImageType(Image::Type::Sliced); }, {Pixel(3, 8, kGreen), Pixel(1, 8, kRed)}},
+     [](UI& ui) { ui.image->SetImageType(Image::Type::Sliced); },
+     {Pixel(3, 8, kGreen), Pixel(1, 8, kRed)}},
     {"RawImageTextureSet",
      [](UI& ui) {
        ui.raw = Place(ui, "Raw", kQuarter)->AddComponent<RawImage>();
        ui.raw->SetTexture(Solid(kRed));
      },
-     [](UI& ui) { ui.raw->SetTexture(Solid(kBlue)); }, {Pixel(8, 8, kBlue)}},
+     [](UI& ui) { ui.raw->SetTexture(Solid(kBlue)); },
+     {Pixel(8, 8, kBlue)}},
     {"RawImageUVRectSet",
      [](UI& ui) {
        ui.raw = Place(ui, "Raw", kQuarter)->AddComponent<RawImage>();
        ui.raw->SetTexture(Picture(2, 1, [](int x, int) { return x ? kGreen : kRed; }));
      },
-     [](UI& ui) { ui.raw->SetUVRect(Rect(0.5f, 0, 0.5f, 1)); }, {Pixel(2, 8, kGreen), Pixel(13, 8, kGreen)}},
-    {"TextChanged", [](UI& ui) { ui.text = Label(ui, "Label", Rect(0, 0, 32, 32), "I", TextAnchor::MiddleLeft); },
-     [](UI& ui) { ui.text->SetText("IIIIIIIIIIII"); }, {Ink(kLeftThird), Ink(kRightThird)}},
+     [](UI& ui) { ui.raw->SetUVRect(Rect(0.5f, 0, 0.5f, 1)); },
+     {Pixel(2, 8, kGreen), Pixel(13, 8, kGreen)}},
+    {"TextChanged",
+     [](UI& ui) { ui.text = Label(ui, "Label", Rect(0, 0, 32, 32), "I", TextAnchor::MiddleLeft); },
+     [](UI& ui) { ui.text->SetText("IIIIIIIIIIII"); },
+     {Ink(kLeftThird), Ink(kRightThird)}},
     {"TextFontSizeSet",
      [](UI& ui) {
        ui.text = Label(ui, "Label", Rect(0, 0, 32, 32), "I", TextAnchor::MiddleCenter);
        ui.text->SetFontSize(8);
      },
-     [](UI& ui) { ui.text->SetFontSize(24); }, {Ink(Rect(0, 22, 32, 10)), Ink(Rect(0, 0, 32, 10))}},
-    {"TextColourSet", [](UI& ui) { ui.text = Label(ui, "Label", Rect(0, 0, 32, 32), "I", TextAnchor::MiddleCenter); },
+     [](UI& ui) { ui.text->SetFontSize(24); },
+     {Ink(Rect(0, 22, 32, 10)), Ink(Rect(0, 0, 32, 10))}},
+    {"TextColourSet",
+     [](UI& ui) { ui.text = Label(ui, "Label", Rect(0, 0, 32, 32), "I", TextAnchor::MiddleCenter); },
      [](UI& ui) { ui.text->SetColor(kGreen); },
      {Ink(Rect(0, 0, 32, 32), kGreen), NoInk(Rect(0, 0, 32, 32), kRed)}},
-    {"TextMoved", [](UI& ui) { ui.text = Label(ui, "Label", Rect(0, 0, 12, 32), "I", TextAnchor::MiddleCenter); },
-     [](UI& ui) { RectOf(ui.text)->SetAnchoredPosition({20, 0}); }, {Ink(kRightThird), NoInk(kLeftThird)}},
+    {"TextMoved",
+     [](UI& ui) { ui.text = Label(ui, "Label", Rect(0, 0, 12, 32), "I", TextAnchor::MiddleCenter); },
+     [](UI& ui) {
+       RectOf(ui.text)->SetAnchoredPosition({20, 0});
+     },
+     {Ink(kRightThird), NoInk(kLeftThird)}},
     {"TextAlignmentSet",
      [](UI& ui) { ui.text = Label(ui, "Label", Rect(0, 0, 32, 32), "I", TextAnchor::MiddleLeft); },
-     [](UI& ui) { ui.text->SetAlignment(TextAnchor::MiddleRight); }, {Ink(kRightThird), NoInk(kLeftThird)}},
+     [](UI& ui) { ui.text->SetAlignment(TextAnchor::MiddleRight); },
+     {Ink(kRightThird), NoInk(kLeftThird)}},
     {"TextOfNewCharactersGrowsTheAtlas",
      [](UI& ui) {
        FreshAtlas(ui);
@@ -272,7 +289,9 @@ const Case kCases[] = {
        ui.atlasGeneration = TextDrawer::Atlas().generation();
        ui.text->SetText(ManyLetters());
      },
-     {Ink(kLeftThird), Ink(kRightThird)}, std::nullopt, ExpectAtlasGrew},
+     {Ink(kLeftThird), Ink(kRightThird)},
+     std::nullopt,
+     ExpectAtlasGrew},
     // The atlas grows under a text of another canvas that did not change: its glyphs move.
     {"AtlasGrownByAnotherCanvas",
      [](UI& ui) {
@@ -286,19 +305,34 @@ const Case kCases[] = {
        ui.atlasGeneration = TextDrawer::Atlas().generation();
        ui.otherText->SetText(ManyLetters());
      },
-     {Ink(Rect(16, 0, 16, 32))}, Rect(0, 0, 16, 32), ExpectAtlasGrew},
-    {"AnchoredPositionSet", GreenCorner(), [](UI& ui) { RectOf(ui.image)->SetAnchoredPosition({16, 16}); },
+     {Ink(Rect(16, 0, 16, 32))},
+     Rect(0, 0, 16, 32),
+     ExpectAtlasGrew},
+    {"AnchoredPositionSet", GreenCorner(),
+     [](UI& ui) {
+       RectOf(ui.image)->SetAnchoredPosition({16, 16});
+     },
      kCornerMovedUp},
-    {"SizeDeltaSet", GreenCorner(), [](UI& ui) { RectOf(ui.image)->SetSizeDelta({24, 24}); },
+    {"SizeDeltaSet",
+     GreenCorner(),
+     [](UI& ui) {
+       RectOf(ui.image)->SetSizeDelta({24, 24});
+     },
      {Pixel(20, 20, kGreen), Pixel(4, 4, kGreen)}},
-    {"AnchorsSet", GreenCorner(), [](UI& ui) { RectOf(ui.image)->SetAnchorMax({1, 1}); },
+    {"AnchorsSet",
+     GreenCorner(),
+     [](UI& ui) {
+       RectOf(ui.image)->SetAnchorMax({1, 1});
+     },
      {Pixel(28, 28, kGreen), Pixel(4, 4, kGreen)}},
     {"ParentMoved",
      [](UI& ui) {
        ui.parent = Place(ui, "Parent", kQuarter);
        ui.image = Box(ui, "Box", kCorner, kGreen, ui.parent->GetTransform());
      },
-     [](UI& ui) { static_cast<UIRect*>(ui.parent->GetTransform())->SetAnchoredPosition({16, 16}); },
+     [](UI& ui) {
+       static_cast<UIRect*>(ui.parent->GetTransform())->SetAnchoredPosition({16, 16});
+     },
      kCornerMovedUp},
     {"SiblingOrderChanged",
      [](UI& ui) {
@@ -313,18 +347,26 @@ const Case kCases[] = {
        GreenCorner()(ui);
        ui.image->SetEnabled(false);
      },
-     [](UI& ui) { ui.image->SetEnabled(true); }, {Pixel(4, 4, kGreen)}},
-    {"ObjectDeactivated", GreenCorner(), [](UI& ui) { ui.image->GetSceneObject()->SetActive(false); },
+     [](UI& ui) { ui.image->SetEnabled(true); },
+     {Pixel(4, 4, kGreen)}},
+    {"ObjectDeactivated",
+     GreenCorner(),
+     [](UI& ui) { ui.image->GetSceneObject()->SetActive(false); },
      {Pixel(4, 4, kBlack)}},
     {"ObjectActivatedAgain",
      [](UI& ui) {
        GreenCorner()(ui);
        ui.image->GetSceneObject()->SetActive(false);
      },
-     [](UI& ui) { ui.image->GetSceneObject()->SetActive(true); }, {Pixel(4, 4, kGreen)}},
-    {"ObjectDestroyed", GreenCorner(), [](UI& ui) { World::Current().Destroy(ui.image->GetSceneObject()); },
+     [](UI& ui) { ui.image->GetSceneObject()->SetActive(true); },
+     {Pixel(4, 4, kGreen)}},
+    {"ObjectDestroyed",
+     GreenCorner(),
+     [](UI& ui) { World::Current().Destroy(ui.image->GetSceneObject()); },
      {Pixel(4, 4, kBlack)}},
-    {"ImageCreated", GreenCorner(), [](UI& ui) { ui.other = Box(ui, "New", Rect(16, 16, 8, 8), kBlue); },
+    {"ImageCreated",
+     GreenCorner(),
+     [](UI& ui) { ui.other = Box(ui, "New", Rect(16, 16, 8, 8), kBlue); },
      {Pixel(20, 20, kBlue), Pixel(4, 4, kGreen)}},
     {"MaskGraphicHidden",
      [](UI& ui) {
@@ -339,13 +381,15 @@ const Case kCases[] = {
        ui.image = Box(ui, "Mask", Rect(8, 8, 16, 16), kGrey);
        Box(ui, "Content", Rect(-8, -8, 32, 32), kRed, ui.image->GetTransform());
      },
-     [](UI& ui) { ui.image->GetSceneObject()->AddComponent<Mask>(); }, {Pixel(4, 4, kBlack), Pixel(16, 16, kRed)}},
+     [](UI& ui) { ui.image->GetSceneObject()->AddComponent<Mask>(); },
+     {Pixel(4, 4, kBlack), Pixel(16, 16, kRed)}},
     {"RectMaskAdded",
      [](UI& ui) {
        ui.parent = Place(ui, "Clip", Rect(0, 0, 16, 32));
        Box(ui, "Wide", Rect(0, 0, 32, 32), kGreen, ui.parent->GetTransform());
      },
-     [](UI& ui) { ui.parent->AddComponent<RectMask2D>(); }, {Pixel(24, 16, kBlack), Pixel(8, 16, kGreen)}},
+     [](UI& ui) { ui.parent->AddComponent<RectMask2D>(); },
+     {Pixel(24, 16, kBlack), Pixel(8, 16, kGreen)}},
     // The clip moves right; what it holds is moved back, so only the clip changed.
     {"RectMaskMoved",
      [](UI& ui) {
@@ -375,7 +419,9 @@ const Case kCases[] = {
        ui.parent->AddComponent<RectMask2D>();
        Box(ui, "Wide", Rect(0, 0, 32, 32), kGreen, ui.parent->GetTransform());
      },
-     [](UI& ui) { static_cast<UIRect*>(ui.parent->GetTransform())->SetSizeDelta({8, 32}); },
+     [](UI& ui) {
+       static_cast<UIRect*>(ui.parent->GetTransform())->SetSizeDelta({8, 32});
+     },
      {Pixel(12, 16, kBlack), Pixel(4, 16, kGreen)}},
     {"ScreenResized",
      [](UI& ui) {
@@ -386,8 +432,11 @@ const Case kCases[] = {
        RectOf(ui.image)->SetPivot({1, 0});
        RectOf(ui.image)->SetAnchoredPosition({0, 0});
      },
-     [](UI&) { Screen::SetSize(16, kSize); }, {Pixel(12, 4, kGreen), Pixel(4, 4, kBlack)}},
-    {"CanvasScaleFactorSet", GreenCorner(), [](UI& ui) { ui.canvas->SetScaleFactor(2); },
+     [](UI&) { Screen::SetSize(16, kSize); },
+     {Pixel(12, 4, kGreen), Pixel(4, 4, kBlack)}},
+    {"CanvasScaleFactorSet",
+     GreenCorner(),
+     [](UI& ui) { ui.canvas->SetScaleFactor(2); },
      {Pixel(12, 12, kGreen), Pixel(20, 20, kBlack)}},
     {"ScalerFactorSet",
      [](UI& ui) {
@@ -396,7 +445,8 @@ const Case kCases[] = {
      },
      [](UI& ui) { ui.canvasObject->GetComponent<CanvasScaler>()->SetScaleFactor(2); },
      {Pixel(12, 12, kGreen), Pixel(20, 20, kBlack)}},
-    {"MaterialSet", [](UI& ui) { ui.image = Box(ui, "Box", kQuarter, kWhite); },
+    {"MaterialSet",
+     [](UI& ui) { ui.image = Box(ui, "Box", kQuarter, kWhite); },
      [](UI& ui) {
        auto tint = std::make_shared<Material>("tint", "UI/Default");
        tint->SetColor(kRed);
@@ -411,27 +461,47 @@ const Case kCases[] = {
        ui.image = Box(ui, "Box", kQuarter, kWhite);
        ui.image->SetMaterial(ui.material);
      },
-     [](UI& ui) { ui.material->SetColor(kGreen); }, {Pixel(8, 8, kGreen)}},
-    {"ImageColourSetByTheScript", [](UI& ui) { ui.image = Box(ui, "Box", kQuarter, kRed); },
-     [](UI&) { RunScript("Engine.SceneObject.Find('Canvas/Box'):GetComponent('Image').color = Engine.Color(0, 1, 0, 1)"); },
+     [](UI& ui) { ui.material->SetColor(kGreen); },
      {Pixel(8, 8, kGreen)}},
-    {"TextSetByTheScript", [](UI& ui) { ui.text = Label(ui, "Label", Rect(0, 0, 32, 32), "I", TextAnchor::MiddleLeft); },
+    {"ImageColourSetByTheScript",
+     [](UI& ui) { ui.image = Box(ui, "Box", kQuarter, kRed); },
+     [](UI&) {
+       RunScript("Engine.SceneObject.Find('Canvas/Box'):GetComponent('Image').color = Engine.Color(0, 1, 0, 1)");
+     },
+     {Pixel(8, 8, kGreen)}},
+    {"TextSetByTheScript",
+     [](UI& ui) { ui.text = Label(ui, "Label", Rect(0, 0, 32, 32), "I", TextAnchor::MiddleLeft); },
      [](UI&) { RunScript("Engine.SceneObject.Find('Canvas/Label'):GetComponent('Text').text = 'IIIIIIIIIIII'"); },
      {Ink(kLeftThird), Ink(kRightThird)}},
     {"TextColourSetByTheScript",
      [](UI& ui) { ui.text = Label(ui, "Label", Rect(0, 0, 32, 32), "I", TextAnchor::MiddleCenter); },
-     [](UI&) { RunScript("Engine.SceneObject.Find('Canvas/Label'):GetComponent('Text').color = Engine.Color(0, 1, 0, 1)"); },
+     [](UI&) {
+       RunScript("Engine.SceneObject.Find('Canvas/Label'):GetComponent('Text').color = Engine.Color(0, 1, 0, 1)");
+     },
      {Ink(Rect(0, 0, 32, 32), kGreen), NoInk(Rect(0, 0, 32, 32), kRed)}},
-    {"ImageColourReadAsADocument", [](UI& ui) { ui.image = Box(ui, "Box", kQuarter, kRed); },
-     [](UI& ui) { ReadAsDocument(*ui.image, {{"color", {0, 1, 0, 1}}}); }, {Pixel(8, 8, kGreen)}},
+    {"ImageColourReadAsADocument",
+     [](UI& ui) { ui.image = Box(ui, "Box", kQuarter, kRed); },
+     [](UI& ui) {
+       ReadAsDocument(*ui.image, {{"color", {0, 1, 0, 1}}});
+     },
+     {Pixel(8, 8, kGreen)}},
     {"TextReadAsADocument",
      [](UI& ui) { ui.text = Label(ui, "Label", Rect(0, 0, 32, 32), "I", TextAnchor::MiddleLeft); },
-     [](UI& ui) { ReadAsDocument(*ui.text, {{"text", "IIIIIIIIIIII"}}); }, {Ink(kLeftThird), Ink(kRightThird)}},
-    {"SizeDeltaReadAsADocument", GreenCorner(),
-     [](UI& ui) { ReadAsDocument(*ui.image->GetTransform(), {{"sizeDelta", {24, 24}}}); },
+     [](UI& ui) {
+       ReadAsDocument(*ui.text, {{"text", "IIIIIIIIIIII"}});
+     },
+     {Ink(kLeftThird), Ink(kRightThird)}},
+    {"SizeDeltaReadAsADocument",
+     GreenCorner(),
+     [](UI& ui) {
+       ReadAsDocument(*ui.image->GetTransform(), {{"sizeDelta", {24, 24}}});
+     },
      {Pixel(20, 20, kGreen), Pixel(4, 4, kGreen)}},
     {"AnchoredPositionReadAsADocument", GreenCorner(),
-     [](UI& ui) { ReadAsDocument(*ui.image->GetTransform(), {{"anchoredPosition", {16, 16}}}); }, kCornerMovedUp},
+     [](UI& ui) {
+       ReadAsDocument(*ui.image->GetTransform(), {{"anchoredPosition", {16, 16}}});
+     },
+     kCornerMovedUp},
 };
 
 enum class Path { Overlay, Camera };
@@ -481,7 +551,8 @@ TEST_P(UIChange, TheNextFrameShowsIt) {
 }
 
 std::string CaseName(const testing::TestParamInfo<UIChange::ParamType>& info) {
-  return std::string(std::get<0>(info.param)->name) + (std::get<1>(info.param) == Path::Overlay ? "Overlay" : "InCamera");
+  return std::string(std::get<0>(info.param)->name) +
+         (std::get<1>(info.param) == Path::Overlay ? "Overlay" : "InCamera");
 }
 
 std::vector<const Case*> AllCases() {
