@@ -40,10 +40,7 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain,
   width = std::max(width, 0);
   height = std::max(height, 0);
   ChargeFor(width, height, format);
-  // New: nothing draws from it yet, so its size is no change to note.
-  width_ = width;
-  height_ = height;
-  data_.assign(static_cast<size_t>(width) * height * BytesPerPixel(format), 0);
+  Assign(width, height, format, std::vector<uint8_t>(static_cast<size_t>(width) * height * BytesPerPixel(format), 0));
 }
 
 void Texture2D::ChargeFor(int width, int height, TextureFormat format) {
@@ -59,9 +56,12 @@ void Texture2D::ChargeTo(std::shared_ptr<MemoryAccount> account) {
 }
 
 void Texture2D::Reset(int width, int height, TextureFormat format, std::vector<uint8_t> data) {
-  // What is drawn from a picture of another size takes other texture coordinates; a new
-  // picture was drawn from by nothing yet.
+  // What is drawn from a picture of another size takes other texture coordinates.
   if (width != width_ || height != height_) DrawChanges::Note();
+  Assign(width, height, format, std::move(data));
+}
+
+void Texture2D::Assign(int width, int height, TextureFormat format, std::vector<uint8_t> data) {
   width_ = width;
   height_ = height;
   format_ = format;
@@ -76,7 +76,8 @@ std::shared_ptr<Texture2D> Texture2D::Decode(std::string name, std::span<const u
                                                  : TextureFormat::RGBA32;
   auto texture = std::make_shared<Texture2D>(0, 0, format);
   texture->SetName(std::move(name));
-  texture->Reset(picture.width, picture.height, format, Convert(picture.rgba, format));
+  // New: nothing draws from it yet, so its size is no change to note.
+  texture->Assign(picture.width, picture.height, format, Convert(picture.rgba, format));
   return texture;
 }
 

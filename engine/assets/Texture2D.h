@@ -81,6 +81,8 @@ class Texture2D : public Asset {
   int WrapX(int x) const;
   int WrapY(int y) const;
   void Reset(int width, int height, TextureFormat format, std::vector<uint8_t> data);
+  // The same for a new texture, which nothing draws from yet.
+  void Assign(int width, int height, TextureFormat format, std::vector<uint8_t> data);
   // Charges the bytes of a width x height picture before they are allocated.
   void ChargeFor(int width, int height, TextureFormat format);
 

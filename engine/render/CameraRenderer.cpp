@@ -324,22 +324,22 @@ void DrawScene(Camera& camera, RenderTarget& target, Rect pixels) {
       if (outer) drawing = false;
     }
   } scope;
-  const uint64_t rendererChanges = DrawChanges::RendererCount();
   if (!kept) {
     Prepare(storage, camera, view);
-  } else if (!kept->valid || kept->changes != DrawChanges::SceneCount() || kept->view != view ||
-             kept->projection != projection || kept->cullingMask != camera.GetCullingMask() ||
-             kept->replacement != camera.GetReplacementShader() ||
-             (kept->rendererChanges != rendererChanges && !Update(storage, camera, view, kept->rendererChanges))) {
-    // Counted before the walk: a change noted while walking shows in the next frame too.
-    kept->changes = DrawChanges::SceneCount();
-    kept->rendererChanges = rendererChanges;
-    kept->valid = Prepare(storage, camera, view);
-    kept->view = view;
-    kept->projection = projection;
-    kept->cullingMask = camera.GetCullingMask();
-    kept->replacement = camera.GetReplacementShader();
   } else {
+    // Counted before the walk: a change noted while walking shows in the next frame too.
+    const uint64_t rendererChanges = DrawChanges::RendererCount();
+    if (!kept->valid || kept->changes != DrawChanges::SceneCount() || kept->view != view ||
+        kept->projection != projection || kept->cullingMask != camera.GetCullingMask() ||
+        kept->replacement != camera.GetReplacementShader() ||
+        (kept->rendererChanges != rendererChanges && !Update(storage, camera, view, kept->rendererChanges))) {
+      kept->changes = DrawChanges::SceneCount();
+      kept->valid = Prepare(storage, camera, view);
+      kept->view = view;
+      kept->projection = projection;
+      kept->cullingMask = camera.GetCullingMask();
+      kept->replacement = camera.GetReplacementShader();
+    }
     kept->rendererChanges = rendererChanges;
   }
   DrawInBatches(storage, storage.opaque, viewProjection);

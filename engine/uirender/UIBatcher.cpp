@@ -142,14 +142,16 @@ void UIBatcher::Quad(UIBatch& b, const Matrix4x4& m, Rect p, Rect uv, Color colo
   b.indices.insert(b.indices.end(), std::begin(quad), std::end(quad));
 }
 
-void UIBatcher::Emit(Graphic* graphic, Kind kind, UIRect& rect, const Matrix4x4& m, const Scope& scope,
-                     StencilMode stencil, int ref, bool colorWrite) {
+void UIBatcher::Emit(const Emitted& what, const Matrix4x4& m) {
+  Graphic* graphic = what.graphic;
+  const Kind kind = what.kind;
+  UIRect& rect = *what.rect;
   UIBatch state;
-  state.stencil = stencil;
-  state.stencilRef = ref;
-  state.colorWrite = colorWrite;
-  state.clip = scope.clip;
-  state.clipRect = scope.clipRect;
+  state.stencil = what.stencil;
+  state.stencilRef = what.ref;
+  state.colorWrite = what.colorWrite;
+  state.clip = what.scope.clip;
+  state.clipRect = what.scope.clipRect;
   Rect r = rect.GetRect();
   if (!graphic) {
     // A mask without a graphic clips to its rectangle.
@@ -291,7 +293,7 @@ void UIBatcher::Visit(Transform& t, Scope scope) {
 
 void UIBatcher::EmitAndRecord(const Emitted& what, const Matrix4x4& toWorld) {
   opened_ = false;
-  Emit(what.graphic, what.kind, *what.rect, toWorld, what.scope, what.stencil, what.ref, what.colorWrite);
+  Emit(what, toWorld);
   if (!what.graphic) return;
   Emitted& e = emitted_.emplace_back(what);
   e.drawn = opened_;
@@ -307,7 +309,7 @@ bool UIBatcher::Update(uint64_t since) {
     if (!e.drawn) return false;
     intoScratch_ = true;
     opened_ = false;
-    Emit(e.graphic, e.kind, *e.rect, e.rect->GetLocalToWorldMatrix(), e.scope, e.stencil, e.ref, e.colorWrite);
+    Emit(e, e.rect->GetLocalToWorldMatrix());
     intoScratch_ = false;
     UIBatch& into = batches_[e.batch];
     if (!opened_ || !scratch_.SameState(into) || scratch_.vertices.size() != e.vertexCount) return false;

@@ -66,8 +66,7 @@ class UIBatcher {
   };
   void EmitAndRecord(const Emitted& what, const Matrix4x4& toWorld);
   // Adds a graphic's geometry (or, for a graphic-less mask, its rectangle) in the given state.
-  void Emit(Graphic* graphic, Kind kind, UIRect& rect, const Matrix4x4& toWorld, const Scope& scope,
-            StencilMode stencil, int ref, bool colorWrite);
+  void Emit(const Emitted& what, const Matrix4x4& m);
   // The shader of a graphic's material (none: the default), looked up once per build.
   const ShaderDefinition& ShaderOf(const Graphic& g);
   UIBatch& Open(const UIBatch& state);

@@ -142,8 +142,7 @@ TEST_F(ScriptContainmentTest, HostileScriptsAreRefusedOrStoppedAndTheShellRunsOn
     EXPECT_EQ(Loader::WebCache, "WebCache");
     EXPECT_TRUE(std::isfinite(Time::time()));
     ResetRegistry::ResetAll();
-    StoreTest::SetUp();
-    App::ShellTypes::RegisterAll();
+    SetUp();
   }
 }
 
@@ -181,8 +180,7 @@ TEST_F(ScriptContainmentTest, WebCacheNamesThatLeadOutThroughALinkAreRefused) {
     EXPECT_TRUE(Game::appdomain->Run("return got == nil", "probe").As<bool>());
     EXPECT_EQ(Frames(), 3);
     ResetRegistry::ResetAll();
-    StoreTest::SetUp();
-    App::ShellTypes::RegisterAll();
+    SetUp();
   }
   // A cache folder that is itself a link is refused where it is used too.
   fs::remove(data / "Pictures" / "%2fpic.png");
@@ -249,8 +247,7 @@ TEST_F(ScriptContainmentTest, NativePixelsTheScriptAsksForCountAgainstItsMemoryC
     Game::appdomain->Run(std::string("again = ") + c.make, "again");
     EXPECT_EQ(Frames(), 1);
     ResetRegistry::ResetAll();
-    StoreTest::SetUp();
-    App::ShellTypes::RegisterAll();
+    SetUp();
   }
 }
 
@@ -309,8 +306,7 @@ TEST_F(ScriptContainmentTest, WhatTheEngineKeepsForTheScriptCountsAgainstItsMemo
     ScriptBudget& budget = Game::appdomain->Budget();
     EXPECT_LE(budget.MemoryInUse(), budget.MemoryLimit() + (size_t(1) << 20));
     ResetRegistry::ResetAll();
-    StoreTest::SetUp();
-    App::ShellTypes::RegisterAll();
+    SetUp();
   }
 }
 

@@ -118,8 +118,7 @@ TEST_F(SilentMistakesTest, EachSilentMistakeIsNamedOnceWithTheLineThatMadeIt) {
     EXPECT_TRUE(Game::appdomain->Run(std::string("return ") + c.kept, "probe").As<bool>());
     EXPECT_EQ(Lines(log, c.level, c.logged), 1u) << log->All();
     ResetRegistry::ResetAll();
-    StoreTest::SetUp();
-    App::ShellTypes::RegisterAll();
+    SetUp();
   }
 }
 
@@ -146,8 +145,7 @@ TEST_F(SilentMistakesTest, TheTimeLimitNamesTheLineOfTheLoopWithATraceback) {
         << log->All();
     EXPECT_TRUE(log->Contains(LogLevel::Error, "script/TavroProject.dll:3: in global 'spin'")) << log->All();
     ResetRegistry::ResetAll();
-    StoreTest::SetUp();
-    App::ShellTypes::RegisterAll();
+    SetUp();
   }
 }
 
